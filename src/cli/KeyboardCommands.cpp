@@ -1,0 +1,7 @@
+#include "cli/Commands.h"
+
+namespace murokey::cli {
+
+std::vector<Command> KeyboardCommands() { return {}; }
+
+}  // namespace murokey::cli

@@ -1,0 +1,162 @@
+// The one in-memory vault: a tree of folder nodes and record nodes.
+//
+// Folders stand at the top level and carry no data; records are children of
+// folders and own a TItem. A node's kind is its image index (18 folder,
+// 30 record), as the rest of the program tests it. Siblings are always kept
+// in the order of the locale-aware comparison of their texts: a node takes its
+// sorted place when it is added, renamed or moved, so nothing ever needs a
+// full re-sort. The Qt tree view shows this tree through an item model that
+// listens to TreeObserver; it is not a second copy.
+//
+// All text is 8-bit text in the system code page (see CodePage.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace murokey {
+
+class Collator;
+
+inline constexpr int kFolderImage = 18;
+inline constexpr int kRecordImage = 30;
+
+// The record payload. The record's title is its node's text, not a field here.
+struct TItem {
+  std::string URL;
+  std::string Name;
+  std::string Password;
+  std::string Note;
+};
+
+class Node {
+ public:
+  const std::string& Text() const { return text_; }
+  int ImageIndex() const { return image_; }
+  // The record's fields; null for folders.
+  TItem* Data() const { return data_.get(); }
+  bool HasData() const { return data_ != nullptr; }
+  Node* Parent() const { return parent_; }
+  // 0 for top-level nodes, 1 for their children, ...
+  int Level() const;
+  bool Expanded() const { return expanded_; }
+  int ChildCount() const { return static_cast<int>(children_.size()); }
+  Node* Child(int i) const { return children_[static_cast<size_t>(i)].get(); }
+  // Position among its siblings (top-level nodes: among the roots).
+  int Row() const { return row_; }
+
+ private:
+  friend class VaultTree;
+  std::string text_;
+  std::string sortKey_;  // cached collation key of text_
+  int image_ = kFolderImage;
+  std::unique_ptr<TItem> data_;
+  Node* parent_ = nullptr;
+  bool expanded_ = false;
+  int row_ = 0;
+  std::vector<std::unique_ptr<Node>> children_;
+};
+
+// Told about every change, so a view can follow the tree. Rows are positions
+// among siblings; parent is null for top-level nodes.
+class TreeObserver {
+ public:
+  virtual ~TreeObserver() = default;
+  virtual void NodeAboutToBeInserted(Node* parent, int row) { (void)parent; (void)row; }
+  virtual void NodeInserted(Node* node) { (void)node; }
+  virtual void NodeAboutToBeRemoved(Node* node) { (void)node; }
+  virtual void NodeRemoved(Node* parent, int row) { (void)parent; (void)row; }
+  // A node moves to newRow among newParent's children, where newRow counts
+  // positions before the move (as QAbstractItemModel::beginMoveRows does).
+  virtual void NodeAboutToMove(Node* node, Node* newParent, int newRow) {
+    (void)node; (void)newParent; (void)newRow;
+  }
+  virtual void NodeMoved(Node* node) { (void)node; }
+  // Text, image index or expanded state changed.
+  virtual void NodeChanged(Node* node) { (void)node; }
+  virtual void AboutToReset() {}
+  virtual void ResetDone() {}
+};
+
+class VaultTree {
+ public:
+  // Uses the collator for the user's locale (Collator::ForCurrentLocale()).
+  VaultTree();
+  explicit VaultTree(std::shared_ptr<const Collator> collator);
+  ~VaultTree();
+  VaultTree(const VaultTree&) = delete;
+  VaultTree& operator=(const VaultTree&) = delete;
+
+  void SetObserver(TreeObserver* observer) { observer_ = observer; }
+
+  // Adds a node under parent (null: top level) at its sorted place.
+  Node* AddFolder(const std::string& text);
+  Node* AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item);
+  // General form: any image index, optional data.
+  Node* AddNode(Node* parent, const std::string& text, int imageIndex,
+                std::unique_ptr<TItem> item = nullptr);
+
+  // Changes the text and moves the node to its sorted place.
+  void SetText(Node* node, const std::string& text);
+  void SetExpanded(Node* node, bool expanded);
+
+  // Deletes the node with all its children, releasing their TItems.
+  void Delete(Node* node);
+  // Deletes every node.
+  void Clear();
+  // Moves node (with its children) under newParent (null: top level), at its
+  // sorted place. Moving a node onto itself or into its own subtree does nothing
+  // and returns false.
+  bool Move(Node* node, Node* newParent);
+
+  // Replaces the whole content by other's nodes (other is left empty); one
+  // reset notification. Used to swap in a completely loaded vault.
+  void TakeFrom(VaultTree& other);
+
+  // The six folders a new tree starts with.
+  void AddBuiltInFolders();
+  // The six folders of the vault reset.
+  void AddResetFolders();
+
+  int TopLevelCount() const { return static_cast<int>(roots_.size()); }
+  Node* TopLevel(int i) const { return roots_[static_cast<size_t>(i)].get(); }
+
+  // Absolute order: top to bottom with every node's children following it.
+  int Count() const;
+  Node* AbsoluteNode(int index) const;
+  int AbsoluteIndex(const Node* node) const;
+  // The node after this one in absolute order, or null.
+  Node* Next(const Node* node) const;
+
+  // Sum over all nodes of their direct children.
+  int RecordCount() const;
+
+  const Collator& collator() const { return *collator_; }
+
+ private:
+  std::vector<std::unique_ptr<Node>>& SiblingsOf(Node* parent);
+  int SortedRow(const std::vector<std::unique_ptr<Node>>& siblings, const std::string& key,
+                const Node* skip) const;
+  void Renumber(std::vector<std::unique_ptr<Node>>& siblings, int from);
+
+  std::shared_ptr<const Collator> collator_;
+  std::vector<std::unique_ptr<Node>> roots_;
+  TreeObserver* observer_ = nullptr;
+};
+
+// Builds collation keys: ICU collation for the user's locale, the root
+// collation under the C/POSIX locale. Byte comparison of two keys orders
+// texts as the locale does.
+class Collator {
+ public:
+  virtual ~Collator() = default;
+  // text is in the system code page.
+  virtual std::string SortKey(const std::string& text) const = 0;
+
+  static std::shared_ptr<const Collator> ForCurrentLocale();
+  // A collator for a named ICU locale ("" or "root" for the root collation).
+  static std::shared_ptr<const Collator> ForLocale(const std::string& icuLocale);
+};
+
+}  // namespace murokey
