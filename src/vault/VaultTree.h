@@ -56,6 +56,7 @@ class Node {
   bool expanded_ = false;
   int row_ = 0;
   std::vector<std::unique_ptr<Node>> children_;
+  int descendants_ = 0;  // nodes below this one, at any depth
 };
 
 // Told about every change, so a view can follow the tree. Rows are positions
@@ -113,6 +114,14 @@ class VaultTree {
   // Replaces the whole content by other's nodes (other is left empty); one
   // reset notification. Used to swap in a completely loaded vault.
   void TakeFrom(VaultTree& other);
+
+  // Bulk building of a fresh tree (the vault load): AppendUnsorted adds at
+  // the end of the siblings without sorting and without notifications;
+  // FinishBulk then sorts every sibling list once (stable, so equal texts keep
+  // their order) and sends one reset. Nothing else may run in between.
+  Node* AppendUnsorted(Node* parent, const std::string& text, int imageIndex,
+                       std::unique_ptr<TItem> item = nullptr);
+  void FinishBulk();
 
   // The six folders a new tree starts with.
   void AddBuiltInFolders();

@@ -1,0 +1,29 @@
+// Conversion between the system code page and UTF-8.
+//
+// Every string of the program is 8-bit text in the system code page: the
+// character set of the user's locale (nl_langinfo(CODESET) after
+// setlocale(LC_ALL, "")), UTF-8 on today's desktops, GBK under a zh_CN.GBK
+// locale. The XML files and Qt speak Unicode, so text crosses this boundary
+// here and only here.
+#pragma once
+
+#include <string>
+
+namespace murokey {
+
+// The code set name of the current locale, e.g. "UTF-8", "GBK", "ANSI_X3.4-1968".
+std::string SystemCodeSet();
+// True when the system code page is UTF-8.
+bool SystemCodePageIsUtf8();
+
+// Code page -> UTF-8. Bytes that are not valid in the code page become U+FFFD.
+std::string ToUtf8(const std::string& local);
+// UTF-8 -> code page. Characters the code page cannot hold (and invalid
+// UTF-8) become '?'.
+std::string FromUtf8(const std::string& utf8);
+
+// The same conversions for a named code set (iconv name), for tests and tools.
+std::string ToUtf8(const std::string& local, const std::string& codeSet);
+std::string FromUtf8(const std::string& utf8, const std::string& codeSet);
+
+}  // namespace murokey
