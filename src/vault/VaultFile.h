@@ -57,6 +57,9 @@ bool FileToXML(const std::string& path, const std::string& password, std::string
 // tree is unchanged. Parse errors name the reason, the line and the start of
 // the offending text.
 void LoadTree(const std::string& document, VaultTree& tree);
+// The same, consuming the document: its memory is wiped and released as soon
+// as it has been parsed, which keeps the peak memory of a large vault low.
+void LoadTree(std::string&& document, VaultTree& tree);
 
 // BuildDocument + XMLToFile.
 void SaveDB(const VaultTree& tree, const std::string& path, const std::string& password,

@@ -142,16 +142,25 @@ class VaultTree {
   int RecordCount() const;
 
   const Collator& collator() const { return *collator_; }
+  const std::shared_ptr<const Collator>& SharedCollator() const { return collator_; }
 
  private:
   std::vector<std::unique_ptr<Node>>& SiblingsOf(Node* parent);
   int SortedRow(const std::vector<std::unique_ptr<Node>>& siblings, const std::string& key,
                 const Node* skip) const;
   void Renumber(std::vector<std::unique_ptr<Node>>& siblings, int from);
+  void AdjustCounts(Node* parent, int delta);
+  std::unique_ptr<Node> MakeNode(const std::string& text, int imageIndex,
+                                 std::unique_ptr<TItem> item) const;
+  Node* Insert(Node* parent, std::unique_ptr<Node> node);
+  std::unique_ptr<Node> Detach(Node* node);
+  void SortSiblings(std::vector<std::unique_ptr<Node>>& siblings);
+  void SortAll();
 
   std::shared_ptr<const Collator> collator_;
   std::vector<std::unique_ptr<Node>> roots_;
   TreeObserver* observer_ = nullptr;
+  int total_ = 0;  // all nodes
 };
 
 // Builds collation keys: ICU collation for the user's locale, the root
