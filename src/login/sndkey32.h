@@ -1,0 +1,56 @@
+// The keystroke script engine: turns a keystroke script into key events on
+// whatever window has the keyboard focus.
+//
+// Script syntax, one byte at a time (8-bit text in the system code page):
+//   + ^ %      hold Shift / Ctrl / Alt for the next key actually sent
+//   ( )        keep the held modifiers down for every key up to ")"
+//   ~          Enter
+//   {NAME}     a named key ({TAB}, {ENTER}, {F5}, ...), {NAME N} repeats it
+//   {c}        the one byte c, upper-cased: {+} {^} {%} {~} {(} {)} type
+//              those characters, {a} a capital A
+//   {{} {}}    an opening / closing brace
+//   other      the byte itself, through the layout's character-to-key lookup
+//
+// A character of the code page that takes more than one byte (UTF-8 under a
+// UTF-8 locale, a GBK double-byte character under code page 936) is typed as
+// that one character where the keyboard can. Problems are reported through
+// the message sink with the caption "SendKeys": "Invalid KeyName" (a byte or
+// character the keyboard cannot type), "Invalid Key Name" (an unknown braced
+// name), "No Close" (a "{" without "}", which stops the script).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace murokey {
+
+class Keyboard;
+class MessageSink;
+
+// The repeat count of a braced item is not an integer: "'x' is not a valid
+// integer value".
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Types `script` (up to its first zero byte). With `wait` the keyboard is
+// asked after every event to let the program handle its own pending key
+// events. Returns false when the script is empty (nothing is sent) or stops
+// at a "{" without "}"; true otherwise, also when some keys could not be
+// typed. Throws ConvertError for a repeat count that is no integer.
+// Whatever way it returns or throws, no Shift, Ctrl or Alt it pressed is left
+// down.
+bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink);
+
+// Virtual key of a braced key name ("TAB", "F5", ...; upper case, exact), or
+// 0xFFFF when there is none. Shows nothing.
+std::uint16_t KeyNameToVirtualKey(const std::string& name);
+
+// Makes `text` type as written: wraps each of + ^ % ~ ( ) in braces and
+// writes the braces themselves as {{} and {}}. Multibyte characters of the
+// current locale are left whole, so a trail byte is never escaped.
+std::string EscapeForSendKeys(const std::string& text);
+
+}  // namespace murokey

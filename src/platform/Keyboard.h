@@ -1,0 +1,60 @@
+// What the keystroke script engine needs from the desktop's keyboard.
+//
+// The engine speaks in Windows virtual-key codes and in the key-code layout of
+// the Windows character-to-key lookup, because the keystroke script and the
+// hotkey values are defined in those terms. A backend translates them to its
+// own keyboard: x11/ to the live X keymap and XTest, fake/ to a fixed US
+// layout that records every call for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace murokey {
+
+// A 256-entry keyboard state indexed by virtual key: bit 0 = toggled on
+// (NumLock, CapsLock, ScrollLock), bit 7 = key held down.
+using KeyboardState = std::array<std::uint8_t, 256>;
+
+// Key-event flags, as the engine hands them to EmitKeyEvent.
+inline constexpr std::uint32_t kKeyEventExtended = 1;
+inline constexpr std::uint32_t kKeyEventKeyUp = 2;
+
+// Modifier bits in the high byte of a key code.
+inline constexpr std::uint16_t kKeyCodeShift = 0x100;
+inline constexpr std::uint16_t kKeyCodeCtrl = 0x200;
+inline constexpr std::uint16_t kKeyCodeAlt = 0x400;
+inline constexpr std::uint16_t kNoKey = 0xFFFF;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  // The key that types the byte `c` on the current layout: low byte virtual
+  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey.
+  virtual std::uint16_t KeyForCharacter(unsigned char c) = 0;
+
+  // A scan code for the virtual key (0 when the keyboard has none). The
+  // engine uses only its low byte.
+  virtual unsigned ScanCodeForKey(std::uint8_t vk) = 0;
+
+  // One press (flags without kKeyEventKeyUp) or release of a virtual key.
+  virtual void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
+
+  // Whether the toggle key (NumLock, CapsLock, ScrollLock) is on.
+  virtual bool KeyToggled(std::uint8_t vk) = 0;
+  virtual KeyboardState GetKeyboardState() = 0;
+  virtual void SetKeyboardState(const KeyboardState& state) = 0;
+
+  // Types one Unicode character that the layout has no byte-wise key for
+  // (a Chinese character, an accented letter). Returns false when the
+  // keyboard cannot type it; nothing is sent then.
+  virtual bool TypeCharacter(char32_t codepoint) = 0;
+
+  // Lets the calling program handle the key events it has just caused in
+  // its own windows, so that each keystroke is processed before the next one
+  // is generated.
+  virtual void DrainOwnKeyEvents() = 0;
+};
+
+}  // namespace murokey

@@ -1,0 +1,72 @@
+// A keyboard for tests: answers from a fixed US layout and records every
+// event, so the engine's output can be compared with an expected list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Keyboard.h"
+#include "platform/MessageSink.h"
+
+namespace murokey {
+
+class FakeKeyboard : public Keyboard {
+ public:
+  // One recorded call: a key event (vk, scan, flags), or a character typed
+  // through TypeCharacter (vk 0, the character in `character`).
+  struct Event {
+    std::uint8_t vk = 0;
+    std::uint8_t scan = 0;
+    std::uint32_t flags = 0;
+    char32_t character = 0;
+    bool operator==(const Event&) const = default;
+  };
+
+  FakeKeyboard();
+
+  std::uint16_t KeyForCharacter(unsigned char c) override;
+  unsigned ScanCodeForKey(std::uint8_t vk) override;
+  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  bool KeyToggled(std::uint8_t vk) override;
+  KeyboardState GetKeyboardState() override;
+  void SetKeyboardState(const KeyboardState& state) override;
+  bool TypeCharacter(char32_t codepoint) override;
+  void DrainOwnKeyEvents() override { ++drains_; }
+
+  // Whether TypeCharacter succeeds (off by default, like a keyboard that
+  // cannot type characters outside its layout).
+  void SetCanTypeCharacters(bool can) { canTypeCharacters_ = can; }
+
+  const std::vector<Event>& Events() const { return events_; }
+  int Drains() const { return drains_; }
+  int KeyboardStateWrites() const { return stateWrites_; }
+  // Direct access to the recorded keyboard state (e.g. to start with NumLock on).
+  KeyboardState& State() { return state_; }
+
+  // What the events would type into a text field on a US keyboard, as UTF-8:
+  // letters, digits and punctuation honour Shift, Tab is "\t", Enter "\n";
+  // keys pressed with Ctrl or Alt down, and other keys, type nothing.
+  std::string TypedText() const;
+
+ private:
+  std::vector<Event> events_;
+  KeyboardState state_{};
+  int drains_ = 0;
+  int stateWrites_ = 0;
+  bool canTypeCharacters_ = false;
+};
+
+// Collects the messages shown, each as "caption: text".
+class RecordingMessageSink : public MessageSink {
+ public:
+  void Show(const std::string& text, const std::string& caption) override {
+    messages_.push_back(caption + ": " + text);
+  }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+}  // namespace murokey
