@@ -88,16 +88,32 @@ void TDCP_blockcipher128::EncryptCBC(const void* in, void* out, uint32_t count) 
   }
 }
 
+void TDCP_blockcipher128::DecryptTwoBlocks(const void* in, void* out) {
+  DecryptBlock(in, out);
+  DecryptBlock(In(in) + 16, Out(out) + 16);
+}
+
 void TDCP_blockcipher128::DecryptCBC(const void* in, void* out, uint32_t count) {
   if (!fInitialized) NotInitialized();
   const uint8_t* src = In(in);
   uint8_t* dst = Out(out);
-  uint8_t saved[16], plain[16];
-  for (uint32_t i = count / 16; i > 0; --i, src += 16, dst += 16) {
-    std::memcpy(saved, src, 16);  // src may be dst
+  // The input blocks are saved before the output is written: src may be dst.
+  uint8_t saved[32], plain[32];
+  uint32_t blocks = count / 16;
+  for (; blocks >= 2; blocks -= 2, src += 32, dst += 32) {
+    std::memcpy(saved, src, 32);
+    DecryptTwoBlocks(saved, plain);
+    Xor16(dst, plain, ChainValue);
+    Xor16(dst + 16, plain + 16, saved);
+    std::memcpy(ChainValue, saved + 16, 16);
+  }
+  if (blocks) {
+    std::memcpy(saved, src, 16);
     DecryptBlock(saved, plain);
     Xor16(dst, plain, ChainValue);
     std::memcpy(ChainValue, saved, 16);
+    src += 16;
+    dst += 16;
   }
   if (uint32_t r = count % 16) {
     EncryptBlock(ChainValue, ChainValue);

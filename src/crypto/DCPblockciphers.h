@@ -40,6 +40,12 @@ class TDCP_blockcipher128 : public TDCP_blockcipher {
   void DecryptCTR(const void* in, void* out, uint32_t count) override;
 
  protected:
+  // Decrypts two consecutive blocks (32 bytes) of one closed object; in may
+  // equal out. CBC decryption has no chain between its block decryptions,
+  // so a cipher can interleave the two for speed; this one just calls
+  // DecryptBlock twice.
+  virtual void DecryptTwoBlocks(const void* in, void* out);
+
   // Both start as 0xFF bytes, the wiped state.
   uint8_t IV[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

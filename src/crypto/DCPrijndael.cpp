@@ -212,6 +212,36 @@ void TDCP_rijndael::DecryptBlock(const void* in, void* out) {
   Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
 }
 
+void TDCP_rijndael::DecryptTwoBlocks(const void* in, void* out) {
+  if (!fInitialized) NotInitialized();
+  const uint8_t* src = static_cast<const uint8_t*>(in);
+  const uint32_t* rk = DecKeys[Rounds];
+  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
+  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
+  uint32_t u0 = Load32(src + 16) ^ rk[0], u1 = Load32(src + 20) ^ rk[1];
+  uint32_t u2 = Load32(src + 24) ^ rk[2], u3 = Load32(src + 28) ^ rk[3];
+  uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+  for (uint32_t r = Rounds / 2 - 1; r > 0; --r) {
+    DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+    DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
+    DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
+    DEC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk - 16);
+    rk -= 16;
+  }
+  DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+  DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
+  rk -= 16;
+  uint8_t* dst = static_cast<uint8_t*>(out);
+  Store32(dst, DEC_LAST(t0, t3, t2, t1) ^ rk[0]);
+  Store32(dst + 4, DEC_LAST(t1, t0, t3, t2) ^ rk[1]);
+  Store32(dst + 8, DEC_LAST(t2, t1, t0, t3) ^ rk[2]);
+  Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
+  Store32(dst + 16, DEC_LAST(v0, v3, v2, v1) ^ rk[0]);
+  Store32(dst + 20, DEC_LAST(v1, v0, v3, v2) ^ rk[1]);
+  Store32(dst + 24, DEC_LAST(v2, v1, v0, v3) ^ rk[2]);
+  Store32(dst + 28, DEC_LAST(v3, v2, v1, v0) ^ rk[3]);
+}
+
 bool TDCP_rijndael::KnownAnswerTest() {
   // FIPS 197 Appendix C: key 00 01 02 ..., plaintext 00 11 22 ... ff.
   static const uint8_t kCipher[3][16] = {

@@ -46,20 +46,23 @@ void TDCP_sha1::Wipe() {
 
 // The 80 steps are written out by the macros below; the five working
 // variables rotate their roles instead of being shuffled, so every step is a
-// handful of instructions on registers.
+// handful of instructions on registers. Schedule words from 16 on are made
+// inside the step that uses them: a separate loop gets vectorised into
+// overlapping 8-byte loads and stores that stall on store forwarding.
 void TDCP_sha1::Compress() {
   BufferFill = 0;
   uint32_t W[80];
   for (int i = 0; i < 16; ++i) W[i] = LoadBE32(Block + 4 * i);
-  for (int i = 16; i < 80; ++i) W[i] = Rol(W[i - 3] ^ W[i - 8] ^ W[i - 14] ^ W[i - 16], 1);
 
   uint32_t a = State[0], b = State[1], c = State[2], d = State[3], e = State[4];
 
 #define F1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define F2(x, y, z) ((x) ^ (y) ^ (z))
 #define F3(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
-#define STEP(f, k, a, b, c, d, e, i)                \
-  e += Rol(a, 5) + f(b, c, d) + (k) + W[i];         \
+#define SCHEDULE(i) \
+  ((i) < 16 ? W[i] : (W[i] = Rol(W[(i)-3] ^ W[(i)-8] ^ W[(i)-14] ^ W[(i)-16], 1)))
+#define STEP(f, k, a, b, c, d, e, i)                   \
+  e += Rol(a, 5) + f(b, c, d) + (k) + SCHEDULE(i);     \
   b = Rol(b, 30)
 #define FIVE(f, k, i)                  \
   STEP(f, k, a, b, c, d, e, i);        \
@@ -81,6 +84,7 @@ void TDCP_sha1::Compress() {
 #undef TWENTY
 #undef FIVE
 #undef STEP
+#undef SCHEDULE
 #undef F3
 #undef F2
 #undef F1

@@ -46,39 +46,26 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
   }
 }
 
-}  // namespace
-
-TDCP_sha512base::~TDCP_sha512base() {
-  if (fInitialized) Wipe();
-}
-
-void TDCP_sha512base::Wipe() {
-  BitCountHigh = BitCountLow = 0;
-  BufferFill = 0;
-  SecureZero(Block, sizeof Block);
-  SecureZero(State, sizeof State);
-  fInitialized = false;
-}
-
 // The 80 rounds are written out by the macros below; the eight working
-// variables rotate their roles instead of being moved each round.
-void TDCP_sha512base::Compress() {
-  BufferFill = 0;
+// variables rotate their roles instead of being moved each round. Schedule
+// words from 16 on are made inside the round that uses them (a separate loop
+// gets vectorised into loads that stall on store forwarding).
+[[gnu::always_inline]] inline void CompressBlock(uint64_t* State, const uint8_t* Block) {
   uint64_t W[80];
   for (int i = 0; i < 16; ++i) W[i] = LoadBE64(Block + 8 * i);
-  for (int i = 16; i < 80; ++i) {
-    uint64_t s0 = Ror(W[i - 15], 1) ^ Ror(W[i - 15], 8) ^ (W[i - 15] >> 7);
-    uint64_t s1 = Ror(W[i - 2], 19) ^ Ror(W[i - 2], 61) ^ (W[i - 2] >> 6);
-    W[i] = W[i - 16] + s0 + W[i - 7] + s1;
-  }
 
   uint64_t a = State[0], b = State[1], c = State[2], d = State[3];
   uint64_t e = State[4], f = State[5], g = State[6], h = State[7];
 
+#define SCHEDULE(i)                                                                  \
+  ((i) < 16 ? W[i]                                                                   \
+            : (W[i] = W[(i)-16] + W[(i)-7] +                                         \
+                      (Ror(W[(i)-15], 1) ^ Ror(W[(i)-15], 8) ^ (W[(i)-15] >> 7)) +   \
+                      (Ror(W[(i)-2], 19) ^ Ror(W[(i)-2], 61) ^ (W[(i)-2] >> 6))))
 #define ROUND(a, b, c, d, e, f, g, h, i)                                            \
   {                                                                                 \
     uint64_t t1 = h + (Ror(e, 14) ^ Ror(e, 18) ^ Ror(e, 41)) + (g ^ (e & (f ^ g))) + \
-                  K[i] + W[i];                                                      \
+                  K[i] + SCHEDULE(i);                                               \
     uint64_t t2 = (Ror(a, 28) ^ Ror(a, 34) ^ Ror(a, 39)) + ((a & b) | (c & (a | b))); \
     d += t1;                                                                        \
     h = t1 + t2;                                                                    \
@@ -106,6 +93,7 @@ void TDCP_sha512base::Compress() {
 
 #undef EIGHT
 #undef ROUND
+#undef SCHEDULE
 
   State[0] += a;
   State[1] += b;
@@ -116,6 +104,46 @@ void TDCP_sha512base::Compress() {
   State[6] += g;
   State[7] += h;
   SecureZero(W, sizeof W);
+}
+
+void CompressPortable(uint64_t* state, const uint8_t* block) { CompressBlock(state, block); }
+
+using CompressFn = void (*)(uint64_t*, const uint8_t*);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code built for processors with BMI2, whose three-operand rotate
+// (rorx) saves a register copy per rotation: about a fifth faster. Chosen
+// at run time, so the program still runs on any x86-64.
+[[gnu::target("bmi2")]] void CompressBmi2(uint64_t* state, const uint8_t* block) {
+  CompressBlock(state, block);
+}
+
+CompressFn PickCompress() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") ? CompressBmi2 : CompressPortable;
+}
+#else
+CompressFn PickCompress() { return CompressPortable; }
+#endif
+
+}  // namespace
+
+TDCP_sha512base::~TDCP_sha512base() {
+  if (fInitialized) Wipe();
+}
+
+void TDCP_sha512base::Wipe() {
+  BitCountHigh = BitCountLow = 0;
+  BufferFill = 0;
+  SecureZero(Block, sizeof Block);
+  SecureZero(State, sizeof State);
+  fInitialized = false;
+}
+
+void TDCP_sha512base::Compress() {
+  static const CompressFn compress = PickCompress();
+  BufferFill = 0;
+  compress(State, Block);
   SecureZero(Block, sizeof Block);
 }
 
