@@ -1,0 +1,61 @@
+// The listing of every record, password included: the text report file and
+// the printout.
+//
+// For each folder that has at least one child, in tree order: an empty line,
+// "[" + folder title + "]", an empty line, then per record five labelled
+// lines (title, URL, user name, password, note) and an empty line. Folders
+// without records are left out, so an all-empty vault gives no lines at all.
+// Values are written as they are; a note of several lines simply continues
+// on the next lines.
+//
+// The file and the printout differ only in the spacing of the title and URL
+// labels. All text is code-page bytes; the labels are converted from UTF-8
+// to the system code page when the listing is built.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace murokey {
+
+class VaultTree;
+
+enum class ReportLayout { File, Printout };
+
+// The five labels of a layout in the system code page.
+struct ReportLabels {
+  std::string title;
+  std::string url;
+  std::string name;
+  std::string password;
+  std::string note;
+};
+ReportLabels LabelsFor(ReportLayout layout);
+
+// The listing's lines, without line ends.
+std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout);
+
+// The report file's content: the file layout's lines, each ended by CR LF.
+std::string ReportText(const VaultTree& tree);
+
+// Raised when the report file cannot be created or written. what() names
+// the step, the file and the system's reason ("Cannot create /x/Report.txt:
+// Permission denied"); the parts are kept for callers that word it themselves.
+class ReportError : public std::runtime_error {
+ public:
+  ReportError(const std::string& step, const std::string& path, int error);
+  const std::string& step() const { return step_; }  // "Cannot create", "Cannot write"
+  int error() const { return error_; }                // the errno value
+
+ private:
+  std::string step_;
+  int error_;
+};
+
+// Creates (or truncates) the file at path, readable by its owner only, and
+// writes ReportText into it. On failure throws ReportError; what was written
+// before the failure stays in the file.
+void CreateReport(const VaultTree& tree, const std::string& path);
+
+}  // namespace murokey

@@ -1,0 +1,65 @@
+// The toolbar commands of search and reports, as the main window calls them:
+// BtnViewClick -> SearchClick, BtnRightClick -> FindNextClick,
+// BtnNoteClick -> ExportClick, BtnPrintClick -> PrintClick.
+//
+// Every box and dialog goes through the Messages seam, so tests script the
+// answers. None of them changes the tree.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace murokey {
+
+class Node;
+class VaultTree;
+
+// Makes node the tree view's current node: expand its folder, scroll it into
+// view, run the usual selection handling, leave the keyboard focus alone.
+using SelectNodeFn = std::function<void(Node* node)>;
+
+// Search from the top. Asks for the text (starting with searchText); Cancel
+// stops with searchText unchanged; OK stores the text, even an empty one,
+// and selects the first match. Returns the node selected, or null when the
+// prompt was cancelled or nothing matched (then nothing else happens).
+Node* SearchClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                  const SelectNodeFn& select);
+
+// Find next: asks first when searchText is empty (as SearchClick); then
+// selects the first match after selected (from the top when selected is
+// null), without wrapping around. Returns the node selected, or null.
+Node* FindNextClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                    const Node* selected, const SelectNodeFn& select);
+
+// The search prompt alone: true on OK, with searchText set to what was typed.
+bool AskSearchText(QWidget* parent, std::string& searchText);
+
+// Export the text report: the save dialog proposes "Report.txt", then the
+// report is written and the warning shown. A failure shows the error instead.
+// Returns true when a report was written.
+bool ExportClick(QWidget* parent, const VaultTree& tree);
+
+// The warning shown after a report was written to path.
+QString ReportWrittenText(const QString& path);
+
+// Print the listing on the default printer as one job titled "Murokey 报告",
+// without a print dialog. Without a default printer shows "There is no
+// default printer currently selected" and prints nothing. Returns true when
+// the job was handed to the printer.
+bool PrintClick(QWidget* parent, const VaultTree& tree);
+
+// The print job's title.
+QString PrintJobTitle();
+
+// Paints lines (code-page text) onto printer, page after page, in a small
+// monospaced font filling the printable area, one line per line with no
+// wrapping. False when the printer could not be started.
+bool PrintLines(QPrinter& printer, const std::vector<std::string>& lines);
+
+}  // namespace murokey
