@@ -16,17 +16,30 @@ function(murokey_hex_to_bytes hex expected_len out_var)
   set(${out_var} "${joined}" PARENT_SCOPE)
 endfunction()
 
-# murokey_add_gtest(NAME name LABEL label SOURCES ... [LIBS ...])
+# murokey_add_gtest(NAME name LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...]
+#                   [RESOURCE_LOCK name])
 # A GoogleTest executable registered with CTest under one label.
 function(murokey_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(env_property "")
+  if(T_ENVIRONMENT)
+    # One list element per variable; the escaped separator survives the trip
+    # through the discovery script.
+    string(REPLACE ";" "\\;" env_escaped "${T_ENVIRONMENT}")
+    set(env_property ENVIRONMENT "${env_escaped}")
+  endif()
+  set(lock_property "")
+  if(T_RESOURCE_LOCK)
+    # Tests that share something outside (a printer's output folder) take turns.
+    set(lock_property RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${env_property} ${lock_property}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,38 @@
+// TPasswordMeter: the tool window where a typed password is scored from 0 to
+// 16 at every change, shown as a coloured bar and a level caption. Created
+// once and shown without being modal; the text stays between showings.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+namespace murokey {
+
+class TPasswordMeter : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPasswordMeter(QWidget* parent = nullptr);
+
+  // The colour the bar is drawn in; invalid while it has its default colour.
+  QColor MeterColor() const { return meterColor_; }
+
+  QLabel* InputLabel;
+  QLineEdit* InputEdit;
+  QLabel* Level;
+  QProgressBar* Meter;
+
+ public slots:
+  void InputEditChange();
+
+ private:
+  void SetMeterColor(const QColor& color);
+
+  QColor meterColor_;
+};
+
+}  // namespace murokey
