@@ -21,36 +21,14 @@ inline void StoreBE32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
-}  // namespace
-
-TDCP_sha1::~TDCP_sha1() {
-  if (fInitialized) Wipe();
-}
-
-void TDCP_sha1::Init() {
-  Wipe();
-  State[0] = 0x67452301;
-  State[1] = 0xEFCDAB89;
-  State[2] = 0x98BADCFE;
-  State[3] = 0x10325476;
-  State[4] = 0xC3D2E1F0;
-  fInitialized = true;
-}
-
-void TDCP_sha1::Wipe() {
-  BitCountHigh = BitCountLow = BufferFill = 0;
-  SecureZero(Block, sizeof Block);
-  SecureZero(State, sizeof State);
-  fInitialized = false;
-}
-
 // The 80 steps are written out by the macros below; the five working
 // variables rotate their roles instead of being shuffled, so every step is a
-// handful of instructions on registers. Schedule words from 16 on are made
-// inside the step that uses them: a separate loop gets vectorised into
-// overlapping 8-byte loads and stores that stall on store forwarding.
-void TDCP_sha1::Compress() {
-  BufferFill = 0;
+// handful of instructions on registers. Each step adds the parts that do not
+// depend on the previous step first, leaving only rol(a, 5) on the critical
+// path. Schedule words from 16 on are made inside the step that uses them: a
+// separate loop gets vectorised into overlapping 8-byte loads and stores that
+// stall on store forwarding.
+[[gnu::always_inline]] inline void CompressBlock(uint32_t* State, const uint8_t* Block) {
   uint32_t W[80];
   for (int i = 0; i < 16; ++i) W[i] = LoadBE32(Block + 4 * i);
 
@@ -58,12 +36,15 @@ void TDCP_sha1::Compress() {
 
 #define F1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define F2(x, y, z) ((x) ^ (y) ^ (z))
-#define F3(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+// Majority: the two terms never have a bit in common, so + equals |.
+#define F3(x, y, z) (((x) & (y)) + ((z) & ((x) ^ (y))))
 #define SCHEDULE(i) \
   ((i) < 16 ? W[i] : (W[i] = Rol(W[(i)-3] ^ W[(i)-8] ^ W[(i)-14] ^ W[(i)-16], 1)))
-#define STEP(f, k, a, b, c, d, e, i)                   \
-  e += Rol(a, 5) + f(b, c, d) + (k) + SCHEDULE(i);     \
-  b = Rol(b, 30)
+#define STEP(f, k, a, b, c, d, e, i) \
+  e += (k) + SCHEDULE(i);            \
+  e += f(b, c, d);                   \
+  b = Rol(b, 30);                    \
+  e += Rol(a, 5)
 #define FIVE(f, k, i)                  \
   STEP(f, k, a, b, c, d, e, i);        \
   STEP(f, k, e, a, b, c, d, i + 1);    \
@@ -95,6 +76,54 @@ void TDCP_sha1::Compress() {
   State[3] += d;
   State[4] += e;
   SecureZero(W, sizeof W);
+}
+
+void CompressPortable(uint32_t* state, const uint8_t* block) { CompressBlock(state, block); }
+
+using CompressFn = void (*)(uint32_t*, const uint8_t*);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code for processors with BMI2 (three-operand rotate), chosen at
+// run time so the program still runs on any x86-64.
+[[gnu::target("bmi2")]] void CompressBmi2(uint32_t* state, const uint8_t* block) {
+  CompressBlock(state, block);
+}
+
+CompressFn PickCompress() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("bmi2") ? CompressBmi2 : CompressPortable;
+}
+#else
+CompressFn PickCompress() { return CompressPortable; }
+#endif
+
+}  // namespace
+
+TDCP_sha1::~TDCP_sha1() {
+  if (fInitialized) Wipe();
+}
+
+void TDCP_sha1::Init() {
+  Wipe();
+  State[0] = 0x67452301;
+  State[1] = 0xEFCDAB89;
+  State[2] = 0x98BADCFE;
+  State[3] = 0x10325476;
+  State[4] = 0xC3D2E1F0;
+  fInitialized = true;
+}
+
+void TDCP_sha1::Wipe() {
+  BitCountHigh = BitCountLow = BufferFill = 0;
+  SecureZero(Block, sizeof Block);
+  SecureZero(State, sizeof State);
+  fInitialized = false;
+}
+
+void TDCP_sha1::Compress() {
+  static const CompressFn compress = PickCompress();
+  BufferFill = 0;
+  compress(State, Block);
   SecureZero(Block, sizeof Block);
 }
 
