@@ -1,0 +1,40 @@
+// Murokey, the program block: the application object, its title, the windows
+// in their fixed order (the vault dialog runs inside their creation), then
+// the event loop until the main window closes with the exit flag set.
+#include <clocale>
+
+#include <QApplication>
+
+#include "app/Forms.h"
+#include "app/Program.h"
+#include "app/SessionEnd.h"
+#include "mainwindow/MainUnit.h"
+
+int main(int argc, char* argv[]) {
+  // The system code page is the locale's character set.
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  // The title also names the start-with-session entry. (No display name:
+  // Qt would append it to every window caption.)
+  QApplication::setApplicationName(QStringLiteral("Murokey 3"));
+  // Closing the main window only puts it out of sight; the program ends
+  // when the close goes through with the exit flag set.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  murokey::Program program;
+  // Connected before the windows exist: the session may end while the vault
+  // dialog of the start-up is still up.
+  murokey::SessionEnd session;
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
+    if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) mainForm->EndSession();
+  });
+
+  program.CreateWindows();
+  murokey::TMainForm& mainForm = program.MainForm();
+  if (mainForm.HasEnded()) return 0;
+  QObject::connect(&mainForm, &murokey::TMainForm::Ended, &app,
+                   [] { QCoreApplication::exit(0); });
+
+  mainForm.show();
+  return QApplication::exec();
+}

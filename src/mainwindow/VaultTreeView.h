@@ -1,0 +1,44 @@
+// The main window's tree view. It hands drags and key presses to the main
+// window's handlers (TreeStartDrag, TreeDragOver, TreeDragDrop, TreeKeyDown),
+// which pass them on to TreeDragHelp and the tree commands.
+#pragma once
+
+#include <QTreeView>
+#include <functional>
+
+namespace murokey {
+
+class VaultTreeModel;
+
+class VaultTreeView : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit VaultTreeView(QWidget* parent = nullptr);
+
+  VaultTreeModel* VaultModel() const;
+  void setModel(QAbstractItemModel* model) override;
+
+  // Returns false to refuse the drag.
+  std::function<bool()> onStartDrag;
+  // pos is in viewport coordinates; returns whether a drop there is accepted.
+  std::function<bool(QObject* source, QPoint pos)> onDragOver;
+  std::function<void(QObject* source, QPoint pos)> onDragDrop;
+  std::function<void(int key, Qt::KeyboardModifiers modifiers)> onKeyDown;
+
+  // The MIME type of a drag inside the tree; the dragged node itself is
+  // remembered by TreeDragHelp.
+  static const char* DragMimeType();
+
+ protected:
+  void startDrag(Qt::DropActions supportedActions) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void FollowExpandedState(const QModelIndex& index, bool expanded);
+  void ApplyExpandedState();
+};
+
+}  // namespace murokey
