@@ -1,7 +1,86 @@
+// murokey-cli type: the keystroke script engine on the real X11 keyboard.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
 #include "cli/Commands.h"
+#include "login/sndkey32.h"
+#include "platform/MessageSink.h"
+#ifdef MUROKEY_HAVE_X11
+#include "platform/x11/X11Keyboard.h"
+#endif
 
 namespace murokey::cli {
+namespace {
 
-std::vector<Command> KeyboardCommands() { return {}; }
+// The engine's messages, one line each on standard error: "SendKeys: No Close".
+class StandardErrorSink : public MessageSink {
+ public:
+  void Show(const std::string& text, const std::string& caption) override {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  }
+};
+
+constexpr long kMaxDelayMs = 3600L * 1000;
+
+int Type(const Args& args) {
+  const char* usage = "usage: murokey-cli type [--delay-ms N] SCRIPT";
+  long delayMs = 0;
+  std::string script;
+  bool haveScript = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!haveScript && args[i] == "--delay-ms") {
+      if (i + 1 >= args.size()) return Fail("type: --delay-ms needs a number of milliseconds");
+      const std::string& value = args[++i];
+      char* end = nullptr;
+      delayMs = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || delayMs < 0 || delayMs > kMaxDelayMs) {
+        return Fail("type: --delay-ms needs a number of milliseconds from 0 to 3600000, not '" + value + "'");
+      }
+    } else if (!haveScript && args[i] == "--" && i + 1 < args.size()) {
+      script = args[++i];
+      haveScript = true;
+    } else if (!haveScript) {
+      script = args[i];
+      haveScript = true;
+    } else {
+      return Fail("type: give the script as one argument (quote it)\n" + std::string(usage));
+    }
+  }
+  if (!haveScript) return Fail(usage);
+#ifndef MUROKEY_HAVE_X11
+  (void)delayMs;
+  return Fail("type: unavailable, this murokey-cli was built without the X11 keyboard");
+#else
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return Fail("type: DISPLAY is not set; typing needs an X11 display");
+  const auto keyboard = X11Keyboard::Open(display);
+  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  // Keys the user still holds from starting us would change what is typed.
+  keyboard->WaitForModifiersReleased();
+  StandardErrorSink sink;
+  const bool finished = SendKeys(script, true, *keyboard, sink);
+  if (keyboard->HasBorrowedKeycodes()) {
+    // The target reads a borrowed keycode's meaning when it handles the key,
+    // which may be after we are done; give it a moment before the keycodes
+    // are emptied again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keyboard->RestoreKeymap();
+  }
+  return finished ? 0 : 1;
+#endif
+}
+
+}  // namespace
+
+std::vector<Command> KeyboardCommands() {
+  return {
+      {"type", "[--delay-ms N] SCRIPT",
+       "waits N ms (default 0), then types the keystroke script into the focused window",
+       Type},
+  };
+}
 
 }  // namespace murokey::cli

@@ -114,8 +114,7 @@ std::uint16_t FakeKeyboard::KeyForCharacter(unsigned char c) {
   if (c >= '0' && c <= '9') return c;
   if (c == ' ') return 32;
   if (c == '\t') return 9;
-  if (c == '\r') return 13;
-  if (c == '\n') return kKeyCodeCtrl | 13;  // Ctrl+Enter gives a line feed
+  if (c == '\r' || c == '\n') return 13;
   if (c == '\b') return 8;
   if (c == 0x1B) return 27;
   if (c == 0) return kNoKey;
