@@ -1,0 +1,68 @@
+// A desktop for tests: windows with titles that a test sets, a foreground
+// window it chooses, and a hotkey service that records registrations and
+// lets the test press a hotkey or make a combination "taken".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Desktop.h"
+#include "platform/Hotkey.h"
+
+namespace murokey {
+
+class FakeDesktop : public Desktop, public HotkeyService {
+ public:
+  // Desktop
+  WindowId ForegroundWindow() override { return foreground_; }
+  std::string WindowTitle(WindowId window) override;
+  bool BringToFront(WindowId window) override;
+  bool ModifiersHeld() override;
+
+  // HotkeyService
+  std::uint32_t AddAtom(const std::string& name) override;
+  void DeleteAtom(std::uint32_t atom) override;
+  bool RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) override;
+  void UnregisterHotkey(std::uint32_t identifier) override;
+
+  // Scripting. Titles are stored as given; WindowTitle applies the 1023-byte cut.
+  void SetWindow(WindowId window, std::string title) { titles_[window] = std::move(title); }
+  void RemoveWindow(WindowId window) { titles_.erase(window); }
+  void SetForeground(WindowId window) { foreground_ = window; }
+  // ModifiersHeld answers true this many more times, then false.
+  void HoldModifiersForPolls(int polls) { heldPolls_ = polls; }
+  // Another program holds this combination: registering it fails.
+  void TakeCombination(unsigned modifiers, unsigned vk) { taken_.insert({modifiers, vk}); }
+  // A press of the combination: the handler runs when it is registered here.
+  // Returns whether it was.
+  bool Press(unsigned modifiers, unsigned vk);
+
+  struct Registration {
+    unsigned modifiers = 0;
+    unsigned vk = 0;
+    bool operator==(const Registration&) const = default;
+  };
+  // The combination now registered under the identifier, if any.
+  const Registration* Registered(std::uint32_t identifier) const;
+  // Every call in order: "register <mods> <vk> ok|taken", "unregister".
+  const std::vector<std::string>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  const std::vector<WindowId>& Activations() const { return activations_; }
+  const std::set<std::string>& Atoms() const { return atoms_; }
+
+ private:
+  std::map<WindowId, std::string> titles_;
+  WindowId foreground_ = 0;
+  int heldPolls_ = 0;
+  std::set<std::pair<unsigned, unsigned>> taken_;
+  std::map<std::uint32_t, Registration> registered_;
+  std::vector<std::string> calls_;
+  std::vector<WindowId> activations_;
+  std::set<std::string> atoms_;
+  std::map<std::string, std::uint32_t> atomValues_;
+};
+
+}  // namespace murokey
