@@ -1,7 +1,10 @@
 #include "reports/Search.h"
 
 #include <array>
-#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "vault/VaultTree.h"
 
@@ -21,34 +24,51 @@ constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
 inline unsigned char Fold(char c) { return kFold[static_cast<unsigned char>(c)]; }
 
-// Finds the first position at or after from where c (already folded) occurs
-// in either case. Letters need two scans; memchr is fast enough that two of
-// them still beat a byte loop by far.
-inline const char* FindFolded(const char* from, const char* end, unsigned char c) {
-  const size_t n = static_cast<size_t>(end - from);
-  if (c >= 'A' && c <= 'Z') {
-    const char* upper = static_cast<const char*>(std::memchr(from, c, n));
-    const size_t lowerSpan = upper ? static_cast<size_t>(upper - from) : n;
-    const char* lower = static_cast<const char*>(std::memchr(from, c - 'A' + 'a', lowerSpan));
-    return lower ? lower : upper;
+// True when the bytes at p, folded, equal needle (already folded) from its
+// second byte on; the caller has checked the first.
+inline bool RestMatches(const char* p, std::string_view needle) {
+  for (size_t i = 1; i < needle.size(); ++i) {
+    if (Fold(p[i]) != static_cast<unsigned char>(needle[i])) return false;
   }
-  return static_cast<const char*>(std::memchr(from, c, n));
+  return true;
 }
 
 // needle is already folded and non-empty.
+//
+// Fields are short (a few dozen bytes), so per-call set-up such as memchr's
+// costs more than the scan itself. Candidates for the first byte are found
+// with one comparison per byte: OR-ing 0x20 maps exactly the two cases of a
+// letter onto its lower case, and leaves other bytes compared as they are.
+// Sixteen bytes are tested at a time where the platform has SSE2.
 bool ContainsFolded(std::string_view haystack, std::string_view needle) {
-  if (needle.size() > haystack.size()) return false;
+  const size_t n = haystack.size();
+  const size_t m = needle.size();
+  if (m > n) return false;
   const unsigned char first = static_cast<unsigned char>(needle[0]);
-  const char* p = haystack.data();
-  // The last position where the whole needle still fits.
-  const char* lastStart = haystack.data() + (haystack.size() - needle.size());
-  while (p <= lastStart) {
-    p = FindFolded(p, lastStart + 1, first);
-    if (!p) return false;
-    size_t i = 1;
-    while (i < needle.size() && Fold(p[i]) == static_cast<unsigned char>(needle[i])) ++i;
-    if (i == needle.size()) return true;
-    ++p;
+  const unsigned char orMask = (first >= 'A' && first <= 'Z') ? 0x20 : 0x00;
+  const unsigned char target = first | orMask;
+  const char* h = haystack.data();
+  const size_t last = n - m;  // the last position where the needle still fits
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i mask = _mm_set1_epi8(static_cast<char>(orMask));
+  const __m128i want = _mm_set1_epi8(static_cast<char>(target));
+  for (; i + 16 <= n && i <= last; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    unsigned bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, mask), want)));
+    while (bits != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
+      if (at > last) return false;
+      if (RestMatches(h + at, needle)) return true;
+      bits &= bits - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if ((static_cast<unsigned char>(h[i]) | orMask) == target && RestMatches(h + i, needle)) {
+      return true;
+    }
   }
   return false;
 }
