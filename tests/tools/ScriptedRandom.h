@@ -1,5 +1,6 @@
 // A Random whose words are written by the test: the scripted words first,
-// then the fallback word for ever. Reseed only counts.
+// then the fallback word for ever. Reseed only counts. A fallback below
+// 2^64 mod N makes Below(N) draw for ever: pick one that is not.
 #pragma once
 
 #include <cstdint>

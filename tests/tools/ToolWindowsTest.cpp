@@ -403,7 +403,7 @@ TEST_F(GeneratorWindow, MouseModeCancelledLeavesTheOutput) {
 }
 
 TEST_F(GeneratorWindow, NoPoolTicked) {
-  ScriptedRandom random;
+  ScriptedRandom random(4001);
   TRandomCollector c(cursor, random);
   TPasswordGenerator g(c, random);
   g.SafeMode->setChecked(false);
