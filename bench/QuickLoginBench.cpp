@@ -1,0 +1,118 @@
+// Quick login's speed: the matching walk over a large vault, and the time
+// from a hotkey press to the first key event (the 200 ms hand-back included)
+// on the fake desktop and keyboard.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "login/LoginUnit.h"
+#include "login/QuickLogin.h"
+#include "login/QuickLoginController.h"
+#include "login/SelectUnit.h"
+#include "platform/Hotkey.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/fake/FakeKeyboard.h"
+#include "vault/VaultTree.h"
+
+namespace murokey {
+namespace {
+
+// Records titled like real sites ("mail4711", "bank Portal 12"), spread over
+// 26 folders; the last record of the last folder is "Example Mail".
+void FillTree(VaultTree& tree, int records) {
+  std::mt19937 rng(7);
+  static const char* const kWords[] = {"mail", "bank", "shop", "forum", "cloud", "news", "game",
+                                       "travel", "music", "photo", "work", "school", "git", "wiki"};
+  std::vector<Node*> folders;
+  for (char c = 'A'; c <= 'Z'; ++c)
+    folders.push_back(tree.AppendUnsorted(nullptr, std::string("Folder ") + c, kFolderImage));
+  for (int i = 0; i < records - 1; ++i) {
+    auto item = std::make_unique<TItem>();
+    item->Name = "user" + std::to_string(i);
+    item->Password = "pw" + std::to_string(rng());
+    std::string title = std::string(kWords[rng() % 14]) + std::to_string(i);
+    if (i % 3 == 0) title += " Portal";
+    tree.AppendUnsorted(folders[rng() % folders.size()], title, kRecordImage, std::move(item));
+  }
+  auto last = std::make_unique<TItem>();
+  last->Name = "alice";
+  last->Password = "secret";
+  tree.AppendUnsorted(folders.back(), "zz Example Mail", kRecordImage, std::move(last));
+  tree.FinishBulk();
+}
+
+const std::string kWindowTitle = "Account Login - zz Example Mail - Mozilla Firefox";
+
+void BM_MatchWalk(benchmark::State& state) {
+  VaultTree tree(Collator::ForLocale("root"));
+  FillTree(tree, static_cast<int>(state.range(0)));
+  const std::string title = state.range(1) ? kWindowTitle : "Untitled - Text Editor";
+  for (auto _ : state) benchmark::DoNotOptimize(FindQuickLoginRecord(tree, title));
+  const Node* found = FindQuickLoginRecord(tree, title);
+  state.SetLabel(found ? "match: last record" : "no match");
+}
+BENCHMARK(BM_MatchWalk)
+    ->ArgsProduct({{1000, 100000}, {0, 1}})
+    ->ArgNames({"records", "match"})
+    ->Unit(benchmark::kMillisecond);
+
+// A keyboard that notes when the first key event arrives.
+class StopwatchKeyboard : public FakeKeyboard {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    if (!first_) first_ = Clock::now();
+    FakeKeyboard::SendKeyEvent(vk, scan, flags);
+  }
+  std::optional<Clock::time_point> first_;
+};
+
+void BM_HotkeyToFirstKey(benchmark::State& state) {
+  VaultTree tree(Collator::ForLocale("root"));
+  FillTree(tree, static_cast<int>(state.range(0)));
+  FakeDesktop desktop;
+  RecordingMessageSink messages;
+  TLoginForm loginForm(desktop);
+  TSelectForm selectForm;
+  desktop.SetWindow(1, kWindowTitle);
+  for (auto _ : state) {
+    StopwatchKeyboard keyboard;
+    QuickLoginController controller(tree, desktop, keyboard, messages, loginForm, selectForm);
+    controller.Attach(desktop);
+    desktop.SetForeground(1);
+    const auto pressed = StopwatchKeyboard::Clock::now();
+    desktop.Press(kHotkeyModControl | kHotkeyModAlt, 'F');
+    const bool typed =
+        QTest::qWaitFor([&] { return keyboard.first_.has_value() && !controller.Running(); }, 5000);
+    if (!typed) {
+      state.SkipWithError("no key event");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*keyboard.first_ - pressed).count());
+  }
+}
+BENCHMARK(BM_HotkeyToFirstKey)
+    ->Arg(100000)
+    ->ArgName("records")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace murokey
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

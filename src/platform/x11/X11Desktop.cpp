@@ -1,0 +1,372 @@
+#include "platform/x11/X11Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "vault/CodePage.h"
+
+namespace murokey {
+namespace {
+
+// Xlib reports protocol errors through one process-wide handler whose default
+// ends the program. Ours notes errors on our connections (a grab that another
+// client holds arrives as BadAccess; a window that vanished while we read it
+// as BadWindow) and passes every other connection's errors on.
+struct ErrorTrap {
+  Display* display;
+  int lastError;
+};
+std::vector<ErrorTrap> g_traps;
+XErrorHandler g_previousHandler = nullptr;
+
+int TrapError(Display* display, XErrorEvent* event) {
+  for (ErrorTrap& trap : g_traps) {
+    if (trap.display == display) {
+      trap.lastError = event->error_code;
+      return 0;
+    }
+  }
+  return g_previousHandler ? g_previousHandler(display, event) : 0;
+}
+
+ErrorTrap* TrapFor(Display* display) {
+  for (ErrorTrap& trap : g_traps)
+    if (trap.display == display) return &trap;
+  return nullptr;
+}
+
+// Another library of the program (a toolkit opening its own Xlib connection
+// later) may install its handler over ours; take the place back, keeping
+// theirs as the one we pass other connections' errors to.
+void EnsureTrapInstalled() {
+  const XErrorHandler previous = XSetErrorHandler(TrapError);
+  if (previous != TrapError) g_previousHandler = previous;
+}
+
+// Runs `request` and waits for the server's answer; returns the error code it
+// raised (Success when none).
+template <typename F>
+int Checked(Display* display, F&& request) {
+  EnsureTrapInstalled();
+  XSync(display, False);
+  TrapFor(display)->lastError = Success;
+  request();
+  XSync(display, False);
+  return TrapFor(display)->lastError;
+}
+
+// NumLock and CapsLock must not keep the hotkey from answering.
+constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr unsigned kHotkeyMask = ShiftMask | ControlMask | Mod1Mask;
+
+unsigned XModifiers(unsigned modifiers) {
+  return ((modifiers & kHotkeyModShift) ? ShiftMask : 0u) |
+         ((modifiers & kHotkeyModControl) ? ControlMask : 0u) |
+         ((modifiers & kHotkeyModAlt) ? Mod1Mask : 0u);
+}
+
+Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// One property as raw items; empty when absent or of another type.
+std::vector<unsigned char> ReadProperty(Display* display, Window window, Atom property, Atom type,
+                                        int* format = nullptr) {
+  Atom actualType = None;
+  int actualFormat = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned char> result;
+  if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType,
+                         &actualFormat, &items, &after, &data) == Success &&
+      data != nullptr) {
+    if (actualType != None && (type == AnyPropertyType || actualType == type)) {
+      // Xlib hands 32-bit items as longs.
+      const std::size_t itemSize = actualFormat == 32 ? sizeof(long) : actualFormat / 8;
+      result.assign(data, data + items * itemSize);
+      if (format) *format = actualFormat;
+    }
+    XFree(data);
+  }
+  return result;
+}
+
+Window ReadWindow(Display* display, Window window, Atom property) {
+  const auto bytes = ReadProperty(display, window, property, XA_WINDOW);
+  if (bytes.size() < sizeof(long)) return None;
+  long value = 0;
+  std::copy(bytes.begin(), bytes.begin() + sizeof(long), reinterpret_cast<unsigned char*>(&value));
+  return static_cast<Window>(value);
+}
+
+}  // namespace
+
+X11Desktop::X11Desktop(const char* displayName) {
+  display_ = XOpenDisplay(displayName);
+  if (!display_) {
+    throw std::runtime_error(std::string("cannot open X display ") +
+                             (displayName ? displayName : "$DISPLAY"));
+  }
+  root_ = DefaultRootWindow(display_);
+  g_traps.push_back({display_, Success});
+  EnsureTrapInstalled();
+}
+
+X11Desktop::~X11Desktop() {
+  for (const auto& [identifier, grab] : grabs_) Ungrab(grab);
+  XSync(display_, False);
+  g_traps.erase(std::remove_if(g_traps.begin(), g_traps.end(),
+                               [this](const ErrorTrap& t) { return t.display == display_; }),
+                g_traps.end());
+  if (g_traps.empty()) {
+    const XErrorHandler current = XSetErrorHandler(g_previousHandler);
+    if (current != TrapError) XSetErrorHandler(current);  // someone else's by now
+  }
+  XCloseDisplay(display_);
+}
+
+int X11Desktop::Descriptor() const { return ConnectionNumber(display_); }
+
+void X11Desktop::ProcessPendingEvents() {
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
+    if (event.type != KeyPress) continue;
+    const unsigned state = event.xkey.state & kHotkeyMask;
+    std::uint32_t pressed = 0;
+    bool found = false;
+    for (const auto& [identifier, grab] : grabs_) {
+      if (grab.keycode == event.xkey.keycode && grab.modifiers == state) {
+        pressed = identifier;
+        found = true;
+        break;
+      }
+    }
+    // The handler may run nested event loops and change the grabs, so it is
+    // called only after the lookup.
+    if (found) NotifyPressed(pressed);
+  }
+}
+
+std::uint32_t X11Desktop::AddAtom(const std::string& name) {
+  return static_cast<std::uint32_t>(Intern(display_, name.c_str()));
+}
+
+void X11Desktop::DeleteAtom(std::uint32_t) {}
+
+bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) {
+  if (grabs_.count(identifier)) return false;
+  const KeySym keysym = KeysymForVirtualKey(vk);
+  if (keysym == NoSymbol) return false;
+  const KeyCode keycode = XKeysymToKeycode(display_, keysym);
+  if (keycode == 0) return false;
+  const Grab grab{keycode, XModifiers(modifiers)};
+  const int error = Checked(display_, [&] {
+    for (unsigned lock : kLockVariants)
+      XGrabKey(display_, keycode, grab.modifiers | lock, root_, False, GrabModeAsync,
+               GrabModeAsync);
+  });
+  if (error != Success) {
+    // Some variants may have been granted before the conflict; give them back.
+    Ungrab(grab);
+    XSync(display_, False);
+    return false;
+  }
+  grabs_[identifier] = grab;
+  return true;
+}
+
+void X11Desktop::UnregisterHotkey(std::uint32_t identifier) {
+  const auto it = grabs_.find(identifier);
+  if (it == grabs_.end()) return;
+  Ungrab(it->second);
+  grabs_.erase(it);
+  XSync(display_, False);
+}
+
+void X11Desktop::Ungrab(const Grab& grab) {
+  for (unsigned lock : kLockVariants)
+    XUngrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers | lock, root_);
+}
+
+bool X11Desktop::WindowManagerRunning() {
+  const Atom check = Intern(display_, "_NET_SUPPORTING_WM_CHECK");
+  const Window wm = ReadWindow(display_, root_, check);
+  if (wm == None) return false;
+  // A window manager that has gone leaves the root property behind; the
+  // check window itself names itself only while it lives.
+  Window self = None;
+  Checked(display_, [&] { self = ReadWindow(display_, wm, check); });
+  return self == wm;
+}
+
+WindowId X11Desktop::ForegroundWindow() {
+  Window candidate = None;
+  if (WindowManagerRunning())
+    candidate = ReadWindow(display_, root_, Intern(display_, "_NET_ACTIVE_WINDOW"));
+  if (candidate == None) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == PointerRoot || focus == None) {
+      Window rootReturn = None, child = None;
+      int rx, ry, wx, wy;
+      unsigned mask;
+      XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+      focus = child;
+    }
+    candidate = focus;
+  }
+  if (candidate == None || candidate == root_) return 0;
+  return TopLevelOf(candidate);
+}
+
+unsigned long X11Desktop::TopLevelOf(unsigned long start) {
+  const Atom wmState = Intern(display_, "WM_STATE");
+  Window window = start;
+  Window childOfRoot = None;
+  while (window != None && window != root_) {
+    if (!ReadProperty(display_, window, wmState, AnyPropertyType).empty()) return window;
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Status ok = 0;
+    Checked(display_, [&] {
+      ok = XQueryTree(display_, window, &rootReturn, &parent, &children, &count);
+    });
+    if (children) XFree(children);
+    if (!ok) return 0;  // the window went away meanwhile
+    if (parent == root_) childOfRoot = window;
+    window = parent;
+  }
+  return childOfRoot;
+}
+
+std::string X11Desktop::WindowTitle(WindowId window) {
+  if (window == 0) return {};
+  std::string utf8;
+  Checked(display_, [&] {
+    const auto name = ReadProperty(display_, window, Intern(display_, "_NET_WM_NAME"),
+                                   Intern(display_, "UTF8_STRING"));
+    if (!name.empty()) {
+      utf8.assign(name.begin(), name.end());
+      return;
+    }
+    XTextProperty text{};
+    if (XGetWMName(display_, window, &text) && text.value) {
+      char** list = nullptr;
+      int count = 0;
+      if (Xutf8TextPropertyToTextList(display_, &text, &list, &count) >= Success && list) {
+        if (count > 0 && list[0]) utf8 = list[0];
+        XFreeStringList(list);
+      } else {
+        utf8.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+      }
+      XFree(text.value);
+    }
+  });
+  std::string title = FromUtf8(utf8.substr(0, utf8.find('\0')));
+  title = title.substr(0, title.find('\0'));
+  if (title.size() > kMaxWindowTitleBytes) title.resize(kMaxWindowTitleBytes);
+  return title;
+}
+
+bool X11Desktop::BringToFront(WindowId window) {
+  if (window == 0) return false;
+  XWindowAttributes attributes;
+  Status exists = 0;
+  Checked(display_, [&] { exists = XGetWindowAttributes(display_, window, &attributes); });
+  if (!exists) return false;
+  if (WindowManagerRunning()) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern(display_, "_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, i.e. on the user's behalf
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = 0;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(display_, False);
+  } else {
+    Checked(display_, [&] {
+      XRaiseWindow(display_, window);
+      XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    });
+  }
+  return true;
+}
+
+bool X11Desktop::ModifiersHeld() {
+  char keys[32];
+  XQueryKeymap(display_, keys);
+  static constexpr KeySym kModifiers[] = {XK_Shift_L,   XK_Shift_R, XK_Control_L, XK_Control_R,
+                                          XK_Alt_L,     XK_Alt_R,   XK_Meta_L,    XK_Meta_R};
+  for (KeySym keysym : kModifiers) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) return true;
+  }
+  return false;
+}
+
+unsigned long X11Desktop::KeysymForVirtualKey(unsigned vk) {
+  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);  // F1 .. F24
+  if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
+  switch (vk) {
+    case 0x03: return XK_Break;
+    case 0x08: return XK_BackSpace;
+    case 0x09: return XK_Tab;
+    case 0x0C: return XK_Clear;
+    case 0x0D: return XK_Return;
+    case 0x13: return XK_Pause;
+    case 0x14: return XK_Caps_Lock;
+    case 0x1B: return XK_Escape;
+    case 0x20: return XK_space;
+    case 0x21: return XK_Prior;
+    case 0x22: return XK_Next;
+    case 0x23: return XK_End;
+    case 0x24: return XK_Home;
+    case 0x25: return XK_Left;
+    case 0x26: return XK_Up;
+    case 0x27: return XK_Right;
+    case 0x28: return XK_Down;
+    case 0x2A: case 0x2C: return XK_Print;
+    case 0x2D: return XK_Insert;
+    case 0x2E: return XK_Delete;
+    case 0x2F: return XK_Help;
+    case 0x5D: return XK_Menu;
+    case 0x6A: return XK_KP_Multiply;
+    case 0x6B: return XK_KP_Add;
+    case 0x6C: return XK_KP_Separator;
+    case 0x6D: return XK_KP_Subtract;
+    case 0x6E: return XK_KP_Decimal;
+    case 0x6F: return XK_KP_Divide;
+    case 0x90: return XK_Num_Lock;
+    case 0x91: return XK_Scroll_Lock;
+    case 0xBA: return XK_semicolon;
+    case 0xBB: return XK_equal;
+    case 0xBC: return XK_comma;
+    case 0xBD: return XK_minus;
+    case 0xBE: return XK_period;
+    case 0xBF: return XK_slash;
+    case 0xC0: return XK_grave;
+    case 0xDB: return XK_bracketleft;
+    case 0xDC: return XK_backslash;
+    case 0xDD: return XK_bracketright;
+    case 0xDE: return XK_apostrophe;
+    default: return NoSymbol;
+  }
+}
+
+}  // namespace murokey

@@ -1,0 +1,70 @@
+// The desktop services of quick login on X11: the global hotkey as a passive
+// key grab on the root window, the window in front, its title, and bringing
+// a window back to the front.
+//
+// The class owns one Xlib connection. The program watches Descriptor() for
+// input (a QSocketNotifier) and calls ProcessPendingEvents(), which runs the
+// pressed handler for every hotkey press.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/Desktop.h"
+#include "platform/Hotkey.h"
+
+typedef struct _XDisplay Display;
+
+namespace murokey {
+
+class X11Desktop : public Desktop, public HotkeyService {
+ public:
+  // Opens the display (null: $DISPLAY). Throws std::runtime_error when it
+  // cannot be opened.
+  explicit X11Desktop(const char* displayName = nullptr);
+  ~X11Desktop() override;
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  Display* display() const { return display_; }
+  // The connection's file descriptor, to watch for input.
+  int Descriptor() const;
+  // Reads every event waiting on the connection (also those Xlib has already
+  // queued) and reports hotkey presses.
+  void ProcessPendingEvents();
+
+  // Desktop
+  WindowId ForegroundWindow() override;
+  std::string WindowTitle(WindowId window) override;
+  bool BringToFront(WindowId window) override;
+  bool ModifiersHeld() override;
+
+  // HotkeyService. The identifier is the X atom named by AddAtom; atoms live
+  // as long as the X server, so DeleteAtom has nothing to give back.
+  std::uint32_t AddAtom(const std::string& name) override;
+  void DeleteAtom(std::uint32_t atom) override;
+  bool RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) override;
+  void UnregisterHotkey(std::uint32_t identifier) override;
+
+  // Whether a window manager that follows the EWMH conventions runs.
+  bool WindowManagerRunning();
+
+  // The X keysym of a Windows virtual key (letters, digits, F1-F24,
+  // navigation and editing keys, keypad, punctuation of a US keyboard), or 0.
+  static unsigned long KeysymForVirtualKey(unsigned vk);
+
+ private:
+  struct Grab {
+    unsigned keycode = 0;
+    unsigned modifiers = 0;  // X modifier mask
+  };
+  void Ungrab(const Grab& grab);
+  unsigned long TopLevelOf(unsigned long window);
+
+  Display* display_ = nullptr;
+  unsigned long root_ = 0;
+  std::map<std::uint32_t, Grab> grabs_;
+};
+
+}  // namespace murokey

@@ -1,0 +1,205 @@
+// Quick login end to end under a private X server: the hotkey pressed by an
+// outside client (xdotool), the login typed through XTest into a separate
+// program's text fields, with and without a window manager.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "login/HotkeyEdit.h"
+#include "login/LoginUnit.h"
+#include "login/QuickLoginController.h"
+#include "login/RecordActions.h"
+#include "login/SelectUnit.h"
+#include "platform/Hotkey.h"
+#include "platform/fake/FakeKeyboard.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keyboard.h"
+#include "support/Process.h"
+#include "support/Xvfb.h"
+#include "vault/VaultTree.h"
+
+namespace murokey {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+constexpr unsigned kCtrlAlt = kHotkeyModControl | kHotkeyModAlt;
+
+// One X server and one QApplication for the whole test program: Qt cannot
+// move to another display once started.
+class XEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    xvfb_ = std::make_unique<test::XvfbServer>();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "x11_quicklogin_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    xvfb_.reset();
+  }
+
+ private:
+  std::unique_ptr<test::XvfbServer> xvfb_;
+  std::unique_ptr<QApplication> app_;
+};
+
+std::unique_ptr<TItem> Item(std::string name, std::string password) {
+  auto item = std::make_unique<TItem>();
+  item->Name = std::move(name);
+  item->Password = std::move(password);
+  return item;
+}
+
+bool WaitWhilePumping(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+// The program's quick-login parts wired as the main window wires them.
+class QuickLoginX11 : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
+      ASSERT_TRUE(test::WaitUntil([&] { return desktop_.WindowManagerRunning(); }, 10s))
+          << "openbox did not start: " << wm_->ErrorOutput();
+    }
+    Node* mail = tree_.AddFolder("1 Mail");
+    tree_.AddFolder("2 Empty");
+    Node* shop = tree_.AddFolder("3 Shop");
+    tree_.AddRecord(mail, "Example Mail", Item("alice", "a+b{c%d"));
+    shopRecord_ = tree_.AddRecord(shop, "Shop", Item("carol", "x~(y)^z"));
+
+    keyboard_.SetDrainHook([] { QCoreApplication::processEvents(); });
+    controller_.Attach(desktop_);
+    WatchDescriptor(desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); },
+                    &controller_);
+  }
+
+  // Starts the login form window and waits until it has the focus.
+  std::unique_ptr<ChildProcess> StartTarget(const std::string& title) {
+    auto target = std::make_unique<ChildProcess>(
+        std::vector<std::string>{MUROKEY_QUICKLOGIN_TARGET, title});
+    EXPECT_TRUE(WaitWhilePumping(
+        [&] { return target->Output().find("ready") != std::string::npos; }, 10s))
+        << target->ErrorOutput();
+    return target;
+  }
+
+  void PressKeys(const std::string& keys) {
+    const auto result = test::RunClient({"xdotool", "key", keys});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+  }
+
+  static bool Received(ChildProcess& target, const std::string& expected) {
+    return target.Output().find(expected) != std::string::npos;
+  }
+
+  std::unique_ptr<ChildProcess> wm_;
+  X11Desktop desktop_;
+  X11Keyboard keyboard_{desktop_.display()};
+  RecordingMessageSink messages_;
+  VaultTree tree_{Collator::ForLocale("root")};
+  Node* shopRecord_ = nullptr;
+  TLoginForm loginForm_{desktop_};
+  TSelectForm selectForm_;
+  QuickLoginController controller_{tree_, desktop_, keyboard_, messages_, loginForm_, selectForm_};
+};
+
+TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
+  auto target = StartTarget("Account Login - Example Mail");
+  ASSERT_NE(desktop_.ForegroundWindow(), 0u);
+  EXPECT_EQ(desktop_.WindowTitle(desktop_.ForegroundWindow()), "Account Login - Example Mail");
+  PressKeys("ctrl+alt+f");
+  EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
+      << "target got: " << target->Output();
+  EXPECT_EQ(target->Output(), "ready\nname=alice\npassword=a+b{c%d\n");
+  EXPECT_TRUE(messages_.Messages().empty());
+}
+
+TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
+  auto target = StartTarget("Some Other Program");
+  bool dialogSeen = false;
+  QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] {
+      dialogSeen = selectForm_.isVisible();
+      selectForm_.SelectRecord(shopRecord_);
+      selectForm_.Buttons->button(QDialogButtonBox::Ok)->click();
+    });
+  });
+  PressKeys("ctrl+alt+f");
+  EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
+      << "target got: " << target->Output();
+  EXPECT_TRUE(dialogSeen);
+  EXPECT_EQ(target->Output(), "ready\nname=carol\npassword=x~(y)^z\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
+
+class QuickLoginX11Plain : public QuickLoginX11 {};
+
+TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
+  X11Desktop otherClient;  // a second connection: another program
+  const auto otherId = otherClient.AddAtom("OtherProgram");
+  EXPECT_FALSE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'))
+      << "the conflict with our grab must be reported";
+
+  loginForm_.show();
+  QTest::keyClick(loginForm_.LoginHotkey, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  loginForm_.hide();
+  EXPECT_EQ(loginForm_.QuickLoginHotkey(), 0xC04C);
+
+  // Ctrl+Alt+F is free for the other program now, Ctrl+Alt+L is ours.
+  EXPECT_TRUE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'));
+  EXPECT_FALSE(otherClient.RegisterHotkey(otherClient.AddAtom("Third"), kCtrlAlt, 'L'));
+  int otherPresses = 0;
+  otherClient.SetPressedHandler([&](std::uint32_t) { ++otherPresses; });
+
+  auto target = StartTarget("Account Login - Example Mail");
+  PressKeys("ctrl+alt+f");  // reaches the other program, not us
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        otherClient.ProcessPendingEvents();
+        return otherPresses == 1;
+      },
+      5s));
+  PressKeys("ctrl+alt+l");
+  EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
+      << "target got: " << target->Output();
+  EXPECT_EQ(target->Output(), "ready\nname=alice\npassword=a+b{c%d\n");
+}
+
+TEST_P(QuickLoginX11Plain, CopiedPasswordIsOnTheClipboardForOtherPrograms) {
+  QLineEdit password;
+  password.setEchoMode(QLineEdit::Password);
+  password.setText("s3cr+t {x}");
+  CopyPasswordClick(36, password);
+  EXPECT_EQ(password.echoMode(), QLineEdit::Password);
+  // We own the clipboard, so xclip is answered from our event loop.
+  ChildProcess xclip({"xclip", "-o", "-selection", "clipboard"});
+  EXPECT_TRUE(WaitWhilePumping([&] { return !xclip.Running(); }, 10s));
+  EXPECT_EQ(xclip.Output(), "s3cr+t {x}") << xclip.ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(NoWindowManager, QuickLoginX11Plain, ::testing::Values(false));
+
+}  // namespace
+}  // namespace murokey
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!::testing::GTEST_FLAG(list_tests)) ::testing::AddGlobalTestEnvironment(new murokey::XEnvironment);
+  return RUN_ALL_TESTS();
+}
