@@ -98,9 +98,24 @@ class FoldedText {
   std::string_view view_;
 };
 
+// A large vault is not in the cache, and each record is a chain of separate
+// blocks (node, item, field texts). Compared one after the other, every text
+// would be a wait of its own; asked for together and ahead of time, the
+// waits overlap.
+inline void PrefetchFields(const Node* node) {
+  if (const TItem* item = node->Data()) {
+    __builtin_prefetch(node->Text().data());
+    __builtin_prefetch(item->URL.data());
+    __builtin_prefetch(item->Name.data());
+    __builtin_prefetch(item->Password.data());
+    __builtin_prefetch(item->Note.data());
+  }
+}
+
 bool RecordContains(const Node* node, std::string_view folded) {
   const TItem* item = node->Data();
   if (!item) return false;
+  PrefetchFields(node);
   return ContainsFolded(node->Text(), folded) || ContainsFolded(item->URL, folded) ||
          ContainsFolded(item->Name, folded) || ContainsFolded(item->Password, folded) ||
          ContainsFolded(item->Note, folded);
@@ -110,7 +125,11 @@ bool RecordContains(const Node* node, std::string_view folded) {
 Node* FindInSubtree(Node* node, int& index, int start, std::string_view folded) {
   if (index >= start && RecordContains(node, folded)) return node;
   ++index;
-  for (int i = 0; i < node->ChildCount(); ++i) {
+  const int count = node->ChildCount();
+  for (int i = 0; i < count; ++i) {
+    // The next records' nodes and items are asked for ahead as well.
+    if (i + 2 < count) __builtin_prefetch(node->Child(i + 2));
+    if (i + 1 < count) __builtin_prefetch(node->Child(i + 1)->Data());
     if (Node* found = FindInSubtree(node->Child(i), index, start, folded)) return found;
   }
   return nullptr;
