@@ -349,6 +349,22 @@ TEST(Cipher, WipedObjectRejectsEveryOperation) {
   EXPECT_THROW(fresh.Encrypt("", nullptr, 0), EDCP_cipher);
 }
 
+// The first round key is the key itself; destroying a keyed cipher must not
+// leave it in memory.
+TEST(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
+  const std::string key = "0123456789abcdefghijklmn";
+  alignas(TDCP_rijndael) unsigned char storage[sizeof(TDCP_rijndael)];
+  auto contains = [&] {
+    return std::string(reinterpret_cast<char*>(storage), sizeof storage).find(key.substr(0, 16)) !=
+           std::string::npos;
+  };
+  auto* c = new (storage) TDCP_rijndael(nullptr);
+  c->Init(key.data(), 192, nullptr);
+  ASSERT_TRUE(contains());
+  c->~TDCP_rijndael();
+  EXPECT_FALSE(contains());
+}
+
 TEST(Cipher, StreamsProcessInChunksLikeOneCall) {
   const std::string key = Unhex("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c");
   std::string msg(2 * 8192 + 5, '\0');

@@ -221,6 +221,24 @@ TEST(Hash, FullBlockIsCompressedInsideUpdate) {
   EXPECT_EQ(s5.Low(), 0u);
 }
 
+// An open digest dropped without Final must not leave the message in freed
+// memory: the destructor wipes. (Reads the storage after the object's end,
+// as a debugger or a memory dump would.)
+TEST(Hash, DestroyingAnOpenDigestWipesIt) {
+  const std::string secret = "master-password";
+  alignas(TDCP_sha512) unsigned char storage[sizeof(TDCP_sha512)];
+  auto contains = [&] {
+    return std::string(reinterpret_cast<char*>(storage), sizeof storage).find(secret) !=
+           std::string::npos;
+  };
+  auto* h = new (storage) TDCP_sha512(nullptr);
+  h->Init();
+  h->UpdateString(secret);
+  ASSERT_TRUE(contains());  // the bytes wait in the partial block
+  h->~TDCP_sha512();
+  EXPECT_FALSE(contains());
+}
+
 TEST(Hash, PropertyWritersAreIgnoredAndKnownAnswerTestsPass) {
   TDCP_sha1 s1(nullptr);
   TDCP_sha512 s5(nullptr);
