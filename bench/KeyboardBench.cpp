@@ -33,6 +33,14 @@ class SilentSink : public MessageSink {
 
 std::string LoginScript() { return EscapeForSendKeys(kPassword) + "{TAB}{ENTER}"; }
 
+// Key events one run of the script sends (presses and releases, Shift included).
+double EventsPerScript() {
+  FakeKeyboard keyboard;
+  SilentSink sink;
+  SendKeys(LoginScript(), false, keyboard, sink);
+  return static_cast<double>(keyboard.Events().size());
+}
+
 void BM_TypeLoginX11(benchmark::State& state) {
   static std::unique_ptr<murokey::test::XvfbServer> xvfb;
   std::unique_ptr<X11Keyboard> keyboard;
@@ -47,9 +55,10 @@ void BM_TypeLoginX11(benchmark::State& state) {
   SilentSink sink;
   for (auto _ : state) benchmark::DoNotOptimize(SendKeys(script, true, *keyboard, sink));
   if (sink.shown) state.SkipWithError("the script showed a message");
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPassword.size() + 2));
+  state.counters["events"] = EventsPerScript();
 }
-BENCHMARK(BM_TypeLoginX11)->Unit(benchmark::kMillisecond);
+// Wall time: the round trips to the X server are what the user waits for.
+BENCHMARK(BM_TypeLoginX11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TypeLoginEngineOnly(benchmark::State& state) {
   const std::string script = LoginScript();
@@ -58,7 +67,7 @@ void BM_TypeLoginEngineOnly(benchmark::State& state) {
     FakeKeyboard keyboard;
     benchmark::DoNotOptimize(SendKeys(script, true, keyboard, sink));
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPassword.size() + 2));
+  state.counters["events"] = EventsPerScript();
 }
 BENCHMARK(BM_TypeLoginEngineOnly)->Unit(benchmark::kMicrosecond);
 
