@@ -143,7 +143,7 @@ void TDCP_rijndael::Wipe() {
 void TDCP_rijndael::ExpandKey(const void* key, uint32_t keyBits) {
   uint8_t work[32] = {};
   uint32_t n = keyBits / 8;  // a trailing half byte is not used
-  std::memcpy(work, key, n);
+  if (n) std::memcpy(work, key, n);
   uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
   Rounds = nk + 6;
 
