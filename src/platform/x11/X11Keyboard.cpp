@@ -131,6 +131,12 @@ KeySym KeysymForByte(unsigned char c) {
   }
 }
 
+// Whether the keysym is one that KeysymForByte hands out.
+bool TypesAscii(KeySym keysym) {
+  return (keysym >= 0x20 && keysym <= 0x7E) || keysym == XK_BackSpace || keysym == XK_Tab ||
+         keysym == XK_Return || keysym == XK_Escape;
+}
+
 // The keysym of a Unicode character: Latin-1 keysyms equal the code point,
 // everything else uses the Unicode keysym range.
 KeySym KeysymForCodepoint(char32_t c) {
@@ -194,15 +200,7 @@ void X11Keyboard::RefreshKeymap() {
     if (keysymsPerKeycode_ > 0) lower = keysyms_[at];
     if (keysymsPerKeycode_ > 1) upper = keysyms_[at + 1];
     if (lower == NoSymbol) continue;
-    bool hasCharacter = false;
-    for (unsigned c = 0; c < 128; ++c) {
-      if (KeysymForByte(static_cast<unsigned char>(c)) != NoSymbol &&
-          (KeysymForByte(static_cast<unsigned char>(c)) == lower || KeysymForByte(static_cast<unsigned char>(c)) == upper)) {
-        hasCharacter = true;
-        break;
-      }
-    }
-    if (!hasCharacter) continue;
+    if (!TypesAscii(lower) && !TypesAscii(upper)) continue;
     std::uint8_t vk = VirtualKeyForKeysym(lower);
     if (vk == 0 || layoutKeycodes_.count(vk)) vk = VirtualKeyForKeysym(upper);
     if (vk == 0 || layoutKeycodes_.count(vk)) {
