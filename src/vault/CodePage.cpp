@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -41,16 +42,32 @@ size_t Utf8SequenceLength(const unsigned char* s, size_t i, size_t n) {
   return len;
 }
 
-// Valid UTF-8 passes through; each invalid byte becomes `bad`.
-std::string CleanUtf8(const std::string& text, const char* bad) {
+// Length of the valid UTF-8 prefix.
+size_t ValidUtf8Prefix(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
+    // Plain ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
     const size_t len = Utf8SequenceLength(s, i, n);
     if (len == 0) break;
     i += len;
   }
+  return i;
+}
+
+// Valid UTF-8 passes through; each invalid byte becomes `bad`.
+std::string CleanUtf8(const std::string& text, const char* bad) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = ValidUtf8Prefix(text);
   if (i == n) return text;  // the common case: nothing to mend
   std::string out(text, 0, i);
   while (i < n) {
@@ -152,7 +169,14 @@ std::string SystemCodeSet() {
   return cs;
 }
 
-bool SystemCodePageIsUtf8() { return IsUtf8Name(SystemCodeSet()); }
+bool SystemCodePageIsUtf8() {
+  // Called for every string of a vault: skip building the name when it is plain.
+  const char* cs = nl_langinfo(CODESET);
+  if (cs != nullptr && std::strcmp(cs, "UTF-8") == 0) return true;
+  return IsUtf8Name(SystemCodeSet());
+}
+
+bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
 
 std::string ToUtf8(const std::string& local, const std::string& codeSet) {
   if (IsUtf8Name(codeSet)) return CleanUtf8(local, "\xEF\xBF\xBD");

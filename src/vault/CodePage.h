@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace murokey {
 
@@ -15,6 +16,10 @@ namespace murokey {
 std::string SystemCodeSet();
 // True when the system code page is UTF-8.
 bool SystemCodePageIsUtf8();
+
+// True when text is well-formed UTF-8 (no overlongs, surrogates or values
+// above U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 
 // Code page -> UTF-8. Bytes that are not valid in the code page become U+FFFD.
 std::string ToUtf8(const std::string& local);

@@ -34,14 +34,31 @@ class IcuCollator final : public Collator {
   IcuCollator& operator=(const IcuCollator&) = delete;
 
   std::string SortKey(const std::string& text) const override {
-    const std::string utf8 = ToUtf8(text);
+    // Text that is already valid UTF-8 in a UTF-8 code page needs no copy.
+    std::string converted;
+    std::string_view utf8 = text;
+    if (!SystemCodePageIsUtf8() || !IsValidUtf8(text)) {
+      converted = ToUtf8(text);
+      utf8 = converted;
+    }
     UChar stackText[256];
     std::vector<UChar> heapText;
     UChar* u = stackText;
     int32_t ulen = 0;
     UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(u, 256, &ulen, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD,
-                         nullptr, &status);
+    // Short ASCII text (most titles) widens byte by byte.
+    bool ascii = utf8.size() <= 256;
+    for (size_t i = 0; ascii && i < utf8.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      if (c >= 0x80) ascii = false;
+      stackText[i] = c;
+    }
+    if (ascii) {
+      ulen = static_cast<int32_t>(utf8.size());
+    } else {
+      u_strFromUTF8WithSub(u, 256, &ulen, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD,
+                           nullptr, &status);
+    }
     if (status == U_BUFFER_OVERFLOW_ERROR || ulen > 256) {
       heapText.resize(static_cast<size_t>(ulen) + 1);
       u = heapText.data();

@@ -71,36 +71,42 @@ void InitCipher(TDCP_rijndael& cipher, const std::string& password, const VaultK
 // character references so that attribute normalisation on reading does not
 // turn them into spaces; other control characters likewise, so the value
 // comes back as it was.
-void AppendEscaped(std::string& out, const std::string& local) {
-  const std::string text = ToUtf8(local);
+void AppendEscapedUtf8(std::string& out, std::string_view text) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const char* entity = nullptr;
+    if (c >= 0x20 && c != '&' && c != '<' && c != '"') continue;
+    const char* entity;
     char numeric[8];
     switch (c) {
       case '&': entity = "&amp;"; break;
       case '<': entity = "&lt;"; break;
       case '"': entity = "&quot;"; break;
       default:
-        if (c < 0x20) {
-          std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
-          entity = numeric;
-        }
+        std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
+        entity = numeric;
     }
-    if (entity == nullptr) continue;
-    out.append(text, start, i - start);
+    out.append(text.substr(start, i - start));
     out += entity;
     start = i + 1;
   }
-  out.append(text, start, std::string::npos);
+  out.append(text.substr(start));
 }
 
-void AppendAttribute(std::string& out, const char* name, const std::string& value) {
+// Text of the code page, converted to UTF-8 on the way.
+void AppendEscaped(std::string& out, const std::string& local, bool utf8CodePage) {
+  if (utf8CodePage && IsValidUtf8(local)) {
+    AppendEscapedUtf8(out, local);
+  } else {
+    AppendEscapedUtf8(out, ToUtf8(local));
+  }
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& value, bool utf8CodePage) {
   out += ' ';
   out += name;
   out += "=\"";
-  AppendEscaped(out, value);
+  AppendEscaped(out, value, utf8CodePage);
   out += '"';
 }
 
@@ -116,17 +122,29 @@ struct PugiWipeOnFree {
   PugiWipeOnFree() { pugi::set_memory_management_functions(PugiAllocate, PugiDeallocate); }
 } const pugiWipeOnFree;
 
-std::string Attribute(const pugi::xml_node& node, const char* name) {
-  const pugi::xml_attribute a = node.attribute(name);
-  return a ? FromUtf8(a.value()) : std::string();
+// An attribute value in the code page.
+std::string FromDocument(const char* value, bool utf8CodePage) {
+  const std::string_view v(value);
+  if (utf8CodePage && IsValidUtf8(v)) return std::string(v);
+  return FromUtf8(std::string(v));
 }
 
 std::string ParseErrorMessage(const pugi::xml_parse_result& result, const char* text, size_t size) {
   const size_t offset = std::min(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), size);
   const size_t line = 1 + static_cast<size_t>(std::count(text, text + offset, '\n'));
+  // Show the offending tag from its '<' when it starts shortly before on the same line.
+  size_t start = offset;
+  for (size_t back = offset; back > 0 && offset - back < 64;) {
+    const char c = text[--back];
+    if (c == '\n' || c == '\r' || c == '>') break;
+    if (c == '<') {
+      start = back;
+      break;
+    }
+  }
   size_t end = offset;
-  while (end < size && end - offset < 40 && text[end] != '\n' && text[end] != '\r') ++end;
-  std::string excerpt(text + offset, end - offset);
+  while (end < size && end - start < 40 && text[end] != '\n' && text[end] != '\r') ++end;
+  std::string excerpt(text + start, end - start);
   // Cut no UTF-8 character in half.
   while (!excerpt.empty() && (static_cast<unsigned char>(excerpt.back()) & 0xC0) == 0x80) excerpt.pop_back();
   if (!excerpt.empty() && static_cast<unsigned char>(excerpt.back()) >= 0xC0) excerpt.pop_back();
@@ -144,20 +162,50 @@ void ParseDocument(pugi::xml_document& doc, const char* text, size_t size) {
 }
 
 // Builds a complete new tree from the parsed document, then swaps it in.
-void BuildTree(const pugi::xml_document& doc, VaultTree& tree) {
+// Each element is taken out of the document once it is in the new tree, so
+// the parser's memory is handed over to the tree as it grows instead of
+// both being held in full at the same time.
+void BuildTree(pugi::xml_document& doc, VaultTree& tree) {
+  const bool utf8 = SystemCodePageIsUtf8();
   VaultTree fresh(tree.SharedCollator());
-  const pugi::xml_node root = doc.document_element();
-  for (pugi::xml_node f = root.first_child(); f; f = f.next_sibling()) {
-    if (f.type() != pugi::node_element || std::strcmp(f.name(), "Folder") != 0) continue;
-    Node* folder = fresh.AppendUnsorted(nullptr, Attribute(f, "Name"), kFolderImage);
-    for (pugi::xml_node r = f.first_child(); r; r = r.next_sibling()) {
-      if (r.type() != pugi::node_element || std::strcmp(r.name(), "Record") != 0) continue;
-      auto item = std::make_unique<TItem>();
-      item->URL = Attribute(r, "URL");
-      item->Name = Attribute(r, "Name");
-      item->Password = Attribute(r, "Password");
-      item->Note = Attribute(r, "Note");
-      fresh.AppendUnsorted(folder, Attribute(r, "Title"), kRecordImage, std::move(item));
+  pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node f = root.first_child(); f;) {
+    pugi::xml_node nextFolder = f.next_sibling();
+    if (f.type() != pugi::node_element || std::strcmp(f.name(), "Folder") != 0) {
+      f = nextFolder;
+      continue;
+    }
+    Node* folder = fresh.AppendUnsorted(nullptr, FromDocument(f.attribute("Name").value(), utf8), kFolderImage);
+    for (pugi::xml_node r = f.first_child(); r;) {
+      pugi::xml_node nextRecord = r.next_sibling();
+      if (r.type() == pugi::node_element && std::strcmp(r.name(), "Record") == 0) {
+        auto item = std::make_unique<TItem>();
+        const char* title = "";
+        // One pass over the attributes; the first of a name counts, as a
+        // lookup by name would find it.
+        std::string* const fields[] = {&item->URL, &item->Name, &item->Password, &item->Note};
+        static const char* const kFieldNames[] = {"URL", "Name", "Password", "Note"};
+        bool seen[5] = {};
+        for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute()) {
+          const char* name = a.name();
+          if (std::strcmp(name, "Title") == 0) {
+            if (!seen[4]) title = a.value();
+            seen[4] = true;
+            continue;
+          }
+          for (int k = 0; k < 4; ++k) {
+            if (std::strcmp(name, kFieldNames[k]) == 0) {
+              if (!seen[k]) *fields[k] = FromDocument(a.value(), utf8);
+              seen[k] = true;
+              break;
+            }
+          }
+        }
+        fresh.AppendUnsorted(folder, FromDocument(title, utf8), kRecordImage,
+                             std::move(item));
+      }
+      f.remove_child(r);
+      r = nextRecord;
     }
     if (const pugi::xml_attribute expand = f.attribute("Expand")) {
       bool value = false;
@@ -167,6 +215,8 @@ void BuildTree(const pugi::xml_document& doc, VaultTree& tree) {
       }
       if (value) fresh.SetExpanded(folder, true);
     }
+    root.remove_child(f);
+    f = nextFolder;
   }
   fresh.FinishBulk();
   tree.TakeFrom(fresh);
@@ -225,6 +275,7 @@ bool ParseBoolean(const std::string& text, bool& value) {
 }
 
 std::string BuildDocument(const VaultTree& tree) {
+  const bool utf8 = SystemCodePageIsUtf8();
   std::string out;
   // Roughly the size of the text it will hold; saves most reallocations.
   size_t estimate = 16;
@@ -244,7 +295,7 @@ std::string BuildDocument(const VaultTree& tree) {
       first = false;
     }
     out += "  <Folder";
-    AppendAttribute(out, "Name", n->Text());
+    AppendAttribute(out, "Name", n->Text(), utf8);
     out += " Expand=\"";
     out += n->Expanded() ? "True" : "False";
     out += '"';
@@ -259,11 +310,11 @@ std::string BuildDocument(const VaultTree& tree) {
       static const TItem kEmpty;
       const TItem& item = r->Data() != nullptr ? *r->Data() : kEmpty;
       out += "<Record";
-      AppendAttribute(out, "Title", r->Text());
-      AppendAttribute(out, "URL", item.URL);
-      AppendAttribute(out, "Name", item.Name);
-      AppendAttribute(out, "Password", item.Password);
-      AppendAttribute(out, "Note", item.Note);
+      AppendAttribute(out, "Title", r->Text(), utf8);
+      AppendAttribute(out, "URL", item.URL, utf8);
+      AppendAttribute(out, "Name", item.Name, utf8);
+      AppendAttribute(out, "Password", item.Password, utf8);
+      AppendAttribute(out, "Note", item.Note, utf8);
       out += "/>";
     }
     out += hasRecords ? "</Folder>\r\n" : "/>\r\n";
@@ -366,7 +417,29 @@ bool OpenVault(const std::string& path, const std::string& password, VaultTree& 
                const VaultKey& key) {
   std::string document;
   if (!FileToXML(path, password, document, key)) return false;
-  LoadTree(std::move(document), tree);
+  // Parsed in place: the decrypted text is not copied once more. The parser
+  // leaves the text changed, so a parse error is described from a fresh
+  // decryption of the file.
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result = doc.load_buffer_inplace(
+      document.data(), document.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result) {
+    SecureClear(document);
+    std::string original;
+    std::string message = "The vault document is not valid XML";
+    if (FileToXML(path, password, original, key)) message = ParseErrorMessage(result, original.data(), original.size());
+    SecureClear(original);
+    throw VaultError(message);
+  }
+  try {
+    BuildTree(doc, tree);
+  } catch (...) {
+    doc.reset();
+    SecureClear(document);
+    throw;
+  }
+  doc.reset();
+  SecureClear(document);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "vault/CodePage.h"
 
@@ -85,7 +87,10 @@ std::unique_ptr<Node> VaultTree::MakeNode(const std::string& text, int imageInde
   node->text_ = text;
   node->sortKey_ = collator_->SortKey(text);
   node->image_ = imageIndex;
-  node->data_ = std::move(item);
+  if (item) {
+    node->data_ = std::move(*item);
+    node->hasData_ = true;
+  }
   return node;
 }
 
@@ -204,11 +209,22 @@ Node* VaultTree::AppendUnsorted(Node* parent, const std::string& text, int image
 }
 
 void VaultTree::SortSiblings(std::vector<std::unique_ptr<Node>>& siblings) {
-  const auto byKey = [](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
-    return a->sortKey_ < b->sortKey_;
-  };
-  if (!std::is_sorted(siblings.begin(), siblings.end(), byKey)) {
-    std::stable_sort(siblings.begin(), siblings.end(), byKey);
+  // Sorting (key, position) pairs touches far less memory than following
+  // every comparison into the nodes.
+  std::vector<std::pair<std::string_view, size_t>> order;
+  order.reserve(siblings.size());
+  bool sorted = true;
+  for (size_t i = 0; i < siblings.size(); ++i) {
+    order.emplace_back(siblings[i]->sortKey_, i);
+    if (i > 0 && order[i].first < order[i - 1].first) sorted = false;
+  }
+  if (!sorted) {
+    // Equal keys keep their order: the position breaks the tie.
+    std::sort(order.begin(), order.end());
+    std::vector<std::unique_ptr<Node>> placed;
+    placed.reserve(siblings.size());
+    for (const auto& entry : order) placed.push_back(std::move(siblings[entry.second]));
+    siblings.swap(placed);
   }
   Renumber(siblings, 0);
   for (auto& child : siblings) {

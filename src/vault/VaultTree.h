@@ -35,8 +35,8 @@ class Node {
   const std::string& Text() const { return text_; }
   int ImageIndex() const { return image_; }
   // The record's fields; null for folders.
-  TItem* Data() const { return data_.get(); }
-  bool HasData() const { return data_ != nullptr; }
+  TItem* Data() const { return hasData_ ? &data_ : nullptr; }
+  bool HasData() const { return hasData_; }
   Node* Parent() const { return parent_; }
   // 0 for top-level nodes, 1 for their children, ...
   int Level() const;
@@ -51,7 +51,10 @@ class Node {
   std::string text_;
   std::string sortKey_;  // cached collation key of text_
   int image_ = kFolderImage;
-  std::unique_ptr<TItem> data_;
+  // Held in the node itself (one allocation per record instead of two);
+  // mutable because Data() hands out a writable TItem, as an owned pointer would.
+  mutable TItem data_;
+  bool hasData_ = false;
   Node* parent_ = nullptr;
   bool expanded_ = false;
   int row_ = 0;

@@ -184,10 +184,16 @@ TEST_F(VaultFileTest, WrongPasswordAndForeignFilesChangeNothing) {
     EXPECT_EQ(document, "untouched");
     EXPECT_EQ(Dump(target), before);
   }
-  // Another build's key constant or IV is a wrong password too.
+  // Another build's key constant is a wrong password too; so is another IV
+  // where it touches the first six bytes (CBC: the IV's byte i only changes
+  // the first block's byte i).
   VaultKey other = key_;
-  other.iv[15] ^= 1;
+  other.constant[3] ^= 1;
   EXPECT_FALSE(FileToXML(path, "right", document, other));
+  other = key_;
+  other.iv[0] ^= 1;
+  EXPECT_FALSE(FileToXML(path, "right", document, other));
+  EXPECT_EQ(document, "untouched");
   EXPECT_THROW(FileToXML(dir_ / "missing.vorq", "right", document, key_), VaultError);
 }
 
@@ -265,7 +271,7 @@ TEST_F(VaultFileTest, BadExpandOrParseErrorLeavesTheTreeExactlyAsItWas) {
       {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"/>\r\n  <Folder Name=\"b\">\r\n</Vorq>",
        {"line 4", "</Vorq>"}},
       {"<Vorq>\r\n\r\n\r\n  <Folder Name=a/>\r\n</Vorq>", {"line 4", "a/>"}},
-      {"<Vorq>", {"line 1", "end of document"}},
+      {"<Vorq>", {"line 1", "\"<Vorq>\""}},
   };
   for (const Case& c : cases) {
     try {
@@ -284,6 +290,26 @@ TEST_F(VaultFileTest, BadExpandOrParseErrorLeavesTheTreeExactlyAsItWas) {
     ADD_FAILURE();
   } catch (const VaultError& e) {
     EXPECT_NE(std::string(e.what()).find("Start-end tags mismatch"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Dump(tree), before);
+}
+
+TEST_F(VaultFileTest, DamagedVaultWithTheRightPasswordFailsClearlyAndLeavesTheTree) {
+  const std::string path = dir_ / "v.vorq";
+  XMLToFile("<Vorq>\r\n  <Folder Name=\"a&#10;b\" Expand=\"True\"/>\r\n  <Folder Name=\"x\"\r\n"
+            "Expand=\"False\"><Record Title=\"t\" Note=\"n\"></Folder>\r\n</Vorq>",
+            path, "pw12", key_);
+  VaultTree tree(RootCollator());
+  tree.AddBuiltInFolders();
+  const std::string before = Dump(tree);
+  try {
+    OpenVault(path, "pw12", tree, key_);
+    ADD_FAILURE() << "opened a damaged vault";
+  } catch (const VaultError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("Start-end tags mismatch"), std::string::npos) << m;
+    EXPECT_NE(m.find("line 4"), std::string::npos) << m;
+    EXPECT_NE(m.find("\"</Folder>"), std::string::npos) << m;
   }
   EXPECT_EQ(Dump(tree), before);
 }
