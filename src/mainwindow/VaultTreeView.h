@@ -16,6 +16,8 @@ class VaultTreeView : public QTreeView {
   explicit VaultTreeView(QWidget* parent = nullptr);
 
   VaultTreeModel* VaultModel() const;
+  // A label is being edited in place.
+  bool Editing() const { return state() == EditingState; }
   void setModel(QAbstractItemModel* model) override;
 
   // Returns false to refuse the drag.
