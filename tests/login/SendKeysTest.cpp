@@ -1,9 +1,11 @@
 // The keystroke script engine against the recording US keyboard.
 #include <clocale>
 #include <locale.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "login/sndkey32.h"
 #include "platform/fake/FakeKeyboard.h"
+#include "support/Process.h"
 
 namespace murokey {
 
@@ -275,6 +278,47 @@ TEST(SendKeysMultibyte, BytesThatFormNoCharacterOfTheLocaleStayBytes) {
     EXPECT_TRUE(SendKeys(script, false, kb, sink));
     EXPECT_EQ(sink.Messages(), std::vector<std::string>(std::string(locale) == "C" ? 3 : 1, kInvalidKeyName));
   }
+}
+
+// Code page 936, from a GBK locale generated into a temporary folder. Its
+// double-byte characters may have a script byte ({ } ^ ~) as second byte.
+TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
+  char folder[] = "/tmp/murokey-gbk-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      unsetenv("LOCPATH");
+      std::filesystem::remove_all(folder);
+    }
+  } cleanup{folder};
+  using namespace std::chrono_literals;
+  const auto made = test::RunClient({"localedef", "-i", "zh_CN", "-f", "GBK", cleanup.folder + "/zh_CN.GBK"}, 120s);
+  ASSERT_EQ(made.exitStatus, 0) << "cannot generate a GBK locale with localedef (needs the locales package):\n"
+                                << made.out << made.err;
+  ASSERT_EQ(setenv("LOCPATH", folder, 1), 0);
+  ThreadLocale gbk("zh_CN.GBK");
+
+  const std::string yi = "\x81\x7B";     // U+4E84, second byte "{"
+  const std::string ge = "\x81\x7D";     // U+4E87, second byte "}"
+  const std::string zhong = "\xD6\xD0";  // U+4E2D
+  const std::string text = "a" + yi + "{b}" + zhong + ge;
+  EXPECT_EQ(EscapeForSendKeys(text), "a" + yi + "{{}b{}}" + zhong + ge);
+
+  FakeKeyboard kb;
+  kb.SetCanTypeCharacters(true);
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {Event{0, 0, 0, 0x4E84}}, ShiftTap(219), Tap('B'), ShiftTap(221),
+                              {Event{0, 0, 0, 0x4E2D}, Event{0, 0, 0, 0x4E87}}, Tap(kTab)}));
+  EXPECT_TRUE(sink.Messages().empty());
+
+  // A keyboard that cannot type it: one message for the character, and its
+  // "{" opens no braced item.
+  FakeKeyboard plain;
+  EXPECT_TRUE(SendKeys(yi + "x", false, plain, sink));
+  EXPECT_EQ(plain.Events(), Tap('X'));
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
 }
 
 TEST(EscapeForSendKeys, WrapsTheScriptCharacters) {
