@@ -29,10 +29,13 @@ function(murokey_add_gtest)
   endif()
   set(env_property "")
   if(T_ENVIRONMENT)
-    # One list element per variable; the escaped separator survives the trip
-    # through the discovery script.
-    string(REPLACE ";" "\\;" env_escaped "${T_ENVIRONMENT}")
-    set(env_property ENVIRONMENT "${env_escaped}")
+    # CMake 3.25's test discovery splits a list-valued property into separate
+    # arguments, so only one variable gets through; set any others in the test.
+    list(LENGTH T_ENVIRONMENT env_count)
+    if(env_count GREATER 1)
+      message(FATAL_ERROR "${T_NAME}: ENVIRONMENT takes one VAR=value")
+    endif()
+    set(env_property ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   set(lock_property "")
   if(T_RESOURCE_LOCK)

@@ -1,90 +1,18 @@
 // generate and strength through the built murokey-cli.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/Process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
+using Outcome = murokey::test::ClientResult;
 
-// Runs murokey-cli with the arguments, feeds it the input and collects both
-// outputs; no shell between us and the program.
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
-  }
-  std::vector<char*> argv{const_cast<char*>(MUROKEY_CLI_PATH)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, MUROKEY_CLI_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  Outcome result;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << MUROKEY_CLI_PATH << ": " << spawned;
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    return result;
-  }
-  // Small inputs: the pipe takes them whole before the program reads.
-  std::signal(SIGPIPE, SIG_IGN);
-  EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(in[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0) {
-    if (poll(fds, 2, 30000) <= 0) {
-      ADD_FAILURE() << "murokey-cli produced nothing for 30 s";
-      kill(pid, SIGKILL);
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (pollfd& f : fds) {
-    if (f.fd >= 0) close(f.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+Outcome RunCli(std::vector<std::string> args, const std::string& input = "") {
+  args.insert(args.begin(), MUROKEY_CLI_PATH);
+  return murokey::test::RunClient(args, std::chrono::seconds(30), input);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -116,12 +44,10 @@ TEST(CliGenerate, OptionsChooseLengthPoolsAndCase) {
       {{"--no-digits", "--no-mixcase", "--length", "30"}, 30, lower},
   };
   for (const Case& c : cases) {
-    const Outcome r = RunCli([&] {
-      std::vector<std::string> a{"generate"};
-      a.insert(a.end(), c.args.begin(), c.args.end());
-      return a;
-    }());
-    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> args{"generate"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = RunCli(args);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_EQ(lines[0].size(), c.length) << lines[0];
@@ -132,8 +58,8 @@ TEST(CliGenerate, OptionsChooseLengthPoolsAndCase) {
 TEST(CliGenerate, TwoRunsDiffer) {
   const Outcome a = RunCli({"generate", "--length", "64"});
   const Outcome b = RunCli({"generate", "--length", "64"});
-  ASSERT_EQ(a.status, 0);
-  ASSERT_EQ(b.status, 0);
+  ASSERT_EQ(a.exitStatus, 0);
+  ASSERT_EQ(b.exitStatus, 0);
   EXPECT_NE(a.out, b.out);
 }
 
@@ -147,7 +73,7 @@ TEST(CliGenerate, RefusesAnEmptyPoolAndBadArguments) {
   };
   for (const auto& args : bad) {
     const Outcome r = RunCli(args);
-    EXPECT_EQ(r.status, 1) << args.back();
+    EXPECT_EQ(r.exitStatus, 1) << args.back();
     EXPECT_EQ(r.out, "") << args.back();
     EXPECT_EQ(r.err.rfind("murokey-cli: ", 0), 0u) << r.err;
   }
@@ -163,7 +89,7 @@ TEST(CliStrength, ScoreTabCaptionPerLine) {
                            "abcDE1234!\n"
                            "\xE5\xAF\x86\xE7\xA0\x81\xE6\xB5\x8B\xE8\xAF\x95\n"
                            "no newline at the end");
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
   const std::vector<std::string> expected = {
       "0\tSecurity level: n/a",      "1\tSecurity level: Very Poor",
       "5\tSecurity level: Poor",     "9\tSecurity level: Good",
@@ -175,7 +101,7 @@ TEST(CliStrength, ScoreTabCaptionPerLine) {
 
 TEST(CliStrength, TakesNoArguments) {
   const Outcome r = RunCli({"strength", "secret"});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.out, "");
 }
 

@@ -17,10 +17,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "mainwindow/Messages.h"
+#include "support/Process.h"
 #include "tools/PasswordGenerator.h"
 #include "tools/PasswordGeneratorUnit.h"
 #include "tools/PasswordMeterUnit.h"
@@ -38,11 +42,13 @@ using test::ScriptedRandom;
 
 void EnsureApp() {
   if (QApplication::instance()) return;
-  std::setlocale(LC_ALL, "");
   static int argc = 1;
   static char name[] = "tools_gui_tests";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives until the process ends
+  // QApplication takes the locale from the environment; the byte counts here
+  // are those of UTF-8 whatever the machine runs (the GBK case sets its own).
+  std::setlocale(LC_ALL, "C.UTF-8");
 }
 
 class ToolWindows : public ::testing::Test {
@@ -487,6 +493,45 @@ TEST_F(MeterWindow, EveryChangeRescores) {
       // ...and not beyond it.
       EXPECT_NE(PixelInBar(m, 0.95), s.color) << s.caption;
     }
+  }
+}
+
+// Under code page 936 a Chinese character is two bytes, not three.
+class MeterWindowGbk : public ToolWindows {
+ protected:
+  void SetUp() override {
+    ToolWindows::SetUp();
+    char pattern[] = "/tmp/murokey-meter-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    const auto made = test::RunClient(
+        {"localedef", "-c", "-i", "zh_CN", "-f", "GBK", (dir_ / "zh_CN.GBK").string()});
+    ASSERT_TRUE(std::ifstream(dir_ / "zh_CN.GBK" / "LC_CTYPE").good())
+        << "localedef could not make a GBK locale (exit status " << made.exitStatus
+        << "; it needs the locales package): " << made.err;
+    ASSERT_EQ(setenv("LOCPATH", dir_.c_str(), 1), 0);
+    ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr) << "the GBK locale does not load";
+    ASSERT_EQ(SystemCodeSet(), "GBK");
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    unsetenv("LOCPATH");
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(MeterWindowGbk, CountsTheBytesOfTheCodePage) {
+  TPasswordMeter m;
+  const std::tuple<const char*, int, const char*> cases[] = {
+      {"密码", 1, "Security level: Very Poor"},   // 4 bytes (6 in UTF-8)
+      {"密码测试", 7, "Security level: Poor"},    // 8 distinct bytes
+      {"密码Abcd1", 16, "Security level: Excellent"},
+  };
+  for (const auto& [text, score, caption] : cases) {
+    m.InputEdit->setText(QString::fromUtf8(text));
+    EXPECT_EQ(m.Meter->value(), score) << text;
+    EXPECT_EQ(m.Level->text(), QString::fromUtf8(caption)) << text;
   }
 }
 
