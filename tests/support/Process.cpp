@@ -95,7 +95,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     throw std::runtime_error("cannot run '" + name_ + "': " + std::strerror(execErrno));
   }
   if (in[1] >= 0) {
-    // Test inputs are small; a pipe holds them without blocking.
+    // A child that ends without reading its input must not take the test
+    // down with SIGPIPE; the write then just fails. Test inputs are small,
+    // so the pipe holds them without blocking.
+    signal(SIGPIPE, SIG_IGN);
     (void)!write(in[1], input.data(), input.size());
     close(in[1]);
   }

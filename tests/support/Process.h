@@ -36,7 +36,9 @@ class ChildProcess {
  public:
   // Starts argv[0] with the other elements as its arguments. Standard output
   // and standard error are captured (see Output/ErrorOutput); standard input
-  // is `input` followed by end of file (empty: /dev/null).
+  // is `input` followed by end of file (empty: /dev/null). Giving input sets
+  // SIGPIPE to be ignored in the test process, so a child that does not read
+  // it cannot kill the test.
   explicit ChildProcess(const std::vector<std::string>& argv, const std::string& input = "");
   ~ChildProcess();  // Terminate()
   ChildProcess(const ChildProcess&) = delete;
