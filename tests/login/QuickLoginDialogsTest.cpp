@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "login/EngineMessageBox.h"
 #include "login/HotkeyEdit.h"
 #include "login/LoginUnit.h"
 #include "login/QuickLogin.h"
@@ -459,6 +461,28 @@ TEST(QuickLoginController, AClosedTargetStillGetsTheKeysTyped) {
   rig.controller.DoQuickLogin();
   // "Account" sorts before "Example Mail" and matches first.
   EXPECT_EQ(rig.keyboard.TypedText(), "dave\t");
+}
+
+TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
+  EngineMessageBox box;
+  QString title, text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = shown->windowTitle();
+      text = shown->text();
+      shown->accept();
+    }
+  });
+  poll.start(10);
+  box.Show("Invalid Key Name", "SendKeys");
+  EXPECT_EQ(title, QStringLiteral("SendKeys"));
+  EXPECT_EQ(text, QStringLiteral("Invalid Key Name"));
+
+  std::vector<std::string> routed;
+  EngineMessageBox toSeam([&](const std::string& t, const std::string& c) { routed.push_back(c + ": " + t); });
+  toSeam.Show("No Close", "SendKeys");
+  EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
 
 // ------------------------------------------------------------ record actions

@@ -91,15 +91,33 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
   std::unique_ptr<ChildProcess> StartTarget(const std::string& title) {
     auto target = std::make_unique<ChildProcess>(
         std::vector<std::string>{MUROKEY_QUICKLOGIN_TARGET, title});
+    // A window manager may hold back a new window's own activation request
+    // (focus-stealing rules); then ask for it the way a pager would.
+    int polls = 0;
     EXPECT_TRUE(WaitWhilePumping(
-        [&] { return target->Output().find("ready") != std::string::npos; }, 10s))
-        << target->ErrorOutput();
+        [&] {
+          const std::string& out = target->Output();
+          if (out.find("ready") != std::string::npos) return true;
+          const auto at = out.find("window ");
+          if (at != std::string::npos && ++polls % 20 == 0)
+            desktop_.BringToFront(std::stoull(out.substr(at + 7)));
+          return false;
+        },
+        15s))
+        << target->Output() << target->ErrorOutput();
     return target;
   }
 
   void PressKeys(const std::string& keys) {
     const auto result = test::RunClient({"xdotool", "key", keys});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
+  }
+
+  // What the target reported after it became ready.
+  static std::string Typed(ChildProcess& target) {
+    const std::string& out = target.Output();
+    const auto at = out.find("ready\n");
+    return at == std::string::npos ? out : out.substr(at + 6);
   }
 
   static bool Received(ChildProcess& target, const std::string& expected) {
@@ -124,7 +142,7 @@ TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
   PressKeys("ctrl+alt+f");
   EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
       << "target got: " << target->Output();
-  EXPECT_EQ(target->Output(), "ready\nname=alice\npassword=a+b{c%d\n");
+  EXPECT_EQ(Typed(*target), "name=alice\npassword=a+b{c%d\n");
   EXPECT_TRUE(messages_.Messages().empty());
 }
 
@@ -142,7 +160,7 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
   EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
       << "target got: " << target->Output();
   EXPECT_TRUE(dialogSeen);
-  EXPECT_EQ(target->Output(), "ready\nname=carol\npassword=x~(y)^z\n");
+  EXPECT_EQ(Typed(*target), "name=carol\npassword=x~(y)^z\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
@@ -178,7 +196,7 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
   PressKeys("ctrl+alt+l");
   EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
       << "target got: " << target->Output();
-  EXPECT_EQ(target->Output(), "ready\nname=alice\npassword=a+b{c%d\n");
+  EXPECT_EQ(Typed(*target), "name=alice\npassword=a+b{c%d\n");
 }
 
 TEST_P(QuickLoginX11Plain, CopiedPasswordIsOnTheClipboardForOtherPrograms) {

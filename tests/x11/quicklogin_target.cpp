@@ -1,6 +1,6 @@
 // A login form for the quick-login tests: a window with the title given as
 // the first argument and two text fields, user name (focused) and password.
-// It prints "ready" once it is the active window with the caret in the user
+// It prints "window <id>" when shown, "ready" once it is the active window with the caret in the user
 // name field, and "name=...\npassword=...\n" when Enter is pressed in the
 // password field.
 #include <QApplication>
@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   });
   window.resize(320, 100);
   window.show();
+  // The test may need to ask the window manager for us.
+  std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
+  std::fflush(stdout);
   window.activateWindow();
   name->setFocus();
   QTimer ready;
