@@ -1,0 +1,245 @@
+// The main window with a 100,000-record vault open: selecting a record,
+// typing one character into a field (title, user name, note), and opening the
+// vault through the vault dialog beside the core's own open (what murokey-cli
+// does) in the same run. Every iteration includes the repaint it causes.
+//
+// The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "VaultGenerator.h"
+#include "app/AppState.h"
+#include "app/Forms.h"
+#include "mainwindow/MainUnit.h"
+#include "mainwindow/VaultTreeModel.h"
+#include "mainwindow/VaultTreeView.h"
+#include "vault/NewPasswordUnit.h"
+#include "vault/VaultFile.h"
+#include "vault/VaultTree.h"
+
+namespace murokey::bench {
+namespace {
+
+constexpr char kPassword[] = "bench password";
+constexpr int kRecords = 100000;
+
+struct Vault {
+  std::string dir;
+  std::string path;
+};
+
+const Vault& VaultFile() {
+  static Vault v = [] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "murokey-guibench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    Vault made{pattern, pattern + "/bench.vorq"};
+    VaultTree tree;
+    FillVault(tree, kRecords);
+    SaveDB(tree, made.path, kPassword);
+    std::atexit([] { std::filesystem::remove_all(VaultFile().dir); });
+    return made;
+  }();
+  return v;
+}
+
+// The main window and the vault dialog, as the program makes them. They
+// must go before the application object: main() drops them.
+struct GuiParts {
+  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<TDatabaseForm> dialog;
+};
+std::unique_ptr<GuiParts> parts;
+
+GuiParts& Program() {
+  if (!parts) {
+    parts = std::make_unique<GuiParts>();
+    App().ProgramDir = VaultFile().dir + "/";
+    parts->main = std::make_unique<TMainForm>();
+    parts->dialog = std::make_unique<TDatabaseForm>(*parts->main);
+    Windows().MainForm = parts->main.get();
+    Windows().DatabaseForm = parts->dialog.get();
+    parts->main->show();
+    if (!QTest::qWaitForWindowExposed(parts->main.get())) std::abort();
+  }
+  return *parts;
+}
+
+void DropProgramParts() {
+  Windows() = Forms{};
+  parts.reset();
+}
+
+// What the dialog's OK does with the path and password typed in.
+void OpenThroughDialog() {
+  TDatabaseForm& dialog = *Program().dialog;
+  dialog.FileEdit->setText(QString::fromStdString(VaultFile().path));
+  dialog.PasswordEdit->setText(QString::fromLatin1(kPassword));
+  dialog.OkButton->click();
+  QCoreApplication::processEvents();  // the tree's repaint
+  if (App().VaultPath != VaultFile().path) std::abort();
+}
+
+// The first record of the folder at this top-level row.
+Node* RecordIn(int folderRow) {
+  VaultTree& tree = Program().main->Vault();
+  Node* folder = tree.TopLevel(folderRow % tree.TopLevelCount());
+  return folder->Child(folder->ChildCount() / 2);
+}
+
+void BM_OpenCore(benchmark::State& state) {
+  VaultFile();
+  for (auto _ : state) {
+    VaultTree tree;
+    if (!OpenVault(VaultFile().path, kPassword, tree)) state.SkipWithError("cannot open");
+    benchmark::DoNotOptimize(tree.Count());
+  }
+}
+
+void BM_OpenThroughDialog(benchmark::State& state) {
+  Program();
+  for (auto _ : state) OpenThroughDialog();
+}
+
+void BM_SelectRecord(benchmark::State& state) {
+  Program();
+  if (App().VaultPath.empty()) OpenThroughDialog();
+  // Records in two folders taken in turn, so every iteration changes the
+  // selection and the fields.
+  Node* a = RecordIn(0);
+  Node* b = RecordIn(3);
+  bool flip = false;
+  for (auto _ : state) {
+    Program().main->SelectNode(flip ? a : b);
+    QCoreApplication::processEvents();
+    flip = !flip;
+  }
+}
+
+// One keystroke into a field of the selected record: a character, then its
+// removal, in turn (each is one iteration).
+void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
+  Program();
+  if (App().VaultPath.empty()) OpenThroughDialog();
+  TMainForm& main = *Program().main;
+  main.SelectNode(RecordIn(1));
+  QWidget* widget = field(main);
+  main.activateWindow();
+  if (!QTest::qWaitForWindowActive(&main)) state.SkipWithError("the window is not active");
+  widget->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->end(false);
+  if (auto* note = qobject_cast<QPlainTextEdit*>(widget)) note->moveCursor(QTextCursor::End);
+  QCoreApplication::processEvents();
+  if (!widget->hasFocus()) state.SkipWithError("the field has no focus");
+  bool remove = false;
+  for (auto _ : state) {
+    if (remove)
+      QTest::keyClick(widget, Qt::Key_Backspace);
+    else
+      QTest::keyClick(widget, Qt::Key_X);
+    QCoreApplication::processEvents();
+    remove = !remove;
+  }
+  if (!App().Modified) state.SkipWithError("typing did not reach the record");
+}
+
+void BM_TypeTitle(benchmark::State& state) {
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.TitleEdit; });
+}
+void BM_TypeName(benchmark::State& state) {
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.NameEdit; });
+}
+void BM_TypeNote(benchmark::State& state) {
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.NoteEdit; });
+}
+
+// The worst keystroke: the title of a record in an expanded folder of about
+// 6,000 records flips between "b" and "zb", so every keystroke moves the
+// record from one end of its folder to the other.
+void BM_TypeTitleMovingRecord(benchmark::State& state) {
+  Program();
+  if (App().VaultPath.empty()) OpenThroughDialog();
+  TMainForm& main = *Program().main;
+  Node* record = RecordIn(0);
+  if (!record->Parent()->Expanded()) state.SkipWithError("the folder is not expanded");
+  main.SelectNode(record);
+  main.activateWindow();
+  if (!QTest::qWaitForWindowActive(&main)) state.SkipWithError("the window is not active");
+  main.TitleEdit->setFocus();
+  main.TitleEdit->selectAll();
+  QTest::keyClick(main.TitleEdit, Qt::Key_B);
+  QTest::keyClick(main.TitleEdit, Qt::Key_Home);
+  QCoreApplication::processEvents();
+  bool remove = false;
+  for (auto _ : state) {
+    QTest::keyClick(main.TitleEdit, remove ? Qt::Key_Backspace : Qt::Key_Z);
+    QCoreApplication::processEvents();
+    remove = !remove;
+  }
+  state.counters["folder_records"] = record->Parent()->ChildCount();
+  if (record->Parent()->ChildCount() < 1000) state.SkipWithError("folder too small");
+}
+
+BENCHMARK(BM_OpenCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_OpenThroughDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SelectRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeTitle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeTitleMovingRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeName)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeNote)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the dialog's open time over the core's, from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto core = times_.find("BM_OpenCore");
+    const auto dialog = times_.find("BM_OpenThroughDialog");
+    if (core == times_.end() || dialog == times_.end()) return;
+    const auto [coreReal, coreCpu] = core->second;
+    const auto [dialogReal, dialogCpu] = dialog->second;
+    if (coreReal > 0 && coreCpu > 0)
+      std::printf(
+          "open through the dialog / core open: real %.2f (%.1f / %.1f ms), cpu %.2f (%.1f / "
+          "%.1f ms)\n",
+          dialogReal / coreReal, dialogReal, coreReal, dialogCpu / coreCpu, dialogCpu, coreCpu);
+  }
+
+ private:
+  std::map<std::string, std::pair<double, double>> times_;  // real, cpu
+};
+
+}  // namespace
+
+void DropProgram() { DropProgramParts(); }
+
+}  // namespace murokey::bench
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  murokey::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  murokey::bench::DropProgram();
+  return 0;
+}
