@@ -1,9 +1,12 @@
 // Quick login's speed: the matching walk over a large vault, and the time
-// from a hotkey press to the first key event (the 200 ms hand-back included)
-// on the fake desktop and keyboard.
+// from a hotkey press to the first key event (the 200 ms hand-back included),
+// on the fake desktop and keyboard and, when the X11 backend is built, for
+// real: xdotool presses the hotkey on a private Xvfb and the login is typed
+// through XTest into a window of our own.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTest>
 #include <chrono>
 #include <memory>
@@ -19,6 +22,17 @@
 #include "platform/fake/FakeDesktop.h"
 #include "platform/fake/FakeKeyboard.h"
 #include "vault/VaultTree.h"
+
+#ifdef MUROKEY_BENCH_X11
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keyboard.h"
+#include "support/Process.h"
+#include "support/Xvfb.h"
+#endif
 
 namespace murokey {
 namespace {
@@ -104,11 +118,98 @@ BENCHMARK(BM_HotkeyToFirstKey)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+#ifdef MUROKEY_BENCH_X11
+// Forwards to the X11 keyboard and notes when the first key event goes out.
+class StopwatchX11Keyboard : public Keyboard {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit StopwatchX11Keyboard(X11Keyboard& real) : real_(real) {}
+  std::uint16_t KeyForCharacter(unsigned char c) override { return real_.KeyForCharacter(c); }
+  unsigned ScanCodeForKey(std::uint8_t vk) override { return real_.ScanCodeForKey(vk); }
+  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+    if (!first_) first_ = Clock::now();
+    real_.SendKeyEvent(vk, scan, flags);
+  }
+  bool KeyToggled(std::uint8_t vk) override { return real_.KeyToggled(vk); }
+  KeyboardState GetKeyboardState() override { return real_.GetKeyboardState(); }
+  void SetKeyboardState(const KeyboardState& state) override { real_.SetKeyboardState(state); }
+  bool TypeCharacter(char32_t c) override { return real_.TypeCharacter(c); }
+  void DrainOwnKeyEvents() override { QCoreApplication::processEvents(); }
+  std::optional<Clock::time_point> first_;
+
+ private:
+  X11Keyboard& real_;
+};
+
+// The time runs from starting xdotool (its own start-up included) to the
+// first XTest event; the login lands in a text field of this process.
+void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
+  VaultTree tree(Collator::ForLocale("root"));
+  FillTree(tree, static_cast<int>(state.range(0)));
+  X11Desktop desktop;
+  X11Keyboard realKeyboard(desktop.display());
+  RecordingMessageSink messages;
+  TLoginForm loginForm(desktop);
+  loginForm.AutoSubmit->setChecked(false);
+  TSelectForm selectForm;
+  QObject watch;
+  WatchDescriptor(desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
+  QWidget form;
+  auto* name = new QLineEdit(&form);
+  auto* password = new QLineEdit(&form);
+  auto* layout = new QVBoxLayout(&form);
+  layout->addWidget(name);
+  layout->addWidget(password);
+  form.setWindowTitle(QString::fromStdString(kWindowTitle));
+  form.show();
+  for (auto _ : state) {
+    name->clear();
+    password->clear();
+    form.activateWindow();
+    name->setFocus();
+    if (!QTest::qWaitForWindowActive(&form)) {
+      state.SkipWithError("the login window did not become active");
+      break;
+    }
+    StopwatchX11Keyboard keyboard(realKeyboard);
+    QuickLoginController controller(tree, desktop, keyboard, messages, loginForm, selectForm);
+    controller.Attach(desktop);
+    const auto pressed = StopwatchX11Keyboard::Clock::now();
+    test::ChildProcess xdotool({"xdotool", "key", "ctrl+alt+f"});
+    const bool typed = QTest::qWaitFor(
+        [&] {
+          return keyboard.first_.has_value() && !controller.Running() &&
+                 name->text() == QStringLiteral("alice") &&
+                 password->text() == QStringLiteral("secret");
+        },
+        10000);
+    if (!typed) {
+      state.SkipWithError("the login was not typed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(*keyboard.first_ - pressed).count());
+    xdotool.Wait(std::chrono::seconds(5));
+  }
+}
+BENCHMARK(BM_HotkeyToFirstKeyX11)
+    ->Arg(100000)
+    ->ArgName("records")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 }  // namespace
 }  // namespace murokey
 
 int main(int argc, char** argv) {
+#ifdef MUROKEY_BENCH_X11
+  // A private X server for the real-desktop case; the other cases run on it too.
+  murokey::test::XvfbServer xvfb;
+  qputenv("QT_QPA_PLATFORM", "xcb");
+#else
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

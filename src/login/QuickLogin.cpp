@@ -84,9 +84,10 @@ Node* FindQuickLoginRecord(const VaultTree& tree, const std::string& windowTitle
     pending.pop_back();
     const int children = node->ChildCount();
     for (int i = 0; i < children; ++i) {
-      // The nodes live apart on the heap; asking for one a few places ahead
-      // overlaps the memory waits of a large folder.
-      if (i + 8 < children) __builtin_prefetch(node->Child(i + 8));
+      // Nodes and longer titles live apart on the heap; asking for them a
+      // few places ahead overlaps the memory waits of a large folder.
+      if (i + 16 < children) __builtin_prefetch(node->Child(i + 16));
+      if (i + 8 < children) __builtin_prefetch(node->Child(i + 8)->Text().data());
       Node* child = node->Child(i);
       if (index.Contains(child->Text())) return child;
     }
