@@ -26,7 +26,12 @@ int main(int argc, char* argv[]) {
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
-    if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) mainForm->EndSession();
+    murokey::TMainForm* mainForm = murokey::Windows().MainForm;
+    if (!mainForm) return;
+    mainForm->EndSession();
+    // Leaves every event loop, also that of a dialog still up (the vault
+    // dialog of the start-up, say).
+    if (mainForm->HasEnded()) QCoreApplication::exit(0);
   });
 
   program.CreateWindows();
