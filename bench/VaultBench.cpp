@@ -42,10 +42,13 @@ Fixture& VaultOf(int records) {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     f.dir = pattern;
     f.path = f.dir + "/bench.vorq";
-    f.tree = std::make_unique<VaultTree>(BenchCollator());
-    FillVault(*f.tree, records);
-    f.document = BuildDocument(*f.tree);
+    VaultTree generated(BenchCollator());
+    FillVault(generated, records);
+    f.document = BuildDocument(generated);
     XMLToFile(f.document, f.path, kPassword);
+    // Saving works on a tree as opening leaves it, as it does in the program.
+    f.tree = std::make_unique<VaultTree>(BenchCollator());
+    if (!OpenVault(f.path, kPassword, *f.tree)) std::abort();
     std::atexit([] {
       for (auto& [n, fx] : fixtures) std::filesystem::remove_all(fx.dir);
     });
@@ -99,6 +102,16 @@ void BM_Save(benchmark::State& state) {
   SetCounters(state, f);
 }
 
+// The document alone, for the breakdown of BM_Save.
+void BM_BuildDocument(benchmark::State& state) {
+  Fixture& f = VaultOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string document = BuildDocument(*f.tree);
+    benchmark::DoNotOptimize(document.data());
+  }
+  SetCounters(state, f);
+}
+
 struct StringWriter : pugi::xml_writer {
   std::string out;
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
@@ -141,6 +154,7 @@ BENCHMARK(BM_RawDecrypt) VAULT_SIZES;
 BENCHMARK(BM_RawParse) VAULT_SIZES;
 BENCHMARK(BM_Save) VAULT_SIZES;
 BENCHMARK(BM_RawSerialise) VAULT_SIZES;
+BENCHMARK(BM_BuildDocument) VAULT_SIZES;
 BENCHMARK(BM_RawEncrypt) VAULT_SIZES;
 
 }  // namespace

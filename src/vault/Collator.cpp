@@ -81,6 +81,23 @@ class IcuCollator final : public Collator {
     return key;
   }
 
+  int Compare(const std::string& a, const std::string& b) const override {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r;
+    // The same text SortKey collates: valid UTF-8 as it is, else converted.
+    if (SystemCodePageIsUtf8() && IsValidUtf8(a) && IsValidUtf8(b)) {
+      r = ucol_strcollUTF8(collator_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                           static_cast<int32_t>(b.size()), &status);
+    } else {
+      const std::string ua = ToUtf8(a);
+      const std::string ub = ToUtf8(b);
+      r = ucol_strcollUTF8(collator_, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+                           static_cast<int32_t>(ub.size()), &status);
+    }
+    if (U_FAILURE(status)) return SortKey(a).compare(SortKey(b));
+    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+  }
+
  private:
   UCollator* collator_ = nullptr;
 };

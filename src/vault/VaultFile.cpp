@@ -16,6 +16,7 @@
 #include "vault/AtomicFile.h"
 #include "vault/CodePage.h"
 #include "vault/SecureMemory.h"
+#include "vault/Utf8.h"
 #include "vault/VaultTree.h"
 
 namespace murokey {
@@ -71,35 +72,55 @@ void InitCipher(TDCP_rijndael& cipher, const std::string& password, const VaultK
 // character references so that attribute normalisation on reading does not
 // turn them into spaces; other control characters likewise, so the value
 // comes back as it was.
-void AppendEscapedUtf8(std::string& out, std::string_view text) {
+//
+// Returns false, having appended nothing, when checkUtf8 is set and the
+// text is not valid UTF-8.
+bool AppendEscapedUtf8(std::string& out, std::string_view text, bool checkUtf8) {
+  const size_t mark = out.size();
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '&' && c != '<' && c != '"') continue;
-    const char* entity;
-    char numeric[8];
-    switch (c) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '"': entity = "&quot;"; break;
-      default:
-        std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
-        entity = numeric;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c >= 0x80) {
+      if (checkUtf8) {
+        const size_t len = Utf8SequenceLength(s, i, n);
+        if (len == 0) {
+          out.resize(mark);
+          return false;
+        }
+        i += len;
+      } else {
+        ++i;
+      }
+      continue;
     }
-    out.append(text.substr(start, i - start));
-    out += entity;
-    start = i + 1;
+    if (c >= 0x20 && c != '&' && c != '<' && c != '"') {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + start, i - start);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default: {
+        char numeric[8];
+        const int len = std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
+        out.append(numeric, static_cast<size_t>(len));
+      }
+    }
+    start = ++i;
   }
-  out.append(text.substr(start));
+  out.append(text.data() + start, n - start);
+  return true;
 }
 
 // Text of the code page, converted to UTF-8 on the way.
 void AppendEscaped(std::string& out, const std::string& local, bool utf8CodePage) {
-  if (utf8CodePage && IsValidUtf8(local)) {
-    AppendEscapedUtf8(out, local);
-  } else {
-    AppendEscapedUtf8(out, ToUtf8(local));
-  }
+  if (utf8CodePage && AppendEscapedUtf8(out, local, true)) return;
+  AppendEscapedUtf8(out, ToUtf8(local), false);
 }
 
 void AppendAttribute(std::string& out, const char* name, const std::string& value, bool utf8CodePage) {
@@ -277,15 +298,9 @@ bool ParseBoolean(const std::string& text, bool& value) {
 std::string BuildDocument(const VaultTree& tree) {
   const bool utf8 = SystemCodePageIsUtf8();
   std::string out;
-  // Roughly the size of the text it will hold; saves most reallocations.
-  size_t estimate = 16;
-  for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {
-    estimate += 80 + n->Text().size();
-    if (const TItem* item = n->Data()) {
-      estimate += item->URL.size() + item->Name.size() + item->Password.size() + item->Note.size();
-    }
-  }
-  out.reserve(estimate);
+  // A generous guess at the size: pages reserved but never written cost
+  // nothing, and a second walk over the tree would.
+  out.reserve(64 + static_cast<size_t>(tree.Count()) * 256);
   out += kRootStart;
   bool first = true;
   for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {

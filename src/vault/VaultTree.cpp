@@ -48,7 +48,7 @@ int VaultTree::SortedRow(const std::vector<std::unique_ptr<Node>>& siblings,
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     const int real = (skipRow >= 0 && mid >= skipRow) ? mid + 1 : mid;
-    if (siblings[static_cast<size_t>(real)]->sortKey_ <= key) {
+    if (KeyOf(siblings[static_cast<size_t>(real)].get()) <= key) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -70,7 +70,7 @@ void VaultTree::AdjustCounts(Node* parent, int delta) {
 
 Node* VaultTree::Insert(Node* parent, std::unique_ptr<Node> node) {
   auto& siblings = SiblingsOf(parent);
-  const int row = SortedRow(siblings, node->sortKey_, nullptr);
+  const int row = SortedRow(siblings, KeyOf(node.get()), nullptr);
   if (observer_) observer_->NodeAboutToBeInserted(parent, row);
   Node* raw = node.get();
   raw->parent_ = parent;
@@ -85,7 +85,6 @@ std::unique_ptr<Node> VaultTree::MakeNode(const std::string& text, int imageInde
                                           std::unique_ptr<TItem> item) const {
   auto node = std::make_unique<Node>();
   node->text_ = text;
-  node->sortKey_ = collator_->SortKey(text);
   node->image_ = imageIndex;
   if (item) {
     node->data_ = std::move(*item);
@@ -110,10 +109,10 @@ Node* VaultTree::AddRecord(Node* folder, const std::string& title, std::unique_p
 
 void VaultTree::SetText(Node* node, const std::string& text) {
   node->text_ = text;
-  node->sortKey_ = collator_->SortKey(text);
+  node->keyValid_ = false;
   auto& siblings = SiblingsOf(node->parent_);
   const int from = node->row_;
-  const int to = SortedRow(siblings, node->sortKey_, node);
+  const int to = SortedRow(siblings, KeyOf(node), node);
   if (to != from) {
     if (observer_) observer_->NodeAboutToMove(node, node->parent_, to > from ? to + 1 : to);
     auto first = siblings.begin();
@@ -168,7 +167,7 @@ bool VaultTree::Move(Node* node, Node* newParent) {
   }
   if (newParent == node->parent_) return true;  // already at its sorted place there
   auto& target = SiblingsOf(newParent);
-  const int row = SortedRow(target, node->sortKey_, nullptr);
+  const int row = SortedRow(target, KeyOf(node), nullptr);
   if (observer_) observer_->NodeAboutToMove(node, newParent, row);
   std::unique_ptr<Node> owned = Detach(node);
   owned->parent_ = newParent;
@@ -189,7 +188,8 @@ void VaultTree::TakeFrom(VaultTree& other) {
   if (other.collator_ != collator_) {
     // Keys made by another collator do not compare with ours.
     for (Node* n = roots_.empty() ? nullptr : roots_.front().get(); n != nullptr; n = Next(n)) {
-      n->sortKey_ = collator_->SortKey(n->text_);
+      n->keyValid_ = false;
+      n->sortKey_.clear();
     }
     SortAll();
   }
@@ -208,18 +208,30 @@ Node* VaultTree::AppendUnsorted(Node* parent, const std::string& text, int image
   return raw;
 }
 
+const std::string& VaultTree::KeyOf(const Node* node) const {
+  if (!node->keyValid_) {
+    node->sortKey_ = collator_->SortKey(node->text_);
+    node->keyValid_ = true;
+  }
+  return node->sortKey_;
+}
+
 void VaultTree::SortSiblings(std::vector<std::unique_ptr<Node>>& siblings) {
-  // Sorting (key, position) pairs touches far less memory than following
-  // every comparison into the nodes.
-  std::vector<std::pair<std::string_view, size_t>> order;
-  order.reserve(siblings.size());
+  // A vault written by this program comes back in sorted order: comparing
+  // neighbours finds that without making a single key.
   bool sorted = true;
-  for (size_t i = 0; i < siblings.size(); ++i) {
-    order.emplace_back(siblings[i]->sortKey_, i);
-    if (i > 0 && order[i].first < order[i - 1].first) sorted = false;
+  for (size_t i = 1; i < siblings.size() && sorted; ++i) {
+    const Node* a = siblings[i - 1].get();
+    const Node* b = siblings[i].get();
+    sorted = (a->keyValid_ && b->keyValid_) ? a->sortKey_ <= b->sortKey_
+                                            : collator_->Compare(a->text_, b->text_) <= 0;
   }
   if (!sorted) {
-    // Equal keys keep their order: the position breaks the tie.
+    // Sorting (key, position) pairs touches far less memory than following
+    // every comparison into the nodes; the position keeps equal keys in order.
+    std::vector<std::pair<std::string_view, size_t>> order;
+    order.reserve(siblings.size());
+    for (size_t i = 0; i < siblings.size(); ++i) order.emplace_back(KeyOf(siblings[i].get()), i);
     std::sort(order.begin(), order.end());
     std::vector<std::unique_ptr<Node>> placed;
     placed.reserve(siblings.size());

@@ -49,7 +49,10 @@ class Node {
  private:
   friend class VaultTree;
   std::string text_;
-  std::string sortKey_;  // cached collation key of text_
+  // Collation key of text_, made when first needed: a vault loaded in
+  // sorted order needs none until something is inserted beside it.
+  mutable std::string sortKey_;
+  mutable bool keyValid_ = false;
   int image_ = kFolderImage;
   // Held in the node itself (one allocation per record instead of two);
   // mutable because Data() hands out a writable TItem, as an owned pointer would.
@@ -158,6 +161,7 @@ class VaultTree {
   Node* Insert(Node* parent, std::unique_ptr<Node> node);
   std::unique_ptr<Node> Detach(Node* node);
   void SortSiblings(std::vector<std::unique_ptr<Node>>& siblings);
+  const std::string& KeyOf(const Node* node) const;
   void SortAll();
 
   std::shared_ptr<const Collator> collator_;
@@ -174,6 +178,10 @@ class Collator {
   virtual ~Collator() = default;
   // text is in the system code page.
   virtual std::string SortKey(const std::string& text) const = 0;
+  // <0, 0, >0 as SortKey(a) compares to SortKey(b); often cheaper than two keys.
+  virtual int Compare(const std::string& a, const std::string& b) const {
+    return SortKey(a).compare(SortKey(b));
+  }
 
   static std::shared_ptr<const Collator> ForCurrentLocale();
   // A collator for a named ICU locale ("" or "root" for the root collation).

@@ -88,6 +88,26 @@ TEST(VaultTree, InsertRenameAndEqualTextsKeepSiblingsSorted) {
   EXPECT_EQ(tree.RecordCount(), 4);
 }
 
+TEST(VaultTree, BulkBuiltTreeIsSortedAndTakesInsertionsInPlace) {
+  VaultTree tree(RootCollator());
+  Node* b = tree.AppendUnsorted(nullptr, "b", kFolderImage);
+  Node* a = tree.AppendUnsorted(nullptr, "a", kFolderImage);
+  for (const char* t : {"delta", "Alpha", "charlie", "alpha", "Bravo"}) {
+    tree.AppendUnsorted(b, t, kRecordImage, Item(t, "", "", ""));
+  }
+  for (const char* t : {"x", "y"}) tree.AppendUnsorted(a, t, kRecordImage, nullptr);  // already sorted
+  tree.FinishBulk();
+  EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Texts(tree, b), (std::vector<std::string>{"alpha", "Alpha", "Bravo", "charlie", "delta"}));
+  tree.AddRecord(b, "beta", nullptr);
+  tree.AddRecord(a, "w", nullptr);
+  tree.AddRecord(a, "xx", nullptr);
+  EXPECT_EQ(Texts(tree, b), (std::vector<std::string>{"alpha", "Alpha", "beta", "Bravo", "charlie", "delta"}));
+  EXPECT_EQ(Texts(tree, a), (std::vector<std::string>{"w", "x", "xx", "y"}));
+  EXPECT_EQ(tree.Count(), 12);
+  EXPECT_EQ(tree.RecordCount(), 10);
+}
+
 TEST(VaultTree, DeleteAndClearReleaseNodesAndItems) {
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
@@ -315,6 +335,15 @@ TEST(VaultTree, CollatorFollowsTheLocaleAndConvertsFromTheCodePage) {
   EXPECT_LT(root->SortKey("e"), root->SortKey("é"));
   EXPECT_LT(root->SortKey("é"), root->SortKey("f"));
   EXPECT_EQ(root->SortKey(""), root->SortKey(""));
+  // Comparing two texts agrees with comparing their keys.
+  const std::vector<std::string> texts = {"", "a", "A", "ab", "a b", "Forums", "FTP", "中文", "é", "\xFF", "z"};
+  for (const auto& a : texts) {
+    for (const auto& b : texts) {
+      const int byKeys = root->SortKey(a).compare(root->SortKey(b));
+      const int direct = root->Compare(a, b);
+      EXPECT_EQ((byKeys > 0) - (byKeys < 0), (direct > 0) - (direct < 0)) << a << " / " << b;
+    }
+  }
   // Swedish puts ä after z.
   const auto sv = Collator::ForLocale("sv_SE");
   EXPECT_GT(sv->SortKey("ä"), sv->SortKey("z"));
