@@ -168,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, 
 
 class QuickLoginX11Plain : public QuickLoginX11 {};
 
+TEST_P(QuickLoginX11Plain, TitleIsCutAt1023BytesAndReadFromWmNameWithoutNetWmName) {
+  const std::string longTitle = "Account Login - " + std::string(1100, 'x');
+  auto target = StartTarget(longTitle);
+  const WindowId window = desktop_.ForegroundWindow();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(desktop_.WindowTitle(window), longTitle.substr(0, 1023));
+
+  const auto removed =
+      test::RunClient({"xprop", "-id", std::to_string(window), "-remove", "_NET_WM_NAME"});
+  ASSERT_EQ(removed.exitStatus, 0) << removed.err;
+  const auto names =
+      test::RunClient({"xprop", "-id", std::to_string(window), "_NET_WM_NAME", "WM_NAME"});
+  ASSERT_NE(names.out.find("_NET_WM_NAME:  not found"), std::string::npos) << names.out;
+  ASSERT_NE(names.out.find("WM_NAME("), std::string::npos) << names.out;
+  EXPECT_EQ(desktop_.WindowTitle(window), longTitle.substr(0, 1023));
+  EXPECT_EQ(desktop_.WindowTitle(0), "");
+}
+
 TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
   X11Desktop otherClient;  // a second connection: another program
   const auto otherId = otherClient.AddAtom("OtherProgram");
