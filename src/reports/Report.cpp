@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vault/CodePage.h"
+#include "vault/SecureMemory.h"
 #include "vault/VaultTree.h"
 
 namespace murokey {
@@ -69,8 +70,12 @@ ReportLabels LabelsFor(ReportLayout layout) {
 }
 
 std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout) {
+  const ReportLabels labels = LabelsFor(layout);
+  size_t count = 0;
+  BuildListing(tree, labels, [&](std::string_view, std::string_view, std::string_view) { ++count; });
   std::vector<std::string> lines;
-  BuildListing(tree, LabelsFor(layout), [&](std::string_view a, std::string_view b,
+  lines.reserve(count);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b,
                                             std::string_view c) {
     std::string& line = lines.emplace_back();
     line.reserve(a.size() + b.size() + c.size());
@@ -80,46 +85,100 @@ std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout)
 }
 
 std::string ReportText(const VaultTree& tree) {
+  const ReportLabels labels = LabelsFor(ReportLayout::File);
+  // Sizing first costs a walk over the nodes without touching the texts, and
+  // saves growing a string of many megabytes step by step.
+  size_t size = 0;
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    size += a.size() + b.size() + c.size() + 2;
+  });
   std::string text;
-  BuildListing(tree, LabelsFor(ReportLayout::File),
-               [&](std::string_view a, std::string_view b, std::string_view c) {
-                 text.append(a).append(b).append(c).append("\r\n");
-               });
+  text.reserve(size);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    text.append(a).append(b).append(c).append("\r\n");
+  });
   return text;
 }
 
-void CreateReport(const VaultTree& tree, const std::string& path) {
-  const std::string text = ReportText(tree);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    const int error = errno;
-    throw ReportError("Cannot create", path, error);
-  }
-  // An existing file keeps its mode under O_CREAT; the report holds every
-  // password, so a plain file is made private as well (a device such as a
-  // terminal is left alone). Filesystems without modes refuse this, which is
-  // no reason to fail the export.
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
-    (void)::fchmod(fd, 0600);
-  }
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+namespace {
+
+// Closes the file on every way out; Close() reports the result once.
+class ReportFile {
+ public:
+  explicit ReportFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
       const int error = errno;
-      ::close(fd);
-      throw ReportError("Cannot write", path, error);
+      throw ReportError("Cannot create", path, error);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    // An existing file keeps its mode under O_CREAT; the report holds every
+    // password, so a plain file is made private as well (a device such as a
+    // terminal is left alone). Filesystems without modes refuse this, which
+    // is no reason to fail the export.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
+      (void)::fchmod(fd_, 0600);
+    }
   }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    throw ReportError("Cannot write", path, error);
+  ~ReportFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  void Write(const char* p, size_t left) {
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        throw ReportError("Cannot write", path_, error);
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      const int error = errno;
+      throw ReportError("Cannot write", path_, error);
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The buffer holds passwords in clear: wiped however the export ends.
+struct WipedBuffer {
+  std::string text;
+  ~WipedBuffer() { SecureClear(text); }
+};
+
+// Written in pieces of this size: a vault of any size needs no more memory
+// for its report than this.
+constexpr size_t kChunk = 256 * 1024;
+
+}  // namespace
+
+void CreateReport(const VaultTree& tree, const std::string& path) {
+  const ReportLabels labels = LabelsFor(ReportLayout::File);
+  ReportFile file(path);
+  WipedBuffer buffer;
+  buffer.text.reserve(kChunk + 4096);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    buffer.text.append(a).append(b).append(c).append("\r\n");
+    if (buffer.text.size() >= kChunk) {
+      file.Write(buffer.text.data(), buffer.text.size());
+      buffer.text.clear();
+    }
+  });
+  file.Write(buffer.text.data(), buffer.text.size());
+  file.Close();
 }
 
 }  // namespace murokey
