@@ -11,6 +11,9 @@
 
 #include "login/AppIcon.h"
 #include "login/Autostart.h"
+#include "mainwindow/Icons.h"
+#include "mainwindow/Messages.h"
+#include "mainwindow/QtText.h"
 
 namespace murokey {
 
@@ -23,6 +26,10 @@ constexpr const char* kImageIndexProperty = "imageIndex";
 
 TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
     : QObject(parent), main_(mainWindow), hooks_(std::move(hooks)) {
+  if (!hooks_.icon) hooks_.icon = &Icon;
+  if (!hooks_.showError) {
+    hooks_.showError = [this](const QString& text) { Messages::Error(text, main_); };
+  }
   TrayPopup = new QMenu();
   TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
   About1 = AddItem(QStringLiteral("关于"), 16);
@@ -70,16 +77,16 @@ QAction* TrayIcon::AddItem(const QString& caption, int imageIndex) {
   QAction* action = TrayPopup->addAction(caption);
   if (imageIndex >= 0) {
     action->setProperty(kImageIndexProperty, imageIndex);
-    if (hooks_.icon) action->setIcon(hooks_.icon(imageIndex));
+    action->setIcon(hooks_.icon(imageIndex));
   }
   return action;
 }
 
-void TrayIcon::InitAutorun(const QString& startingFolder) {
+void TrayIcon::InitAutorun(const std::string& startingFolder) {
   std::string error;
-  const bool on = InitStartup(hooks_.appTitle.toStdString(), startingFolder.toStdString(), &error);
+  const bool on = InitStartup(FromQString(hooks_.appTitle), startingFolder, &error);
   Autorun->setChecked(on);
-  if (!error.empty() && hooks_.showError) hooks_.showError(QString::fromStdString(error));
+  if (!error.empty()) hooks_.showError(ToQString(error));
 }
 
 void TrayIcon::TrayClick() {
@@ -97,10 +104,10 @@ void TrayIcon::TrayClick() {
 
 void TrayIcon::AutorunClick() {
   try {
-    murokey::AutorunClick(hooks_.appTitle.toStdString(), Autorun->isChecked());
+    murokey::AutorunClick(FromQString(hooks_.appTitle), Autorun->isChecked());
   } catch (const StartupError& e) {
     // The tick stays as the user set it, even though the entry did not follow.
-    if (hooks_.showError) hooks_.showError(QString::fromStdString(e.what()));
+    hooks_.showError(ToQString(e.what()));
   }
 }
 

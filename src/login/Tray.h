@@ -7,12 +7,15 @@
 //
 //   murokey::TrayIcon::Hooks hooks;
 //   hooks.about = [this] { BtnInformationClick(); };
-//   hooks.exit = [this] { BtnExitClick(); };   // exit flag + close
+//   hooks.exit = [this] { Exit1Click(); };     // exit flag + close
 //   hooks.vaultDialogVisible = [] { return databaseForm->isVisible(); };
-//   hooks.icon = &murokey::Icon;
-//   hooks.showError = [this](const QString& t) { Messages::Error(t, this); };
 //   tray_ = new murokey::TrayIcon(this, std::move(hooks), this);
-//   tray_->InitAutorun(startingFolder);        // in FormCreate
+//   tray_->InitAutorun();   // in FormCreate, while the current directory
+//                           // is still the one the program was started in
+//
+// The menu's pictures come from the main window's image list (Icon) and
+// errors go to an error message box (Messages::Error) unless the hooks say
+// otherwise.
 //
 // Without a tray host (no system tray on the desktop) the icon cannot be
 // seen, so the main window must never be hidden: HideToTray minimises it
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QAction;
 class QIcon;
@@ -42,8 +46,8 @@ class TrayIcon : public QObject {
     std::function<void()> about;                    // the about box
     std::function<void()> exit;                     // set the exit flag, close the main window
     std::function<bool()> vaultDialogVisible;       // the vault selection dialog is up
-    std::function<QIcon(int)> icon;                 // the main window's image list
-    std::function<void(const QString&)> showError;  // an error message box
+    std::function<QIcon(int)> icon;                 // default: murokey::Icon
+    std::function<void(const QString&)> showError;  // default: Messages::Error
     QString appTitle = QString::fromLatin1(kApplicationTitle);  // names the autostart entry
   };
 
@@ -53,10 +57,10 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   // At the main window's creation: on a first start (no "settings.xml" in
-  // startingFolder, the folder the program was started in) switch starting
-  // with the session on, then tick Autorun from what is really there. A
-  // failure to write goes to showError.
-  void InitAutorun(const QString& startingFolder);
+  // startingFolder, the folder the program was started in; code-page bytes)
+  // switch starting with the session on, then tick Autorun from what is
+  // really there. A failure to write goes to showError.
+  void InitAutorun(const std::string& startingFolder = ".");
 
   // A left click on the icon, and ShowHideApplication1.
   void TrayClick();

@@ -15,46 +15,61 @@
 
 #include "gui/TrayTestSupport.h"
 #include "login/AppIcon.h"
+#include "mainwindow/Icons.h"
+#include "mainwindow/Messages.h"
 
 namespace murokey {
 namespace {
 
-// The image list stand-in: a plain square whose colour encodes the index,
-// so a test can tell which picture an item got.
-QIcon FakeIcon(int index) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(QColor(index, 0, 0));
-  return QIcon(pixmap);
-}
+// Stands in for the message boxes and records what they would have shown.
+class RecordingSink : public MessageSink {
+ public:
+  MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons, QWidget*) override {
+    shown << (Messages::Title(kind) + ": " + text);
+    return MessageAnswer::Ok;
+  }
+  QString InputText(const QString&, const QString&, const QString&, int, bool* ok,
+                    QWidget*) override {
+    *ok = false;
+    return {};
+  }
+  QString SaveFileName(const SaveFileRequest&, QWidget*) override { return {}; }
+  QStringList shown;
+};
 
-int IconIndex(const QIcon& icon) {
-  return icon.pixmap(16, 16).toImage().pixelColor(8, 8).red();
+bool SamePicture(const QIcon& icon, int imageIndex) {
+  return !icon.isNull() &&
+         icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+             IconPixmap(imageIndex, 16).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::OffscreenApp();
+    previousSink_ = Messages::Install(&sink_);
     main_ = std::make_unique<QWidget>();
     main_->setWindowTitle("Murokey 3.0");
     main_->resize(470, 344);
     vaultDialog_ = std::make_unique<QDialog>();
+    // The image list and the message boxes are the program's own (the
+    // defaults); only what belongs to the main window is handed in.
     TrayIcon::Hooks hooks;
     hooks.about = [this] { ++aboutCalls_; };
     hooks.exit = [this] { ++exitCalls_; };
     hooks.vaultDialogVisible = [this] { return vaultDialog_->isVisible(); };
-    hooks.icon = &FakeIcon;
-    hooks.showError = [this](const QString& text) { errors_ << text; };
     tray_ = new TrayIcon(main_.get(), std::move(hooks), main_.get());
   }
+  void TearDown() override { Messages::Install(previousSink_); }
 
   test::ScratchConfigHome config_;
+  RecordingSink sink_;
+  MessageSink* previousSink_ = nullptr;
   std::unique_ptr<QWidget> main_;
   std::unique_ptr<QDialog> vaultDialog_;
   TrayIcon* tray_ = nullptr;
   int aboutCalls_ = 0;
   int exitCalls_ = 0;
-  QStringList errors_;
 };
 
 TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
@@ -87,7 +102,7 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
       EXPECT_TRUE(item.action->icon().isNull());
     } else {
       EXPECT_EQ(item.action->property("imageIndex").toInt(), item.image);
-      EXPECT_EQ(IconIndex(item.action->icon()), item.image);
+      EXPECT_TRUE(SamePicture(item.action->icon(), item.image));
     }
   }
   EXPECT_EQ(tray_->Tray->contextMenu(), tray_->TrayPopup);
@@ -163,7 +178,7 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
 
 TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   QTemporaryDir start;  // no settings.xml: a first start
-  tray_->InitAutorun(start.path());
+  tray_->InitAutorun(start.path().toStdString());
   EXPECT_TRUE(tray_->Autorun->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
 
@@ -173,7 +188,7 @@ TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   tray_->Autorun->trigger();
   EXPECT_TRUE(tray_->Autorun->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
-  EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+  EXPECT_TRUE(sink_.shown.isEmpty()) << sink_.shown.join('\n').toStdString();
 }
 
 TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
@@ -182,7 +197,7 @@ TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.close();
   tray_->Autorun->setChecked(true);
-  tray_->InitAutorun(start.path());
+  tray_->InitAutorun(start.path().toStdString());
   EXPECT_FALSE(tray_->Autorun->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
 }
@@ -196,14 +211,15 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
 
   tray_->Autorun->trigger();
   EXPECT_TRUE(tray_->Autorun->isChecked());
-  ASSERT_EQ(errors_.size(), 1);
-  EXPECT_TRUE(errors_[0].startsWith("Failed to set data for 'Murokey 3': ")) << errors_[0].toStdString();
+  ASSERT_EQ(sink_.shown.size(), 1);
+  EXPECT_TRUE(sink_.shown[0].startsWith("Error: Failed to set data for 'Murokey 3': "))
+      << sink_.shown[0].toStdString();
 
   QTemporaryDir start;
-  tray_->InitAutorun(start.path());
+  tray_->InitAutorun(start.path().toStdString());
   EXPECT_FALSE(tray_->Autorun->isChecked());
-  ASSERT_EQ(errors_.size(), 2);
-  EXPECT_TRUE(errors_[1].startsWith("Failed to set data for 'Murokey 3': "));
+  ASSERT_EQ(sink_.shown.size(), 2);
+  EXPECT_TRUE(sink_.shown[1].startsWith("Error: Failed to set data for 'Murokey 3': "));
 }
 
 TEST_F(TrayTest, WithoutTrayHostTheWindowIsMinimisedNeverHidden) {
