@@ -132,7 +132,10 @@ bool PrintClick(QWidget* parent, const VaultTree& tree) {
   }
   QPrinter printer(info, QPrinter::HighResolution);
   printer.setDocName(PrintJobTitle());
+  // The printable area and nothing less: margins as small as the printer
+  // allows, and the painter's origin at their corner.
   printer.setFullPage(false);
+  printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
   if (!PrintLines(printer, ReportLines(tree, ReportLayout::Printout)) ||
       printer.printerState() == QPrinter::Error) {
     Messages::Error(QStringLiteral("Printing on ") + info.printerName() +
