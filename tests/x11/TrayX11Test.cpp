@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -143,6 +144,19 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
   ClickIcon(icon);
   EXPECT_TRUE(QTest::qWaitFor([&] { return main_->isVisible() && !main_->isMinimized(); }, 10000))
       << "visible " << main_->isVisible() << " state " << int(main_->windowState());
+
+  // The right button opens the menu; its show/hide item works like the icon.
+  auto r = test::RunClient({"xdotool", "mousemove", std::to_string(icon.center().x()),
+                            std::to_string(icon.center().y()), "click", "3"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tray_->TrayPopup->isVisible(); }, 10000));
+  const QRect item = tray_->TrayPopup->actionGeometry(tray_->ShowHideApplication1);
+  const QPoint itemCentre = tray_->TrayPopup->mapToGlobal(item.center());
+  r = test::RunClient({"xdotool", "mousemove", std::to_string(itemCentre.x()),
+                       std::to_string(itemCentre.y()), "click", "1"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !main_->isVisible(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tray_->TrayPopup->isVisible(); }, 10000));
 }
 
 TEST_F(TrayX11Test, SecondStartShowsTheRunningWindow) {
