@@ -1,5 +1,7 @@
 #include "mainwindow/VaultTreeModel.h"
 
+#include <algorithm>
+
 #include "mainwindow/Icons.h"
 #include "mainwindow/QtText.h"
 
@@ -12,25 +14,42 @@ VaultTreeModel::VaultTreeModel(VaultTree& tree, QObject* parent)
 
 VaultTreeModel::~VaultTreeModel() { tree_.SetObserver(nullptr); }
 
+namespace {
+
+// An index carries its node's address with the node's level (capped at 3) in
+// the low bits, which the nodes' alignment leaves free. The view asks for the
+// flags of every visible row at each relayout; knowing the level from the
+// index spares it a visit to every node (a cache miss each, in a large vault).
+constexpr quintptr kLevelBits = 3;
+static_assert(alignof(Node) > kLevelBits);
+
+quintptr Tag(const Node* node, int level) {
+  return reinterpret_cast<quintptr>(node) | static_cast<quintptr>(std::min(level, 3));
+}
+
+int LevelOf(const QModelIndex& index) { return static_cast<int>(index.internalId() & kLevelBits); }
+
+}  // namespace
+
 QModelIndex VaultTreeModel::IndexOf(const Node* node) const {
   if (!node) return {};
-  return createIndex(node->Row(), 0, const_cast<Node*>(node));
+  return createIndex(node->Row(), 0, Tag(node, node->Level()));
 }
 
 Node* VaultTreeModel::NodeAt(const QModelIndex& index) const {
   if (!index.isValid()) return nullptr;
-  return static_cast<Node*>(index.internalPointer());
+  return reinterpret_cast<Node*>(index.internalId() & ~kLevelBits);
 }
 
 QModelIndex VaultTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
   if (!parent.isValid()) {
     if (row >= tree_.TopLevelCount()) return {};
-    return createIndex(row, 0, tree_.TopLevel(row));
+    return createIndex(row, 0, Tag(tree_.TopLevel(row), 0));
   }
   Node* p = NodeAt(parent);
   if (row >= p->ChildCount()) return {};
-  return createIndex(row, 0, p->Child(row));
+  return createIndex(row, 0, Tag(p->Child(row), LevelOf(parent) + 1));
 }
 
 QModelIndex VaultTreeModel::parent(const QModelIndex& child) const {
@@ -76,13 +95,15 @@ bool VaultTreeModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 Qt::ItemFlags VaultTreeModel::flags(const QModelIndex& index) const {
-  const Node* node = NodeAt(index);
-  if (!node) return Qt::NoItemFlags;
+  if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-  // Records are what moves between folders; folders stay at the top level,
-  // where saving reaches them.
-  if (node->HasData()) f |= Qt::ItemIsDragEnabled;
-  if (node->Level() == 0) f |= Qt::ItemIsDropEnabled;
+  // Folders stand at the top level and take drops; records, their children,
+  // are what moves between folders. (Only records are ever dropped, so no
+  // folder stands below the top level.)
+  if (LevelOf(index) == 0)
+    f |= Qt::ItemIsDropEnabled;
+  else
+    f |= Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
   return f;
 }
 

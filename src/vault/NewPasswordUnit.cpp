@@ -213,7 +213,8 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
   }
   // All or nothing: the tree changes only when the whole document loaded.
   TreeDragHelp::Forget();
-  LoadTree(document, main_.Vault());
+  // The moved document's clear text is wiped as it is consumed.
+  LoadTree(std::move(document), main_.Vault());
   AppState& app = App();
   app.MasterPassword = password;
   app.VaultPath = path;
