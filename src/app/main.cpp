@@ -2,6 +2,7 @@
 // in their fixed order (the vault dialog runs inside their creation), then
 // the event loop until the main window closes with the exit flag set.
 #include <clocale>
+#include <string>
 
 #include <QApplication>
 
@@ -13,7 +14,12 @@
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
   QApplication app(argc, argv);
+  // Qt 6 switches LC_CTYPE to UTF-8 when the locale's is not; the program's
+  // texts stay in the user's code page (GBK under zh_CN.GBK). Qt itself
+  // converts file names and 8-bit text as UTF-8 whatever LC_CTYPE says.
+  std::setlocale(LC_CTYPE, ctype.c_str());
   // The title also names the start-with-session entry. (No display name:
   // Qt would append it to every window caption.)
   QApplication::setApplicationName(QStringLiteral("Murokey 3"));
