@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -26,11 +30,18 @@ std::string FolderOf(const std::string& path) {
 AtomicFileWriter::AtomicFileWriter(const std::string& path, unsigned mode, bool keepExistingMode)
     : path_(path) {
   if (path.empty()) throw std::runtime_error("Cannot write a file without a name");
+  // A vault reached through a symbolic link is replaced where it really is;
+  // renaming over the link would turn it into a plain file.
+  target_ = path;
   struct stat st {};
-  if (keepExistingMode && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target_ = resolved;
+  }
+  if (keepExistingMode && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     mode = st.st_mode & 07777;
   }
-  std::string pattern = path + ".XXXXXX";
+  std::string pattern = target_ + ".XXXXXX";
   std::string buf = pattern;
   fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd_ < 0) Fail("Cannot create a temporary file for", errno);
@@ -92,12 +103,12 @@ void AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("Cannot write", errno);
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail("Cannot replace", errno);
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", errno);
   temp_.clear();
   committed_ = true;
   // Make the rename itself durable. The new content is in place already, so
   // a failure here is not worth an error.
-  const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

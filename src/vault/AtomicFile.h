@@ -37,7 +37,8 @@ class AtomicFileWriter final : public TStream {
   [[noreturn]] void Fail(const std::string& what, int err);
   void Discard() noexcept;
 
-  std::string path_;
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file really replaced (a symbolic link resolved)
   std::string temp_;
   int fd_ = -1;
   int64_t written_ = 0;

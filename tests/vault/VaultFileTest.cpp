@@ -443,6 +443,24 @@ TEST_F(VaultFileTest, SaveReplacesTheOldFileAndKeepsItPrivate) {
   EXPECT_EQ(dir_.Files(), std::vector<std::string>{"v.vorq"});
 }
 
+TEST_F(VaultFileTest, SaveThroughASymbolicLinkReplacesTheLinkedFile) {
+  ::mkdir((dir_ / "real").c_str(), 0700);
+  const std::string real = dir_ / "real/v.vorq";
+  const std::string link = dir_ / "link.vorq";
+  VaultTree tree(RootCollator());
+  SaveDB(tree, real, "pw12", key_);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  tree.AddBuiltInFolders();
+  SaveDB(tree, link, "pw12", key_);
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  VaultTree loaded(RootCollator());
+  ASSERT_TRUE(OpenVault(real, "pw12", loaded, key_));
+  EXPECT_EQ(loaded.Count(), 6);
+  EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"link.vorq", "real"}));
+}
+
 TEST(ParseBoolean, FollowsTheTrueFalseOrNumberRule) {
   struct Case {
     const char* text;
