@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 
+#include "login/EngineMessageBox.h"
 #include "login/LoginUnit.h"
 #include "login/QuickLogin.h"
 #include "login/SelectUnit.h"
@@ -64,13 +65,31 @@ QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& deskt
       messages_(messages),
       loginForm_(loginForm),
       selectForm_(selectForm) {
-  bringProgramToFront_ = [this](QWidget* window) {
-    window->raise();
-    window->activateWindow();
-    // A window manager may refuse a background program's own request; the
-    // desktop's request is made on the user's behalf.
-    desktop_.BringToFront(static_cast<WindowId>(window->winId()));
-  };
+  bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
+}
+
+QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& desktop,
+                                           Keyboard& keyboard, const TLoginForm& loginForm,
+                                           TSelectForm& selectForm, QObject* parent)
+    : QObject(parent),
+      tree_(tree),
+      desktop_(desktop),
+      keyboard_(keyboard),
+      ownMessages_(std::make_unique<EngineMessageBox>()),
+      messages_(*ownMessages_),
+      loginForm_(loginForm),
+      selectForm_(selectForm) {
+  bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
+}
+
+QuickLoginController::~QuickLoginController() = default;
+
+void QuickLoginController::BringToFrontDefault(QWidget* window) {
+  window->raise();
+  window->activateWindow();
+  // A window manager may refuse a background program's own request; the
+  // desktop's request is made on the user's behalf.
+  desktop_.BringToFront(static_cast<WindowId>(window->winId()));
 }
 
 void QuickLoginController::Attach(HotkeyService& hotkeys) {

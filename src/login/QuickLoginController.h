@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/Desktop.h"
@@ -29,6 +30,13 @@ class QuickLoginController : public QObject {
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
                        MessageSink& messages, const TLoginForm& loginForm,
                        TSelectForm& selectForm, QObject* parent = nullptr);
+  // The same, showing the engine's messages in message boxes of their own
+  // (EngineMessageBox). Code that includes the main window's message seam,
+  // whose sink class has the same name as the engine's, uses this one.
+  QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
+                       const TLoginForm& loginForm, TSelectForm& selectForm,
+                       QObject* parent = nullptr);
+  ~QuickLoginController() override;
 
   // Makes every press of the service's hotkey run DoQuickLogin from the event
   // loop (not from inside the service's own event processing).
@@ -55,12 +63,14 @@ class QuickLoginController : public QObject {
   void selectionDialogShown();
 
  private:
+  void BringToFrontDefault(QWidget* window);
   void HandBack(WindowId target);
   void Type(const std::string& script);
 
   const VaultTree& tree_;
   Desktop& desktop_;
   Keyboard& keyboard_;
+  std::unique_ptr<MessageSink> ownMessages_;
   MessageSink& messages_;
   const TLoginForm& loginForm_;
   TSelectForm& selectForm_;

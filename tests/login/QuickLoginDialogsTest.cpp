@@ -485,6 +485,33 @@ TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
   EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
 
+TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
+  // A user name the US keyboard cannot type makes the engine speak.
+  VaultTree tree(Collator::ForLocale("root"));
+  tree.AddRecord(tree.AddFolder("F"), "Mail", Item("\x01", "pw"));
+  FakeDesktop desktop;
+  desktop.SetWindow(3, "Mail");
+  desktop.SetForeground(3);
+  FakeKeyboard keyboard;
+  TLoginForm loginForm(desktop);
+  loginForm.AutoSubmit->setChecked(false);
+  TSelectForm selectForm;
+  QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
+  controller.SetTiming(0, 100, 100);
+  std::vector<QString> shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown.push_back(box->windowTitle() + QStringLiteral(": ") + box->text());
+      box->accept();
+    }
+  });
+  poll.start(10);
+  controller.DoQuickLogin();
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("SendKeys: Invalid KeyName")});
+  EXPECT_EQ(keyboard.TypedText(), "\tpw");
+}
+
 // ------------------------------------------------------------ record actions
 
 struct RecordFields {
