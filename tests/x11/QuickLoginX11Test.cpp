@@ -81,6 +81,15 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
     tree_.AddRecord(mail, "Example Mail", Item("alice", "a+b{c%d"));
     shopRecord_ = tree_.AddRecord(shop, "Shop", Item("carol", "x~(y)^z"));
 
+    // A selection dialog nobody answers fails the test instead of hanging it.
+    QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [this] {
+      QTimer::singleShot(8000, &selectForm_, [this] {
+        if (selectForm_.isVisible()) {
+          ADD_FAILURE() << "selection dialog left open";
+          selectForm_.reject();
+        }
+      });
+    });
     keyboard_.SetDrainHook([] { QCoreApplication::processEvents(); });
     controller_.Attach(desktop_);
     WatchDescriptor(desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); },
@@ -161,6 +170,20 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
       << "target got: " << target->Output();
   EXPECT_TRUE(dialogSeen);
   EXPECT_EQ(Typed(*target), "name=carol\npassword=x~(y)^z\n");
+}
+
+TEST_P(QuickLoginX11, ChineseTitleMatchesAndChineseLoginIsTypedAsCharacters) {
+  // Text is UTF-8 here (the test runs under a C or UTF-8 locale).
+  tree_.AddRecord(tree_.TopLevel(0), "\xE9\x82\xAE\xE7\xAE\xB1",  // 邮箱
+                  Item("\xE5\xBC\xA0\xE4\xB8\x89",                  // 张三
+                       "\xE5\xAF\x86\xE7\xA0\x81+1"));              // 密码+1
+  auto target = StartTarget("\xE7\x99\xBB\xE5\xBD\x95 - \xE9\x82\xAE\xE7\xAE\xB1");
+  PressKeys("ctrl+alt+f");
+  EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
+      << "target got: " << target->Output();
+  EXPECT_EQ(Typed(*target),
+            "name=\xE5\xBC\xA0\xE4\xB8\x89\npassword=\xE5\xAF\x86\xE7\xA0\x81+1\n");
+  EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
