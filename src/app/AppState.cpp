@@ -59,6 +59,9 @@ void ApplySettings(const Settings& s) {
   state.QuickLogin->SetAutoSubmit(s.AutoSubmit);
   state.DefaultName = s.DefaultName;
   state.FirstTip = s.FirstTip;
+  // Also after a read that failed part way: the hotkey follows the values
+  // that did arrive.
+  state.QuickLogin->SyncRegistration();
 }
 
 }  // namespace murokey

@@ -50,8 +50,9 @@ void ResetAppState();
 
 // The settings as they stand now, for writing at exit.
 Settings CurrentSettings();
-// Puts read settings into effect: the vault path, the quick-login options,
-// the default user name and the first-tip flag.
+// Puts read settings into effect: the vault path, the quick-login options
+// (and with them the hotkey registration), the default user name and the
+// first-tip flag.
 void ApplySettings(const Settings& settings);
 
 }  // namespace murokey

@@ -1,15 +1,63 @@
 #include "app/Program.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
+#include <exception>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
+#include "login/HotkeyEdit.h"
+#include "login/LoginUnit.h"
+#include "login/QuickLoginController.h"
+#include "login/SelectUnit.h"
+#include "login/TipUnit.h"
+#include "mainwindow/Icons.h"
 #include "mainwindow/MainUnit.h"
+#include "platform/fake/FakeDesktop.h"
+#include "platform/fake/FakeKeyboard.h"
+#include "tools/PasswordGeneratorUnit.h"
+#include "tools/PasswordMeterUnit.h"
+#include "tools/RandomCollectorUnit.h"
 #include "vault/NewPasswordUnit.h"
 #include "vault/PasswordUnit.h"
 #include "vault/Settings.h"
 
+#ifdef MUROKEY_HAVE_X11
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keyboard.h"
+#endif
+
 namespace murokey {
+
+namespace {
+
+// The quick-login options live in the quick-login dialog's controls, so the
+// settings read at start-up land in them and those written at exit come
+// from them, whatever the user changed in between.
+class LoginFormOptions : public QuickLoginOptions {
+ public:
+  explicit LoginFormOptions(TLoginForm& form) : form_(form), previous_(App().QuickLogin) {
+    App().QuickLogin = this;
+  }
+  ~LoginFormOptions() override { App().QuickLogin = previous_; }
+
+  bool AutoLogin() const override { return form_.QuickLoginEnabled(); }
+  void SetAutoLogin(bool on) override { form_.AutoLogin->setChecked(on); }
+  std::uint16_t Hotkey() const override { return form_.QuickLoginHotkey(); }
+  void SetHotkey(std::uint16_t hotkey) override { form_.LoginHotkey->SetHotKey(hotkey); }
+  bool AutoSubmit() const override { return form_.AutoSubmitChecked(); }
+  void SetAutoSubmit(bool on) override { form_.AutoSubmit->setChecked(on); }
+  // Registered when quick login is on, free otherwise.
+  void SyncRegistration() override { form_.AutoLoginClick(); }
+
+ private:
+  TLoginForm& form_;
+  QuickLoginOptions* previous_;
+};
+
+}  // namespace
 
 Forms& Windows() {
   static Forms forms;
@@ -23,7 +71,15 @@ Program::Program(ProgramOptions options) : options_(std::move(options)) {
 
 Program::~Program() {
   Windows() = Forms{};
+  // Quick login goes before its dialogs, the dialogs (the login dialog gives
+  // the hotkey back) before the keyboard and the desktop.
+  quickLogin_.reset();
+  loginOptions_.reset();
+  delete watch_;
+  watch_ = nullptr;
   while (!windows_.empty()) windows_.pop_back();
+  keyboard_.reset();
+  desktop_.reset();
 }
 
 template <class Form, class... Args>
@@ -34,22 +90,55 @@ Form* Program::Create(Form*& slot, Args&&... args) {
   return slot;
 }
 
+void Program::OpenDesktop() {
+#ifdef MUROKEY_HAVE_X11
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    try {
+      auto desktop = std::make_unique<X11Desktop>();
+      auto keyboard = std::make_unique<X11Keyboard>(desktop->display());
+      // While the keyboard waits (for the hotkey's modifiers to be released,
+      // for the target to come to the front) the windows keep painting.
+      keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
+      X11Desktop* x11 = desktop.get();
+      watch_ = WatchDescriptor(
+          x11->Descriptor(), [x11] { x11->ProcessPendingEvents(); }, Windows().MainForm);
+      hotkeys_ = x11;
+      keyboard_ = std::move(keyboard);
+      desktop_ = std::move(desktop);
+      return;
+    } catch (const std::exception&) {
+      // No usable X connection of our own: the program runs without quick
+      // login rather than not at all.
+    }
+  }
+#endif
+  auto desktop = std::make_unique<FakeDesktop>();
+  hotkeys_ = desktop.get();
+  desktop_ = std::move(desktop);
+  keyboard_ = std::make_unique<FakeKeyboard>();
+}
+
 void Program::CreateWindows() {
   Forms& forms = Windows();
 
   // The main window first: the vault dialog fills its tree and status bar.
   Create(forms.MainForm)->FormCreate(options_.programFolder);
 
-  // Tool windows (password generator, strength meter, random collector):
-  //   Create(forms.PasswordGenerator);
-  //   Create(forms.PasswordMeter);
-  //   Create(forms.RandomCollector);
+  // The password tools. The generator draws on the collector, so the
+  // collector (a window nobody sees until the generator asks) comes first.
+  Create(forms.RandomCollector);
+  Create(forms.PasswordGenerator, *forms.RandomCollector);
+  Create(forms.PasswordMeter);
 
   // Quick login: TLoginForm registers the hotkey and must exist before the
-  // vault dialog reads the settings into its controls (it installs itself as
-  // App().QuickLogin).
-  //   Create(forms.LoginForm);
-  //   Create(forms.SelectForm);
+  // vault dialog reads the settings into its controls.
+  OpenDesktop();
+  Create(forms.LoginForm, *hotkeys_);
+  loginOptions_ = std::make_unique<LoginFormOptions>(*forms.LoginForm);
+  Create(forms.SelectForm, Icon(kRecordImage));
+  quickLogin_ = std::make_unique<QuickLoginController>(
+      forms.MainForm->Vault(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
+  quickLogin_->Attach(*hotkeys_);
 
   // Reads the settings, then shows the vault dialog modally: the whole vault
   // selection runs in here, before the event loop.
@@ -57,8 +146,8 @@ void Program::CreateWindows() {
 
   Create(forms.PasswordForm);
 
-  // The one-time tip:
-  //   Create(forms.TipForm);
+  // The one-time tip.
+  Create(forms.TipForm);
 }
 
 TMainForm& Program::MainForm() const { return *Windows().MainForm; }

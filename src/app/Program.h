@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace murokey {
 
+class Desktop;
+class HotkeyService;
+class Keyboard;
+class QuickLoginController;
+class QuickLoginOptions;
 class TMainForm;
 
 struct ProgramOptions {
@@ -36,10 +42,22 @@ class Program {
  private:
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);
+  // The desktop and keyboard quick login works through: X11 when the program
+  // runs on an X display, else an inert stand-in (offscreen widget tests).
+  void OpenDesktop();
 
   ProgramOptions options_;
+  // Declared before the windows: the quick-login dialog unregisters its
+  // hotkey through the desktop when it is destroyed.
+  std::unique_ptr<Desktop> desktop_;
+  HotkeyService* hotkeys_ = nullptr;  // the same object as desktop_
+  std::unique_ptr<Keyboard> keyboard_;
+  QObject* watch_ = nullptr;          // owned by the main window
   // In creation order; destroyed in reverse.
   std::vector<std::unique_ptr<QWidget>> windows_;
+  // The quick-login options as the settings see them: the dialog's controls.
+  std::unique_ptr<QuickLoginOptions> loginOptions_;
+  std::unique_ptr<QuickLoginController> quickLogin_;
 };
 
 }  // namespace murokey

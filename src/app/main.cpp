@@ -9,7 +9,11 @@
 #include "app/Forms.h"
 #include "app/Program.h"
 #include "app/SessionEnd.h"
+#include "app/SingleInstance.h"
+#include "login/AppIcon.h"
+#include "login/Tray.h"
 #include "mainwindow/MainUnit.h"
+#include "vault/NewPasswordUnit.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.
@@ -26,6 +30,24 @@ int main(int argc, char* argv[]) {
   // Closing the main window only puts it out of sight; the program ends
   // when the close goes through with the exit flag set.
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(murokey::AppIcon());
+
+  // One running copy per user: a second start brings the first to the front.
+  murokey::SingleInstance instance;
+  if (!instance.TryBecomePrimary()) {
+    instance.NotifyPrimary();
+    return 0;
+  }
+  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [] {
+    // While the vault dialog is up it is the window to answer.
+    if (murokey::TDatabaseForm* dialog = murokey::Windows().DatabaseForm;
+        dialog && dialog->isVisible()) {
+      dialog->raise();
+      dialog->activateWindow();
+    } else if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) {
+      murokey::BringToFront(mainForm);
+    }
+  });
 
   murokey::Program program;
   // Connected before the windows exist: the session may end while the vault

@@ -2,9 +2,9 @@
 // Name", "No Close") as the program's message boxes: modal, no owner, the
 // caption the engine gives ("SendKeys") and one OK button.
 //
-// The engine reports through platform/MessageSink.h, whose class shares its
-// name with the main window's message seam; this file includes only the
-// former, so the two never meet in one translation unit.
+// The engine reports through platform/MessageSink.h; the main window's
+// message seam (MessageBoxSink) takes no caption, so the engine's boxes are
+// shown here.
 #pragma once
 
 #include <functional>

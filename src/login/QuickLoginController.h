@@ -31,8 +31,7 @@ class QuickLoginController : public QObject {
                        MessageSink& messages, const TLoginForm& loginForm,
                        TSelectForm& selectForm, QObject* parent = nullptr);
   // The same, showing the engine's messages in message boxes of their own
-  // (EngineMessageBox). Code that includes the main window's message seam,
-  // whose sink class has the same name as the engine's, uses this one.
+  // (EngineMessageBox), as the program does.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
                        const TLoginForm& loginForm, TSelectForm& selectForm,
                        QObject* parent = nullptr);

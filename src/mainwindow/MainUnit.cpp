@@ -13,7 +13,6 @@
 #include <QToolBar>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
@@ -254,9 +253,9 @@ void TMainForm::BuildFields() {
 }
 
 void TMainForm::FormCreate(const std::string& programFolder) {
-  // The first-start test looks in the directory the program was started in;
-  // from here on everything relative resolves in the program's folder.
-  if (!std::filesystem::exists("settings.xml")) SetStartup(true);
+  // The tray's first-start test looks in the directory the program was
+  // started in; from here on everything relative resolves in the program's
+  // folder.
   SetupTray();
   App().ProgramDir = programFolder;
   if (chdir(programFolder.c_str()) != 0) {

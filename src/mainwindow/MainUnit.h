@@ -30,6 +30,7 @@ class QToolBar;
 namespace murokey {
 
 class ImageButton;
+class TrayIcon;
 class VaultTreeModel;
 class VaultTreeView;
 
@@ -190,6 +191,7 @@ class TMainForm : public QWidget {
   Node* shown_ = nullptr;  // the node whose fields are shown
   bool filling_ = false;   // TreeChange is filling the fields
   bool ended_ = false;
+  TrayIcon* tray_ = nullptr;  // a child: lives as long as the window
 };
 
 }  // namespace murokey

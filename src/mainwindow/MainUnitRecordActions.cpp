@@ -2,20 +2,28 @@
 // address, copy the user name, copy the password, show the password while
 // the button is held. Each button's availability is the parity of its image
 // index (TreeChange sets it); an odd index means the handler does nothing.
+#include "login/RecordActions.h"
+#include "mainwindow/ImageButton.h"
 #include "mainwindow/MainUnit.h"
+#include "mainwindow/Messages.h"
 
 namespace murokey {
 
-void TMainForm::TitleInfoClick() {}
+void TMainForm::TitleInfoClick() {
+  murokey::TitleInfoClick(TitleInfo->ImageIndex(),
+                          [this](const QString& text) { Messages::Information(text, this); });
+}
 
-void TMainForm::VisitURLClick() {}
+void TMainForm::VisitURLClick() { murokey::VisitURLClick(VisitURL->ImageIndex(), *URLEdit); }
 
-void TMainForm::CopyNameClick() {}
+void TMainForm::CopyNameClick() { murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit); }
 
-void TMainForm::CopyPasswordClick() {}
+void TMainForm::CopyPasswordClick() {
+  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit);
+}
 
-void TMainForm::RevealMouseDown() {}
+void TMainForm::RevealMouseDown() { murokey::RevealMouseDown(Reveal->ImageIndex(), *PasswordEdit); }
 
-void TMainForm::RevealMouseUp() {}
+void TMainForm::RevealMouseUp() { murokey::RevealMouseUp(*PasswordEdit); }
 
 }  // namespace murokey

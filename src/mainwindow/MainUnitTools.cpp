@@ -1,11 +1,25 @@
 // The password tools of the toolbar: generator and strength meter. Their
 // windows are created in Program::CreateWindows and reached through Windows().
+#include "app/Forms.h"
 #include "mainwindow/MainUnit.h"
+#include "tools/PasswordGeneratorUnit.h"
+#include "tools/PasswordMeterUnit.h"
 
 namespace murokey {
 
-void TMainForm::BtnExecuteClick() {}
+namespace {
 
-void TMainForm::BtnRulerClick() {}
+void ShowTool(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+void TMainForm::BtnExecuteClick() { ShowTool(Windows().PasswordGenerator); }
+
+void TMainForm::BtnRulerClick() { ShowTool(Windows().PasswordMeter); }
 
 }  // namespace murokey

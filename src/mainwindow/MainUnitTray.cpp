@@ -1,20 +1,42 @@
 // The tray icon and its menu, start with the desktop session, and the
-// one-time tip. Until the tray exists, putting the window out of sight means
+// one-time tip. Without a tray host, putting the window out of sight means
 // minimising it, so the user is never locked out.
+#include "app/AppState.h"
+#include "app/Forms.h"
+#include "login/Autostart.h"
+#include "login/TipUnit.h"
+#include "login/Tray.h"
 #include "mainwindow/MainUnit.h"
+#include "vault/NewPasswordUnit.h"
 
 namespace murokey {
 
-void TMainForm::SetupTray() {}
+void TMainForm::SetupTray() {
+  TrayIcon::Hooks hooks;
+  hooks.about = [this] { BtnInformationClick(); };
+  hooks.exit = [this] { Exit1Click(); };
+  hooks.vaultDialogVisible = [] {
+    TDatabaseForm* dialog = Windows().DatabaseForm;
+    return dialog && dialog->isVisible();
+  };
+  tray_ = new TrayIcon(this, std::move(hooks), this);
+  // Still in the folder the program was started in: a first start there
+  // switches starting with the session on.
+  tray_->InitAutorun();
+}
 
-bool TMainForm::GetStartup() { return false; }
+bool TMainForm::GetStartup() { return murokey::GetStartup(kApplicationTitle); }
 
-void TMainForm::SetStartup(bool) {}
+void TMainForm::SetStartup(bool enable) { murokey::SetStartup(kApplicationTitle, enable); }
 
-void TMainForm::HideToTray() { showMinimized(); }
+void TMainForm::HideToTray() { murokey::HideToTray(this); }
 
-void TMainForm::FormHide() {}
+void TMainForm::FormHide() {
+  if (TTipForm* tip = Windows().TipForm) tip->MainFormHide();
+}
 
-void TMainForm::ShowFirstTip() {}
+void TMainForm::ShowFirstTip() {
+  if (TTipForm* tip = Windows().TipForm) tip->ShowFirstTip(this, App().FirstTip);
+}
 
 }  // namespace murokey

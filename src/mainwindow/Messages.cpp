@@ -9,7 +9,7 @@ namespace murokey {
 
 namespace {
 
-class QtMessages : public MessageSink {
+class QtMessages : public MessageBoxSink {
  public:
   MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons buttons,
                      QWidget* parent) override {
@@ -82,9 +82,9 @@ QtMessages& DefaultSink() {
   return sink;
 }
 
-MessageSink* current = nullptr;
+MessageBoxSink* current = nullptr;
 
-MessageSink& Sink() { return current ? *current : DefaultSink(); }
+MessageBoxSink& Sink() { return current ? *current : DefaultSink(); }
 
 }  // namespace
 
@@ -116,8 +116,8 @@ QString SaveFileName(const SaveFileRequest& request, QWidget* parent) {
   return Sink().SaveFileName(request, parent);
 }
 
-MessageSink* Install(MessageSink* sink) {
-  MessageSink* previous = current;
+MessageBoxSink* Install(MessageBoxSink* sink) {
+  MessageBoxSink* previous = current;
   current = sink;
   return previous;
 }

@@ -28,9 +28,9 @@ struct SaveFileRequest {
   bool confirmOverwrite = true;
 };
 
-class MessageSink {
+class MessageBoxSink {
  public:
-  virtual ~MessageSink() = default;
+  virtual ~MessageBoxSink() = default;
   virtual MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons buttons,
                              QWidget* parent) = 0;
   // ok (never null here) tells OK from Cancel. Returns the typed text on OK.
@@ -70,7 +70,7 @@ QString SaveFileName(const SaveFileRequest& request, QWidget* parent = nullptr);
 
 // Replaces where messages go; null restores the Qt dialogs. Returns the
 // previous sink. The caller keeps ownership.
-MessageSink* Install(MessageSink* sink);
+MessageBoxSink* Install(MessageBoxSink* sink);
 
 }  // namespace Messages
 

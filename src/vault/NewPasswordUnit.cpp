@@ -133,7 +133,6 @@ void TDatabaseForm::FormCreate() {
     return;
   }
   ApplySettings(settings);
-  app.QuickLogin->SyncRegistration();
   if (app.VaultPath.empty()) app.VaultPath = app.ProgramDir + "database.vorq";
   FileEdit->setText(ToQString(app.VaultPath));
   ShowModal();

@@ -31,7 +31,7 @@ struct ShownInput {
   int maxLength;
 };
 
-class ScriptedMessages : public MessageSink {
+class ScriptedMessages : public MessageBoxSink {
  public:
   ScriptedMessages() : previous_(Messages::Install(this)) {}
   ~ScriptedMessages() override { Messages::Install(previous_); }
@@ -96,7 +96,7 @@ class ScriptedMessages : public MessageSink {
   }
 
  private:
-  MessageSink* previous_;
+  MessageBoxSink* previous_;
   std::deque<MessageAnswer> answers_;
   std::deque<std::optional<QString>> inputs_;
   std::deque<QString> fileNames_;

@@ -22,7 +22,7 @@ namespace murokey {
 namespace {
 
 // Stands in for the message boxes and records what they would have shown.
-class RecordingSink : public MessageSink {
+class RecordingSink : public MessageBoxSink {
  public:
   MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons, QWidget*) override {
     shown << (Messages::Title(kind) + ": " + text);
@@ -64,7 +64,7 @@ class TrayTest : public ::testing::Test {
 
   test::ScratchConfigHome config_;
   RecordingSink sink_;
-  MessageSink* previousSink_ = nullptr;
+  MessageBoxSink* previousSink_ = nullptr;
   std::unique_ptr<QWidget> main_;
   std::unique_ptr<QDialog> vaultDialog_;
   TrayIcon* tray_ = nullptr;

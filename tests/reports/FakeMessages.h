@@ -26,7 +26,7 @@ struct InputAnswer {
   QString text;
 };
 
-class FakeMessages : public MessageSink {
+class FakeMessages : public MessageBoxSink {
  public:
   FakeMessages() { previous_ = Messages::Install(this); }
   ~FakeMessages() override { Messages::Install(previous_); }
@@ -65,7 +65,7 @@ class FakeMessages : public MessageSink {
   std::vector<SaveFileRequest> saveRequests;
 
  private:
-  MessageSink* previous_ = nullptr;
+  MessageBoxSink* previous_ = nullptr;
 };
 
 }  // namespace murokey::test

@@ -190,7 +190,7 @@ TEST_F(CollectorWindow, ItsOwnTimerCompletesAModalCollection) {
 
 // ---- password generator ------------------------------------------------------
 
-class RecordingMessages : public MessageSink {
+class RecordingMessages : public MessageBoxSink {
  public:
   MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons,
                      QWidget*) override {
@@ -239,7 +239,7 @@ class GeneratorWindow : public ToolWindows {
   }
 
   RecordingMessages messages;
-  MessageSink* previousSink = nullptr;
+  MessageBoxSink* previousSink = nullptr;
   ScriptedCursor cursor;
 };
 
