@@ -1,6 +1,7 @@
 // The built program itself under a private X server: the vault opened through
-// the start-up dialog by typing, a login typed into another program by the
-// global hotkey, and the settings written when the session ends it (SIGTERM).
+// the start-up dialog by typing, a second start that only wakes the first, a
+// login typed into another program by the global hotkey, and the settings
+// written when the session ends it (SIGTERM).
 //
 // The program's folder is the executable's folder when it is writable, so
 // the program is copied into a scratch folder that holds the vault and the
@@ -102,6 +103,11 @@ TEST_F(ProgramX11Test, OpensTheVaultLogsInByHotkeyAndWritesTheSettingsOnSigterm)
   Xdotool({"key", "Return"});
   ASSERT_FALSE(WaitForWindow(program.Pid(), "^Murokey 3\\.0$").empty())
       << "the main window never showed: " << program.ErrorOutput();
+
+  // A second start only asks the running copy to come forward, and ends.
+  const auto second = RunClient({bin_ + "murokey"}, 20s);
+  EXPECT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_TRUE(program.Running());
 
   // Another program's login form, titled so that the record matches.
   ChildProcess target({MUROKEY_QUICKLOGIN_TARGET, "Sign in - Example Mail"});
