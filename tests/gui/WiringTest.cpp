@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 
 #include "gui/ProgramFixture.h"
 #include "login/HotkeyEdit.h"
@@ -158,6 +159,27 @@ TEST_F(WiringTest, SettingsReadAtStartLandInTheQuickLoginDialog) {
   EXPECT_FALSE(written.AutoSubmit);
   EXPECT_EQ(written.QuickLoginHotkey, 49223);
   EXPECT_FALSE(written.FirstTip);
+}
+
+TEST_F(WiringTest, ASettingsFileThatFailsPartWayKeepsTheValuesReadBeforeTheFault) {
+  Settings settings;
+  settings.QuickLoginEnabled = false;
+  settings.AutoSubmit = false;
+  std::string document = BuildSettingsDocument(settings);
+  const std::string hotkey = "\"" + std::to_string(settings.QuickLoginHotkey) + "\"";
+  const auto at = document.find(hotkey);
+  ASSERT_NE(at, std::string::npos) << document;
+  document.replace(at, hotkey.size(), "\"not a number\"");
+  {
+    std::ofstream out(PathIn("settings.xml"), std::ios::binary);
+    out << document;
+  }
+  Start();  // the error instead of the vault dialog
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  const TLoginForm& login = *Windows().LoginForm;
+  EXPECT_FALSE(login.AutoLogin->isChecked());  // read before the fault
+  EXPECT_TRUE(login.AutoSubmit->isChecked());  // after it: the default stays
 }
 
 TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
