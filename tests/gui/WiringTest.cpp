@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "gui/ProgramFixture.h"
+#include "login/Autostart.h"
 #include "login/HotkeyEdit.h"
 #include "login/LoginUnit.h"
 #include "login/SelectUnit.h"
@@ -64,6 +65,20 @@ TEST_F(WiringTest, EveryWindowIsCreatedInItsPlace) {
   EXPECT_TRUE(forms.PasswordForm);
   EXPECT_TRUE(forms.TipForm);
   EXPECT_TRUE(Main().findChild<TrayIcon*>());
+}
+
+TEST_F(WiringTest, AStartWithSettingsLeavesStartingWithTheSessionAlone) {
+  const std::string entry = AutostartEntryPath(kApplicationTitle);
+  ASSERT_EQ(entry.rfind(Folder(), 0), 0u) << entry << " is outside the scratch folder";
+  OpenVault();  // settings.xml in the start folder: not a first start
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_FALSE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
+}
+
+TEST_F(WiringTest, AFirstStartSwitchesStartingWithTheSessionOn) {
+  StartAndCancel();
+  EXPECT_TRUE(std::filesystem::exists(AutostartEntryPath(kApplicationTitle)));
+  EXPECT_TRUE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
 }
 
 TEST_F(WiringTest, ToolbarOpensTheGeneratorAndTheMeter) {
