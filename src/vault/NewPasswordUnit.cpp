@@ -1,17 +1,13 @@
 #include "vault/NewPasswordUnit.h"
 
-#include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <filesystem>
 
 #include "app/AppState.h"
-#include "mainwindow/Jpeg.h"
 #include "mainwindow/MainUnit.h"
 #include "mainwindow/Messages.h"
 #include "mainwindow/QtText.h"
@@ -33,28 +29,13 @@ bool FileExists(const std::string& path) {
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-QLineEdit* MaskedEdit(QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setEchoMode(QLineEdit::Password);
-  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  return edit;
-}
 
 }  // namespace
 
-TDatabaseForm::TDatabaseForm(TMainForm& mainForm) : QDialog(nullptr), main_(mainForm) {
-  setObjectName(QStringLiteral("DatabaseForm"));
-  setWindowTitle(QStringLiteral("数据库选择"));
-  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(316, 236);
-  setModal(true);
-
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 319, 60);
-  Image1->setPixmap(QPixmap::fromImage(Banner(QStringLiteral("database"))));
-
+TDatabaseForm::TDatabaseForm(TMainForm& mainForm)
+    : VaultDialog(QStringLiteral("DatabaseForm"), QStringLiteral("数据库选择"),
+                  QStringLiteral("database")),
+      main_(mainForm) {
   FileLabel = new QLabel(QStringLiteral("数据库路径:"), this);
   FileLabel->move(14, 68);
   FileEdit = new QLineEdit(this);
@@ -68,14 +49,10 @@ TDatabaseForm::TDatabaseForm(TMainForm& mainForm) : QDialog(nullptr), main_(main
 
   PasswordLabel = new QLabel(QStringLiteral("数据库密码:"), this);
   PasswordLabel->move(14, 112);
-  PasswordEdit = MaskedEdit(this);
-  PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
-  PasswordEdit->setGeometry(14, 128, 288, 21);
+  PasswordEdit = MaskedEdit("PasswordEdit", QRect(14, 128, 288, 21));
   ConfirmLabel = new QLabel(QStringLiteral("确认密码:"), this);
   ConfirmLabel->move(164, 112);
-  ConfirmEdit = MaskedEdit(this);
-  ConfirmEdit->setObjectName(QStringLiteral("ConfirmEdit"));
-  ConfirmEdit->setGeometry(164, 128, 138, 21);
+  ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
 
   ActionLabel = new QLabel(this);
   ActionLabel->setObjectName(QStringLiteral("ActionLabel"));
@@ -97,15 +74,6 @@ TDatabaseForm::TDatabaseForm(TMainForm& mainForm) : QDialog(nullptr), main_(main
   ForgetLabel->installEventFilter(this);
   ForgetLabel->hide();
 
-  RzDialogButtons1 = new QDialogButtonBox(this);
-  RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
-  RzDialogButtons1->setGeometry(8, 196, 300, 32);
-  OkButton = RzDialogButtons1->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  CancelButton = RzDialogButtons1->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  OkButton->setDefault(true);
-
   setTabOrder(FileEdit, PasswordEdit);
   setTabOrder(PasswordEdit, ConfirmEdit);
   setTabOrder(ConfirmEdit, OkButton);
@@ -114,7 +82,6 @@ TDatabaseForm::TDatabaseForm(TMainForm& mainForm) : QDialog(nullptr), main_(main
   connect(FileEdit, &QLineEdit::textChanged, this, &TDatabaseForm::FileEditChange);
   connect(RzRapidFireButton1, &QToolButton::clicked, this, &TDatabaseForm::RzRapidFireButton1Click);
   connect(OkButton, &QPushButton::clicked, this, &TDatabaseForm::RzDialogButtons1ClickOk);
-  connect(CancelButton, &QPushButton::clicked, this, &TDatabaseForm::reject);
   FileEditChange();
 }
 
@@ -136,12 +103,6 @@ void TDatabaseForm::FormCreate() {
   if (app.VaultPath.empty()) app.VaultPath = app.ProgramDir + "database.vorq";
   FileEdit->setText(ToQString(app.VaultPath));
   ShowModal();
-}
-
-int TDatabaseForm::ShowModal() {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-  return exec();
 }
 
 void TDatabaseForm::showEvent(QShowEvent* event) {

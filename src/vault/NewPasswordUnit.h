@@ -5,19 +5,17 @@
 // vault path show it again.
 #pragma once
 
-#include <QDialog>
+#include "vault/VaultDialog.h"
 
-class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace murokey {
 
 class TMainForm;
 
-class TDatabaseForm : public QDialog {
+class TDatabaseForm : public VaultDialog {
   Q_OBJECT
  public:
   explicit TDatabaseForm(TMainForm& mainForm);
@@ -26,14 +24,12 @@ class TDatabaseForm : public QDialog {
   // path into FileEdit and shows the dialog modally. After a settings file
   // that cannot be read it reports the error and does not show the dialog.
   void FormCreate();
-  // Shows the dialog modally; QDialog::Accepted when a vault was opened or
-  // created. Closing it any other way is a Cancel.
-  int ShowModal();
+  // ShowModal() gives QDialog::Accepted when a vault was opened or created;
+  // closing the dialog any other way is a Cancel.
 
   // Open mode: the file named in FileEdit exists.
   bool OpenMode() const { return openMode_; }
 
-  QLabel* Image1;
   QLabel* FileLabel;
   QLineEdit* FileEdit;
   QToolButton* RzRapidFireButton1;
@@ -43,9 +39,6 @@ class TDatabaseForm : public QDialog {
   QLineEdit* ConfirmEdit;
   QLabel* ActionLabel;
   QLabel* ForgetLabel;
-  QDialogButtonBox* RzDialogButtons1;
-  QPushButton* OkButton;
-  QPushButton* CancelButton;
 
  public slots:
   void FormShow();

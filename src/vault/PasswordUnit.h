@@ -2,32 +2,24 @@
 // one in memory; the vault file is written under it at the end of the run.
 #pragma once
 
-#include <QDialog>
+#include "vault/VaultDialog.h"
 
-class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace murokey {
 
-class TPasswordForm : public QDialog {
+class TPasswordForm : public VaultDialog {
   Q_OBJECT
  public:
   TPasswordForm();
 
-  int ShowModal();
-
-  QLabel* Image1;
   QLabel* OldLabel;
   QLineEdit* OldEdit;
   QLabel* NewLabel;
   QLineEdit* NewEdit;
   QLabel* ConfirmLabel;
   QLineEdit* ConfirmEdit;
-  QDialogButtonBox* RzDialogButtons1;
-  QPushButton* OkButton;
-  QPushButton* CancelButton;
 
  public slots:
   void FormShow();

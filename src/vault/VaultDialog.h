@@ -1,0 +1,35 @@
+// What the two vault dialogs (vault selection, password change) share: a
+// 316 x 236 tool window with a banner picture at the top, masked password
+// fields with their labels above them, and OK/Cancel at the bottom.
+#pragma once
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace murokey {
+
+class VaultDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Shows the dialog modally, centred on the desktop.
+  int ShowModal();
+
+  QLabel* Image1;
+  QDialogButtonBox* RzDialogButtons1;
+  QPushButton* OkButton;      // "确定", the default button
+  QPushButton* CancelButton;  // "取消" (and Esc): reject()
+
+ protected:
+  // objectName and caption of the window; banner names the JPEG picture.
+  VaultDialog(const QString& objectName, const QString& caption, const QString& banner);
+
+  // A field that masks its text with "*".
+  QLineEdit* MaskedEdit(const char* name, QRect place);
+  QLabel* LabelAbove(const QString& text, QWidget* edit);
+};
+
+}  // namespace murokey
