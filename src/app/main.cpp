@@ -10,10 +10,10 @@
 #include "app/Program.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
-#include "login/AppIcon.h"
-#include "login/Tray.h"
-#include "mainwindow/MainUnit.h"
-#include "vault/NewPasswordUnit.h"
+#include "ui/AppIcon.h"
+#include "gui/tray/Tray.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/vault/NewPasswordUnit.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.

@@ -17,9 +17,9 @@
 
 #include "support/Process.h"
 #include "support/Xvfb.h"
-#include "vault/Settings.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey {
 namespace {
