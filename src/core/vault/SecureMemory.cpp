@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace murokey {
@@ -75,9 +76,30 @@ void FreeSecret(void* p, std::size_t n) noexcept {
   auto* header = static_cast<SecretHeader*>(p) - 1;
   const std::size_t mapped = header->mapped;
   const bool locked = header->locked;
-  // Only what was handed out can hold a secret; the pages beyond it were
-  // never touched.
-  SecureWipe(p, n);
+  // Pages never written hold nothing; wiping them would only make the
+  // kernel hand them out first (a document buffer reserved generously has
+  // megabytes of those). Large mappings are wiped page by page where a page
+  // is present.
+  const std::size_t page = PageSize();
+  const std::size_t pages = mapped / page;
+  unsigned char present[256];
+  char* const base = reinterpret_cast<char*>(header);
+  char* const begin = static_cast<char*>(p);
+  char* const end = begin + n;
+  if (pages <= 16) {
+    SecureWipe(p, n);
+  } else {
+    for (std::size_t first = 0; first < pages; first += sizeof present) {
+      const std::size_t count = std::min(sizeof present, pages - first);
+      const bool known = ::mincore(base + first * page, count * page, present) == 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (known && (present[i] & 1) == 0) continue;
+        char* from = std::max(base + (first + i) * page, begin);
+        char* to = std::min(base + (first + i + 1) * page, end);
+        if (from < to) SecureWipe(from, static_cast<std::size_t>(to - from));
+      }
+    }
+  }
   ::munmap(header, mapped);
   if (locked) lockedBytes -= mapped;
 }
@@ -85,7 +107,7 @@ void FreeSecret(void* p, std::size_t n) noexcept {
 std::size_t LockedSecretBytes() noexcept { return lockedBytes.load(); }
 
 void SecretString::Wipe() noexcept {
-  SecureWipe(data(), capacity());
+  if (Inline()) SecureWipe(data(), capacity());
   clear();
   shrink_to_fit();
 }

@@ -48,11 +48,21 @@ class SecretString : public SecretBytes {
   SecretString& operator=(const SecretString&) = default;
   SecretString& operator=(SecretString&&) noexcept = default;
   explicit SecretString(std::string_view text) : SecretBytes(text.data(), text.size()) {}
-  ~SecretString() { SecureWipe(data(), capacity()); }
+  ~SecretString() {
+    if (Inline()) SecureWipe(data(), capacity());
+  }
 
   std::string_view view() const { return std::string_view(data(), size()); }
   // Wipes and frees the buffer; the string is empty afterwards.
   void Wipe() noexcept;
+
+ private:
+  // Short strings live inside the object; heap buffers are wiped by the
+  // allocator when they are freed.
+  bool Inline() const noexcept {
+    const char* self = reinterpret_cast<const char*>(this);
+    return data() >= self && data() < self + sizeof(*this);
+  }
 };
 
 // Keeps the process's memory to itself: no core file is written

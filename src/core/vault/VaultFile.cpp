@@ -526,20 +526,22 @@ bool DecryptFile(const std::string& path, const std::string& password, SecretStr
     const ClosingFd file{OpenRegularFile(path, st)};
     const size_t size = static_cast<size_t>(st.st_size);
     CheckLength(size, path);
-    plain.resize(size);
     TDCP_rijndael cipher(nullptr);
     InitCipher(cipher, password, key);
     struct Wiper {
       TDCP_rijndael& c;
       ~Wiper() { c.Wipe(); }
     } wiper{cipher};
+    // The whole buffer is made only for a file that passed the test.
     const size_t first = std::min(size, kFirstPart);
+    plain.resize(first);
     ReadExactly(file.fd, plain.data(), first, path);
     cipher.Decrypt(plain.data(), plain.data(), static_cast<uint32_t>(first));
     if (first < kRootStartLength || std::memcmp(plain.data(), kRootStart, kRootStartLength) != 0) {
       plain.Wipe();
       return false;
     }
+    plain.resize(size);
     ReadExactly(file.fd, plain.data() + first, size - first, path);
     cipher.Decrypt(plain.data() + first, plain.data() + first, static_cast<uint32_t>(size - first));
     return true;
@@ -730,7 +732,7 @@ void ImportTree(std::string_view document, VaultTree& tree) {
     BuildTree(doc, text.data(), text.size(), tree);
   } catch (const DocumentFault& fault) {
     DocumentFault f = fault;
-    if (f.headline != kNotXml) f.headline = kCannotImport;
+    if (f.headline == kCannotLoad) f.headline = kCannotImport;
     throw VaultError(FaultMessage(f, document));
   }
 }
