@@ -27,6 +27,7 @@
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
@@ -117,10 +118,7 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
   TreeChange(nullptr);
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  CentreOnDesktop(*this);
 }
 
 TMainForm::~TMainForm() {
