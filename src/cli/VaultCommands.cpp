@@ -18,6 +18,7 @@
 #include "core/vault/RegularFile.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultLock.h"
+#include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::cli {
@@ -84,35 +85,38 @@ bool Open(const std::string& path, PasswordInput& in, OpenedVault& vault) {
 
 // The one way a command changes a vault. Everything the command reads from
 // its input has been read before (no lock is held while a person types);
-// then, holding the vault's lock, the vault is read, edited and saved, so
-// that commands running at the same time each see the other's change.
-// edit returns an exit status: anything but 0 saves nothing. The vault is
-// saved under saveWith when it is given (a new master password), else under
-// the password that opened it. A vault that does not exist yet is created
-// when create is set (edit then starts from an empty tree), and refused
-// otherwise; one that exists is refused when create is set and mustExist is
-// false.
+// then, holding the vault's lock from before the read until after the save,
+// a session opens the vault, the command edits the tree and the session
+// saves it: commands running at the same time take turns, each seeing the
+// change of the one before. edit returns an exit status; anything but 0
+// saves nothing.
 struct EditRules {
-  bool create = false;     // the vault may be missing: start from an empty tree
-  bool mustBeNew = false;  // the vault must be missing
-  const std::string* saveWith = nullptr;
+  bool create = false;     // a missing vault is created (edit starts from an empty tree)
+  bool mustBeNew = false;  // an existing vault is refused, never overwritten
+  const std::string* saveWith = nullptr;  // a new master password
 };
 
 int EditVault(const std::string& path, const std::string& password, const EditRules& rules,
               const std::function<int(VaultTree&)>& edit) {
   const std::string why = WhyNotWritable(path);
   if (!why.empty()) return Fail("cannot change the vault \"" + path + "\": " + why);
-  VaultLock lock(path, kLockWait);
-  VaultTree tree;
-  if (Exists(path)) {
+  VaultSession session;
+  session.HoldLock(path, kLockWait);
+  const bool exists = Exists(path);
+  if (exists) {
     if (rules.mustBeNew) return Fail("\"" + path + "\" already exists; not overwriting it");
-    if (!OpenVault(path, password, tree)) return Fail(kWrongPassword);
+    if (!session.Open(path, password)) return Fail(kWrongPassword);
   } else if (errno != ENOENT || !rules.create) {
     throw std::runtime_error("no vault \"" + path + "\": " + std::strerror(errno));
   }
-  const int status = edit(tree);
+  const int status = edit(session.Tree());
   if (status != 0) return status;
-  SaveDB(tree, path, rules.saveWith != nullptr ? *rules.saveWith : password);
+  if (!exists) {
+    session.Create(path, password);
+    return 0;
+  }
+  if (rules.saveWith != nullptr) session.ChangePassword(*rules.saveWith);
+  session.Save();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -69,7 +70,7 @@ void CheckLength(size_t size, const std::string& path) {
 }
 
 // Initialises the vault cipher for this password; the digest is wiped at once.
-void InitCipher(TDCP_rijndael& cipher, const std::string& password, const VaultKey& key) {
+void InitCipher(TDCP_rijndael& cipher, std::string_view password, const VaultKey& key) {
   std::array<uint8_t, 20> digest = VaultKeyDigest(password, key);
   cipher.Init(digest.data(), 160, key.iv.data());
   SecureWipe(digest.data(), digest.size());
@@ -516,16 +517,41 @@ struct ClosingFd {
   ~ClosingFd() { ::close(fd); }
 };
 
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// The stamp of an open file: st from its fstat, the tail read from it.
+VaultFileStamp StampOfOpenFile(int fd, const struct stat& st, const std::string& path) {
+  VaultFileStamp stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtimeNs = Nanoseconds(st.st_mtim);
+  stamp.ctimeNs = Nanoseconds(st.st_ctim);
+  const size_t n = std::min<size_t>(static_cast<size_t>(st.st_size), stamp.tail.size());
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, stamp.tail.data() + done, n - done,
+                                static_cast<off_t>(static_cast<size_t>(st.st_size) - n + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw VaultError("Cannot read \"" + path + "\": " + std::strerror(got < 0 ? errno : EIO));
+    done += static_cast<size_t>(got);
+  }
+  return stamp;
+}
+
 // Reads and decrypts the file into plain; false (plain empty) when the
-// decrypted text does not begin with "<Vorq>".
-bool DecryptFile(const std::string& path, const std::string& password, SecretString& plain,
-                 const VaultKey& key) {
+// decrypted text does not begin with "<Vorq>". stamp, when given, receives
+// the stamp of the file read.
+bool DecryptFile(const std::string& path, std::string_view password, SecretString& plain,
+                 const VaultKey& key, VaultFileStamp* stamp = nullptr) {
   plain.Wipe();
   try {
     struct stat st {};
     const ClosingFd file{OpenRegularFile(path, st)};
     const size_t size = static_cast<size_t>(st.st_size);
     CheckLength(size, path);
+    if (stamp != nullptr) *stamp = StampOfOpenFile(file.fd, st, path);
     TDCP_rijndael cipher(nullptr);
     InitCipher(cipher, password, key);
     struct Wiper {
@@ -599,11 +625,11 @@ void AppendDocument(const VaultTree& tree, Document& out) {
 
 VaultKey VaultKey::Default() { return VaultKey{kDefaultVaultKeyConstant, kDefaultVaultIV}; }
 
-std::array<uint8_t, 20> VaultKeyDigest(const std::string& password, const VaultKey& key) {
+std::array<uint8_t, 20> VaultKeyDigest(std::string_view password, const VaultKey& key) {
   std::array<uint8_t, 20> digest{};
   TDCP_sha1 hash(nullptr);
   hash.Init();
-  hash.UpdateString(password);
+  hash.Update(password.data(), static_cast<uint32_t>(password.size()));
   hash.Update(key.constant.data(), static_cast<uint32_t>(key.constant.size()));
   hash.Final(digest.data());
   hash.Wipe();
@@ -653,7 +679,7 @@ std::string BuildDocument(const VaultTree& tree) {
   return out;
 }
 
-void XMLToFile(std::string_view document, const std::string& path, const std::string& password,
+void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
                const VaultKey& key) {
   CheckLength(document.size(), path);
   try {
@@ -681,7 +707,7 @@ void XMLToFile(std::string_view document, const std::string& path, const std::st
   }
 }
 
-bool FileToXML(const std::string& path, const std::string& password, SecretString& document,
+bool FileToXML(const std::string& path, std::string_view password, SecretString& document,
                const VaultKey& key) {
   SecretString plain;
   if (!DecryptFile(path, password, plain, key)) return false;
@@ -689,7 +715,7 @@ bool FileToXML(const std::string& path, const std::string& password, SecretStrin
   return true;
 }
 
-bool FileToXML(const std::string& path, const std::string& password, std::string& document,
+bool FileToXML(const std::string& path, std::string_view password, std::string& document,
                const VaultKey& key) {
   SecretString plain;
   if (!DecryptFile(path, password, plain, key)) return false;
@@ -737,17 +763,36 @@ void ImportTree(std::string_view document, VaultTree& tree) {
   }
 }
 
-void SaveDB(const VaultTree& tree, const std::string& path, const std::string& password,
+void SaveDB(const VaultTree& tree, const std::string& path, std::string_view password,
             const VaultKey& key) {
   SecretString document;
   AppendDocument(tree, document);
   XMLToFile(document.view(), path, password, key);
 }
 
-bool OpenVault(const std::string& path, const std::string& password, VaultTree& tree,
+VaultFileStamp StampOf(const std::string& path) {
+  int fd = -1;
+  struct stat st {};
+  try {
+    fd = OpenRegularFile(path, st);
+  } catch (const FileError& e) {
+    if (e.error() == ENOENT) return {};
+    throw VaultError(e.what());
+  }
+  const ClosingFd file{fd};
+  return StampOfOpenFile(file.fd, st, path);
+}
+
+bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,
                const VaultKey& key) {
+  VaultFileStamp ignored;
+  return OpenVault(path, password, tree, key, ignored);
+}
+
+bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,
+               const VaultKey& key, VaultFileStamp& stamp) {
   SecretString document;
-  if (!DecryptFile(path, password, document, key)) return false;
+  if (!DecryptFile(path, password, document, key, &stamp)) return false;
   // Parsed in place: the decrypted text is not copied once more.
   pugi::xml_document doc;
   try {

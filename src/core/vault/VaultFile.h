@@ -46,7 +46,7 @@ inline constexpr int kMaxDocumentDepth = 256;
 
 // The 20-byte key digest: SHA-1 over the password's bytes (system code page)
 // followed by the key constant.
-std::array<std::uint8_t, 20> VaultKeyDigest(const std::string& password, const VaultKey& key);
+std::array<std::uint8_t, 20> VaultKeyDigest(std::string_view password, const VaultKey& key);
 
 // The vault document of the tree, byte for byte as it is written to the file.
 std::string BuildDocument(const VaultTree& tree);
@@ -57,7 +57,7 @@ std::string BuildDocument(const VaultTree& tree);
 // the vault's own stale temporary files are removed. Throws VaultError; on
 // failure an existing file is left untouched.
 void XMLToFile(std::string_view document, const std::string& path,
-               const std::string& password, const VaultKey& key = VaultKey::Default());
+               std::string_view password, const VaultKey& key = VaultKey::Default());
 
 // Reads and decrypts the file. Returns true and sets document when the
 // decrypted text begins with "<Vorq>"; otherwise (wrong password, foreign
@@ -65,9 +65,9 @@ void XMLToFile(std::string_view document, const std::string& path,
 // before the rest is decrypted, so a large foreign file costs little. Throws
 // VaultError when the file cannot be read, or is not a regular file (a
 // FIFO is refused at once, without waiting for a writer).
-bool FileToXML(const std::string& path, const std::string& password, SecretString& document,
+bool FileToXML(const std::string& path, std::string_view password, SecretString& document,
                const VaultKey& key = VaultKey::Default());
-bool FileToXML(const std::string& path, const std::string& password, std::string& document,
+bool FileToXML(const std::string& path, std::string_view password, std::string& document,
                const VaultKey& key = VaultKey::Default());
 
 // Fills tree from the document: all or nothing. On success tree holds
@@ -92,14 +92,38 @@ void LoadTree(std::string&& document, VaultTree& tree);
 void ImportTree(std::string_view document, VaultTree& tree);
 
 // BuildDocument + XMLToFile.
-void SaveDB(const VaultTree& tree, const std::string& path, const std::string& password,
+void SaveDB(const VaultTree& tree, const std::string& path, std::string_view password,
             const VaultKey& key = VaultKey::Default());
+
+// What a vault file was when it was read or written, to tell later whether
+// another program has replaced or changed it since: its identity (device,
+// inode), size and times, and the last 32 bytes of the encrypted file. The
+// cipher chains every block into the next, so any change to the document
+// anywhere changes those bytes as well: they are a digest of the whole
+// vault for free.
+struct VaultFileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::int64_t ctimeNs = 0;
+  std::array<std::uint8_t, 32> tail{};
+  bool operator==(const VaultFileStamp&) const = default;
+};
+
+// The stamp of the file at path as it is now (links followed); exists is
+// false when there is no file. Throws VaultError when it cannot be read.
+VaultFileStamp StampOf(const std::string& path);
 
 // FileToXML + LoadTree: false (tree unchanged) for a wrong password.
 // Throws VaultError for a file that cannot be read or a document that
 // cannot be loaded.
-bool OpenVault(const std::string& path, const std::string& password, VaultTree& tree,
+bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,
                const VaultKey& key = VaultKey::Default());
+// The same, also giving the stamp of the very file that was read.
+bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,
+               const VaultKey& key, VaultFileStamp& stamp);
 
 // The Boolean rule of the vault and settings files: "True"/"False" in any
 // letter case, or a number (non-zero is true). Returns false when the text
