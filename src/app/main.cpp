@@ -9,12 +9,15 @@
 #include "app/Program.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
+#include "core/vault/SecureMemory.h"
 #include "ui/AppIcon.h"
 #include "gui/tray/Tray.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/vault/NewPasswordUnit.h"
 
 int main(int argc, char* argv[]) {
+  // Before any password is typed: no core file and no debugger may see it.
+  murokey::ProtectProcessMemory();
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);

@@ -22,31 +22,55 @@ std::string WhyNotPrivateFolder(const std::string& path) {
   return {};
 }
 
+namespace {
+
+// Makes folder with mode 0700 unless something is there already, then checks
+// what is there as it is, never fixing it up (a chmod could follow a link
+// planted in its place). Empty when it is private, else the reason.
+std::string MakePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return "cannot create \"" + folder + "\": " + std::strerror(errno);
+  }
+  return WhyNotPrivateFolder(folder);
+}
+
+std::string Trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
 std::string UserRuntimeFolder() {
+  std::vector<std::string> problems;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  std::string xdgProblem;
   if (xdg != nullptr && xdg[0] == '/') {
-    std::string folder = xdg;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    xdgProblem = WhyNotPrivateFolder(folder);
-    if (xdgProblem.empty()) return folder;
+    const std::string folder = Trimmed(xdg);
+    const std::string problem = WhyNotPrivateFolder(folder);
+    if (problem.empty()) return folder;
+    problems.push_back("XDG_RUNTIME_DIR " + problem);
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string folder = base + "/murokey-" + std::to_string(::geteuid());
-  // mkdir never follows a link and fails on anything already there; what is
-  // there is then checked as it is, never fixed up (a chmod could follow a
-  // link planted in its place).
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::runtime_error("Cannot create the private folder \"" + folder + "\": " + std::strerror(errno));
+  const std::string shared = Trimmed(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
+  const std::string inTemp = shared + "/murokey-" + std::to_string(::geteuid());
+  std::string problem = MakePrivateFolder(inTemp);
+  if (problem.empty()) return inTemp;
+  problems.push_back(problem);
+  // Someone else took that name in the shared folder; the home folder is
+  // the user's own.
+  try {
+    const std::string cache = Trimmed(HomeFolder()) + "/.cache";
+    ::mkdir(cache.c_str(), 0700);
+    const std::string inHome = cache + "/murokey-run";
+    problem = MakePrivateFolder(inHome);
+    if (problem.empty()) return inHome;
+    problems.push_back(problem);
+  } catch (const std::runtime_error& e) {
+    problems.push_back(e.what());
   }
-  const std::string problem = WhyNotPrivateFolder(folder);
-  if (!problem.empty()) {
-    throw std::runtime_error("No private folder for runtime files: " + problem +
-                             (xdgProblem.empty() ? "" : "; XDG_RUNTIME_DIR " + xdgProblem));
-  }
-  return folder;
+  std::string message = "No private folder for runtime files";
+  for (const std::string& p : problems) message += "; " + p;
+  throw std::runtime_error(message);
 }
 
 std::string HomeFolder() {

@@ -16,8 +16,9 @@ std::string WhyNotPrivateFolder(const std::string& path);
 // The folder for this user's runtime files (locks, sockets), without a
 // trailing '/': $XDG_RUNTIME_DIR when it passes WhyNotPrivateFolder; else
 // "murokey-<uid>" in $TMPDIR (or /tmp), created with mode 0700 when missing
-// and checked the same way. Throws std::runtime_error with the reason when
-// neither is private: then nothing may be put there.
+// and checked the same way; else, when another user has taken that name,
+// ~/.cache/murokey-run, made and checked alike. Throws std::runtime_error
+// with the reasons when none is private: then nothing may be put there.
 std::string UserRuntimeFolder();
 
 // The user's home folder: $HOME when it is set to an absolute path, else the

@@ -45,6 +45,9 @@ TEST(UserFolders, RuntimeFolderIsPrivateOrRefused) {
   ASSERT_EQ(::mkdir((dir / "private").c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((dir / "open").c_str(), 0755), 0);
   ScopedEnv tmpdir("TMPDIR", dir / "tmp");
+  ScopedEnv home("HOME", dir / "home");
+  ASSERT_EQ(::mkdir((dir / "home").c_str(), 0700), 0);
+  const std::string inHome = dir / "home/.cache/murokey-run";
   struct Case {
     std::optional<std::string> xdg;
     std::function<void()> prepare;  // what stands at the fallback beforehand
@@ -56,14 +59,23 @@ TEST(UserFolders, RuntimeFolderIsPrivateOrRefused) {
       {std::nullopt, nothing, fallback},  // created 0700
       {dir / "open", nothing, fallback},  // XDG_RUNTIME_DIR open to others: not used
       {"relative/path", nothing, fallback},
-      {std::nullopt, [&] { ::mkdir(fallback.c_str(), 0755); }, "is open to other users"},
+      // Another user took the name in the shared folder: the home folder.
+      {std::nullopt, [&] { ::mkdir(fallback.c_str(), 0755); }, inHome},
       {std::nullopt, [&] { ::mkdir(fallback.c_str(), 0700); ::chown(fallback.c_str(), 65534, 65534); },
-       "belongs to another user"},
-      {std::nullopt, [&] { ::symlink((dir / "private").c_str(), fallback.c_str()); }, "is a symbolic link"},
-      {std::nullopt, [&] { test::WriteFile(fallback, ""); }, "is not a folder"},
+       inHome},
+      {std::nullopt, [&] { ::symlink((dir / "private").c_str(), fallback.c_str()); }, inHome},
+      // Nothing private anywhere: refused, with every reason.
+      {std::nullopt,
+       [&] {
+         test::WriteFile(fallback, "");
+         std::filesystem::remove_all(inHome);
+         ::mkdir(inHome.c_str(), 0755);
+       },
+       "is not a folder; \"" + inHome + "\" is open to other users"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(fallback);
+    std::filesystem::remove_all(inHome);
     c.prepare();
     ScopedEnv xdg("XDG_RUNTIME_DIR", c.xdg);
     std::string got;
@@ -73,9 +85,9 @@ TEST(UserFolders, RuntimeFolderIsPrivateOrRefused) {
       got = e.what();
     }
     EXPECT_NE(got.find(c.result), std::string::npos) << got;
-    if (got == fallback) {
+    if (got == fallback || got == inHome) {
       struct stat st {};
-      ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+      ASSERT_EQ(::lstat(got.c_str(), &st), 0);
       EXPECT_TRUE(S_ISDIR(st.st_mode));
       EXPECT_EQ(st.st_mode & 07777, 0700u);
     }
