@@ -144,6 +144,11 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   bool GetStartup();
   void SetStartup(bool enable);
 
+  // The watcher saw the vault file or its folder change: with no unsaved
+  // edits a change by another program is reloaded (and said so); with
+  // edits it is left for the save to ask about.
+  void VaultFileTouched();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -156,7 +161,6 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   // Watches the vault file (and its folder: a save by another program
   // renames a new file into place) for changes made by other programs.
   void WatchVaultFile();
-  void VaultFileTouched();
 
   void BuildToolbar();
   void BuildFields();

@@ -152,8 +152,17 @@ void TDatabaseForm::RzDialogButtons1ClickOk() {
 }
 
 void TDatabaseForm::OpenVault(const std::string& path, const std::string& password) {
-  // Unsaved edits are asked about before another vault can replace them.
-  if (!MayReplaceTree(session_, this)) return;
+  // Unsaved edits are asked about before another vault can replace them;
+  // a wrong password is told first, it would make the question pointless.
+  if (session_.Modified()) {
+    SecretString probe;
+    if (!FileToXML(path, password, probe)) {
+      Messages::Error(QStringLiteral("错误密码!"), this);
+      return;
+    }
+    probe.Wipe();
+    if (!MayReplaceTree(session_, this)) return;
+  }
   // All or nothing: the tree changes only when the whole document loaded.
   TreeDragHelp::Forget();
   if (!session_.Open(path, password)) {
@@ -182,7 +191,12 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
   accept();
 }
 
-void TDatabaseForm::RzDialogButtons1ClickCancel() { session_.Detach(); }
+// Cancel leaves no file attached where none was (start-up, exit), but never
+// lets go of an open vault: after an error and a Cancel from the toolbar the
+// edits can still be saved where they belong.
+void TDatabaseForm::RzDialogButtons1ClickCancel() {
+  if (!session_.HasVault()) session_.Detach();
+}
 
 void TDatabaseForm::reject() {
   RzDialogButtons1ClickCancel();
