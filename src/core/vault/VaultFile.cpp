@@ -230,24 +230,17 @@ std::string ParseProblem(const pugi::xml_parse_result& result) {
   return problem;
 }
 
-// Parses text in place (the text is changed). Throws DocumentFault for text
-// that is not well-formed and for elements nested deeper than
-// kMaxDocumentDepth. The parser itself never recurses; the depth is checked
-// here, before anything that does (freeing a subtree) can run.
-void ParseInPlace(pugi::xml_document& doc, char* text, size_t size, unsigned options) {
-  const pugi::xml_parse_result result =
-      doc.load_buffer_inplace(text, size, options, pugi::encoding_utf8);
-  if (!result) {
-    throw DocumentFault{static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), kNotXml,
-                        ParseProblem(result)};
-  }
-  int depth = 0;
-  pugi::xml_node n = doc.first_child();
-  if (n) depth = 1;
+// Throws DocumentFault when an element below `top` (itself at depth
+// `depth`, the root element being 1) lies deeper than kMaxDocumentDepth.
+// Walks without recursion.
+void CheckDepthBelow(const pugi::xml_node& top, int depth, const char* base, size_t size) {
+  pugi::xml_node n = top.first_child();
+  if (!n) return;
+  ++depth;
   while (n) {
     if (depth > kMaxDocumentDepth && n.type() == pugi::node_element) {
       // The element's '<' stands just before its name.
-      const size_t at = OffsetOf(n.name(), text, size);
+      const size_t at = OffsetOf(n.name(), base, size);
       throw DocumentFault{at > 0 ? at - 1 : 0, "The vault document is nested too deeply",
                           "an element more than " + std::to_string(kMaxDocumentDepth) +
                               " levels deep (a vault needs 3)"};
@@ -260,10 +253,26 @@ void ParseInPlace(pugi::xml_document& doc, char* text, size_t size, unsigned opt
     while (n && !n.next_sibling()) {
       n = n.parent();
       --depth;
-      if (n == doc) n = pugi::xml_node();
+      if (n == top) n = pugi::xml_node();
     }
     if (n) n = n.next_sibling();
   }
+}
+
+// Parses text in place (the text is changed). Throws DocumentFault for text
+// that is not well-formed. The parser itself never recurses, and neither
+// does freeing the whole document; taking a subtree out of it does, so the
+// depth of what is taken out is checked first (BuildTree for a vault,
+// here for everything when checkDepth is set).
+void ParseInPlace(pugi::xml_document& doc, char* text, size_t size, unsigned options,
+                  bool checkDepth) {
+  const pugi::xml_parse_result result =
+      doc.load_buffer_inplace(text, size, options, pugi::encoding_utf8);
+  if (!result) {
+    throw DocumentFault{static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), kNotXml,
+                        ParseProblem(result)};
+  }
+  if (checkDepth) CheckDepthBelow(doc, 0, text, size);
 }
 
 // Builds a complete new tree from the parsed document, then swaps it in.
@@ -275,15 +284,23 @@ void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree
   const bool utf8 = SystemCodePageIsUtf8();
   VaultTree fresh(tree.SharedCollator());
   pugi::xml_node root = doc.document_element();
+  // The depth is checked on the way, one subtree at a time, before that
+  // subtree is taken out: a vault's records have no children, so this costs
+  // a look per record instead of a second walk over the document.
+  for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+    if (top != root && top.first_child()) CheckDepthBelow(top, 1, base, size);
+  }
   for (pugi::xml_node f = root.first_child(); f;) {
     pugi::xml_node nextFolder = f.next_sibling();
     if (f.type() != pugi::node_element || std::strcmp(f.name(), "Folder") != 0) {
+      if (f.first_child()) CheckDepthBelow(f, 2, base, size);
       f = nextFolder;
       continue;
     }
     Node* folder = fresh.AppendUnsorted(nullptr, FromDocument(f.attribute("Name").value(), utf8), kFolderImage);
     for (pugi::xml_node r = f.first_child(); r;) {
       pugi::xml_node nextRecord = r.next_sibling();
+      if (r.first_child()) CheckDepthBelow(r, 3, base, size);
       if (r.type() == pugi::node_element && std::strcmp(r.name(), "Record") == 0) {
         auto item = std::make_unique<TItem>();
         const char* title = "";
@@ -730,7 +747,7 @@ void LoadTree(std::string_view document, VaultTree& tree) {
   SecretString text(document);
   pugi::xml_document doc;
   try {
-    ParseInPlace(doc, text.data(), text.size(), kVaultParse);
+    ParseInPlace(doc, text.data(), text.size(), kVaultParse, false);
     BuildTree(doc, text.data(), text.size(), tree);
   } catch (const DocumentFault& fault) {
     throw VaultError(FaultMessage(fault, document));
@@ -753,7 +770,7 @@ void ImportTree(std::string_view document, VaultTree& tree) {
   pugi::xml_document doc;
   try {
     PrescanImport(document);
-    ParseInPlace(doc, text.data(), text.size(), kImportParse);
+    ParseInPlace(doc, text.data(), text.size(), kImportParse, true);
     ValidateImport(doc, text.data(), text.size());
     BuildTree(doc, text.data(), text.size(), tree);
   } catch (const DocumentFault& fault) {
@@ -796,7 +813,7 @@ bool OpenVault(const std::string& path, std::string_view password, VaultTree& tr
   // Parsed in place: the decrypted text is not copied once more.
   pugi::xml_document doc;
   try {
-    ParseInPlace(doc, document.data(), document.size(), kVaultParse);
+    ParseInPlace(doc, document.data(), document.size(), kVaultParse, false);
     BuildTree(doc, document.data(), document.size(), tree);
   } catch (const DocumentFault& fault) {
     doc.reset();
