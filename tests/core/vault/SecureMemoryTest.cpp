@@ -35,6 +35,20 @@ std::string FlagsOfMappingAt(const void* p) {
   return "";
 }
 
+// AddressSanitizer turns mlock into a no-op (it maps too much shadow memory
+// to lock anything); there the lock is seen in the bookkeeping only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMlockWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMlockWorks = false;
+#else
+constexpr bool kMlockWorks = true;
+#endif
+#else
+constexpr bool kMlockWorks = true;
+#endif
+
 bool HasFlag(const std::string& flags, const std::string& flag) {
   return flags.find(" " + flag + " ") != std::string::npos;
 }
@@ -49,7 +63,7 @@ TEST(SecureMemory, SecretsAreLeftOutOfDumpsAndLockedWhileTheLimitAllows) {
     const std::string flags = FlagsOfMappingAt(password.data());
     ASSERT_NE(flags, "") << "no mapping holds the password";
     EXPECT_TRUE(HasFlag(flags, "dd")) << flags;  // MADV_DONTDUMP
-    EXPECT_TRUE(HasFlag(flags, "lo")) << flags;  // mlock
+    if (kMlockWorks) EXPECT_TRUE(HasFlag(flags, "lo")) << flags;  // mlock
     EXPECT_GT(LockedSecretBytes(), before);
 
     // More than the limit: not locked (the limit is left for small secrets),
