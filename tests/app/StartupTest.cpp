@@ -352,8 +352,8 @@ TEST_F(StartupTest, ExitSavesAChangedVaultUnderTheNewPassword) {
 }
 
 // The save at exit fails (the file may not grow past a limit): the error is
-// shown, the program keeps running with the exit flag set, the old vault is
-// intact, and the next close tries again.
+// shown, the user keeps the edits, the program keeps running with the exit
+// flag set, the old vault is intact, and the next close tries again.
 TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
   const std::string vault = PathIn("v.vorq");
   std::vector<FolderSpec> folders = kSmallVault;
@@ -377,8 +377,10 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
 
   EXPECT_FALSE(Main().HasEnded());
   EXPECT_TRUE(Main().ExitFlag());
-  ASSERT_EQ(messages_.Shown().size(), 1u);
+  // The error, then whether to drop the edits and end anyway: no.
+  ASSERT_EQ(messages_.Shown().size(), 2u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[1].text, QStringLiteral("数据库无法保存. 是否放弃修改并退出?"));
   EXPECT_EQ(FileBytes(vault), before);
 
   Main().close();

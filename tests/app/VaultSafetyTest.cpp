@@ -2,6 +2,8 @@
 // stays open and changes nothing, unsaved edits are asked about before they
 // could be lost, and a change made by another program (murokey-cli, run for
 // real) is reloaded or asked about, never saved over unasked.
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QTest>
 #include <filesystem>
@@ -169,6 +171,33 @@ TEST_F(VaultSafetyTest, SavingBeforeOpeningAnotherVaultKeepsTheEdits) {
   auto saved = ReadVault(mine, "pass1");
   ASSERT_TRUE(saved);
   EXPECT_EQ(Outline(*saved), (std::vector<std::string>{"Mail", "My edit"}));
+}
+
+// Case 11: a read-only vault opens with a warning; its save explains why it
+// cannot, and the program ends only when the user drops the edits.
+TEST_F(VaultSafetyTest, AReadOnlyVaultIsNeverWrittenAndNeverTrapsTheUser) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", {{"Mail", {}}});
+  ASSERT_EQ(::chmod(vault.c_str(), 0444), 0);
+  const std::string before = FileBytes(vault);
+  StartAndOpen(vault, "pass1");
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("数据库文件是只读的, 修改将无法保存!")});
+  Session().Tree().AddFolder("My edit");
+  for (const MessageAnswer drop : {MessageAnswer::No, MessageAnswer::Yes}) {
+    messages_.Clear();
+    messages_.Answer(MessageAnswer::Ok);
+    messages_.Answer(drop);
+    Main().BtnExitClick();
+    ASSERT_EQ(messages_.Texts().size(), 2);
+    EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("the file is read-only")))
+        << messages_.Texts()[0].toStdString();
+    EXPECT_EQ(messages_.Texts()[1], QStringLiteral("数据库无法保存. 是否放弃修改并退出?"));
+    EXPECT_EQ(Main().HasEnded(), drop == MessageAnswer::Yes);
+  }
+  EXPECT_EQ(FileBytes(vault), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(vault.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 // murokey-cli, the real program, adds a record to the open vault.

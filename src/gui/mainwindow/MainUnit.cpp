@@ -531,17 +531,23 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
     WriteSettings("settings.xml", current);
     // The program ends with unsaved edits only when the user chose to drop
-    // them: a save that fails or is cancelled keeps it running.
+    // them: a save that is cancelled keeps it running, one that fails asks
+    // (a read-only vault would otherwise never let the program end).
+    auto saved = [this] {
+      switch (SaveAskingFirst(session_, this)) {
+        case SaveOutcome::Saved:
+        case SaveOutcome::Reloaded: return true;
+        case SaveOutcome::Cancelled: return false;
+        case SaveOutcome::Failed: break;
+      }
+      return Messages::Confirm(QStringLiteral("数据库无法保存. 是否放弃修改并退出?"), this);
+    };
     if (session_.Modified()) {
       if (session_.HasVault()) {
-        const SaveOutcome saved = SaveAskingFirst(session_, this);
-        if (saved != SaveOutcome::Saved && saved != SaveOutcome::Reloaded) return;
+        if (!saved()) return;
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
         if (dialog->ShowModal() == QDialog::Accepted) {
-          if (session_.Modified()) {
-            const SaveOutcome saved = SaveAskingFirst(session_, this);
-            if (saved != SaveOutcome::Saved && saved != SaveOutcome::Reloaded) return;
-          }
+          if (session_.Modified() && !saved()) return;
         } else if (!Messages::Confirm(QStringLiteral("修改尚未保存到任何数据库. 是否放弃修改并退出?"),
                                       this)) {
           return;
