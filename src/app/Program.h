@@ -38,6 +38,9 @@ class Program {
   void CreateWindows();
 
   TMainForm& MainForm() const;
+  // The hotkey's quick login, for other ways to start it; null before the
+  // windows are created.
+  QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
 
  private:
   template <class Form, class... Args>

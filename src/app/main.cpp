@@ -6,20 +6,25 @@
 
 #include <QApplication>
 
+#include "app/CommandLine.h"
 #include "app/Forms.h"
 #include "app/Program.h"
+#include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "login/AppIcon.h"
-#include "login/Tray.h"
 #include "mainwindow/MainUnit.h"
-#include "vault/NewPasswordUnit.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  // --help, --version and --quick-login need no window and no display.
+  if (const auto status = murokey::RunWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
+  if (const auto status = murokey::CheckStartArguments(QCoreApplication::arguments())) {
+    return *status;
+  }
   // Qt 6 switches LC_CTYPE to UTF-8 when the locale's is not; the program's
   // texts stay in the user's code page (GBK under zh_CN.GBK). Qt itself
   // converts file names and 8-bit text as UTF-8 whatever LC_CTYPE says.
@@ -32,24 +37,15 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(murokey::AppIcon());
 
-  // One running copy per user: a second start brings the first to the front.
+  // One running copy per user: a second start (or --show) brings the first
+  // to the front.
   murokey::SingleInstance instance;
   if (!instance.TryBecomePrimary()) {
-    instance.NotifyPrimary();
-    return 0;
+    return murokey::PassToRunningCopy(instance, murokey::InstanceRequest::kActivate);
   }
-  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [] {
-    // While the vault dialog is up it is the window to answer.
-    if (murokey::TDatabaseForm* dialog = murokey::Windows().DatabaseForm;
-        dialog && dialog->isVisible()) {
-      dialog->raise();
-      dialog->activateWindow();
-    } else if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) {
-      murokey::BringToFront(mainForm);
-    }
-  });
 
   murokey::Program program;
+  murokey::AnswerRequests(instance, program);
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
