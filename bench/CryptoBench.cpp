@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "crypto/DCPrijndael.h"
-#include "crypto/DCPsha1.h"
-#include "crypto/DCPsha512.h"
+#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/DCPsha1.h"
+#include "core/crypto/DCPsha512.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include "VaultGenerator.h"
 #include "app/AppState.h"
 #include "app/Forms.h"
-#include "mainwindow/MainUnit.h"
-#include "mainwindow/VaultTreeModel.h"
-#include "mainwindow/VaultTreeView.h"
-#include "vault/NewPasswordUnit.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/VaultTreeModel.h"
+#include "gui/mainwindow/VaultTreeView.h"
+#include "gui/vault/NewPasswordUnit.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::bench {
 namespace {

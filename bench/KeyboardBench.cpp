@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "login/sndkey32.h"
+#include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
-#include "platform/fake/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Keyboard.h"
 #include "support/Xvfb.h"
 

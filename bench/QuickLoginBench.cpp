@@ -14,14 +14,14 @@
 #include <random>
 #include <string>
 
-#include "login/LoginUnit.h"
-#include "login/QuickLogin.h"
-#include "login/QuickLoginController.h"
-#include "login/SelectUnit.h"
+#include "gui/login/LoginUnit.h"
+#include "core/login/QuickLogin.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
-#include "platform/fake/FakeDesktop.h"
-#include "platform/fake/FakeKeyboard.h"
-#include "vault/VaultTree.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeKeyboard.h"
+#include "core/vault/VaultTree.h"
 
 #ifdef MUROKEY_BENCH_X11
 #include <QLineEdit>

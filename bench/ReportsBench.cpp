@@ -6,8 +6,8 @@
 #include <string>
 
 #include "VaultGenerator.h"
-#include "reports/Report.h"
-#include "reports/Search.h"
+#include "core/reports/Report.h"
+#include "core/reports/Search.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <string>
 
-#include "tools/PasswordGenerator.h"
-#include "tools/PasswordMeter.h"
-#include "tools/Random.h"
-#include "tools/RandomCollector.h"
+#include "core/tools/PasswordGenerator.h"
+#include "core/tools/PasswordMeter.h"
+#include "core/tools/Random.h"
+#include "core/tools/RandomCollector.h"
 
 namespace {
 

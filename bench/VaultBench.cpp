@@ -11,10 +11,10 @@
 #include <pugixml.hpp>
 
 #include "VaultGenerator.h"
-#include "crypto/DCPrijndael.h"
-#include "crypto/Streams.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Streams.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::bench {
 namespace {

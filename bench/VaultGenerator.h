@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "vault/VaultTree.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::bench {
 

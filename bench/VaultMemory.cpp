@@ -13,8 +13,8 @@
 #include <string>
 
 #include "VaultGenerator.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace {
 

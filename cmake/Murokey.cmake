@@ -16,6 +16,43 @@ function(murokey_hex_to_bytes hex expected_len out_var)
   set(${out_var} "${joined}" PARENT_SCOPE)
 endfunction()
 
+# murokey_layer_include(TARGET LAYER [SCOPE])
+# Makes "<LAYER>/..." includes work for TARGET and whatever links it, through
+# a folder of the build tree that holds that one layer and nothing else: a
+# layer reaches only the headers of the layers it links, so a wrong include
+# fails to build. LAYER is a folder of src/ ("core", "ui", "gui", "app") or
+# "platform" (the interfaces only, not x11/) or "x11" (src/platform/x11,
+# included as "platform/x11/...").
+function(murokey_layer_include target layer)
+  set(scope PUBLIC)
+  if(ARGC GREATER 2)
+    set(scope ${ARGV2})
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include/${layer})
+  if(layer STREQUAL "platform")
+    # One link per interface header, so platform/x11/ stays out of reach.
+    file(MAKE_DIRECTORY ${root}/platform)
+    file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.h)
+    foreach(header IN LISTS headers)
+      get_filename_component(name ${header} NAME)
+      if(NOT EXISTS ${root}/platform/${name})
+        file(CREATE_LINK ${header} ${root}/platform/${name} SYMBOLIC)
+      endif()
+    endforeach()
+  elseif(layer STREQUAL "x11")
+    file(MAKE_DIRECTORY ${root}/platform)
+    if(NOT EXISTS ${root}/platform/x11)
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/platform/x11 ${root}/platform/x11 SYMBOLIC)
+    endif()
+  else()
+    file(MAKE_DIRECTORY ${root})
+    if(NOT EXISTS ${root}/${layer})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
+    endif()
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # murokey_add_gtest(NAME name LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...]
 #                   [RESOURCE_LOCK name])
 # A GoogleTest executable registered with CTest under one label.
@@ -23,7 +60,8 @@ function(murokey_add_gtest)
   cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # Tests reach the layers they link, and tests/ for support/ and their own folder.
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "vault/Settings.h"
+#include "core/vault/Settings.h"
 
 namespace {
 

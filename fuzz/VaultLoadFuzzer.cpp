@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace {
 

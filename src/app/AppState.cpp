@@ -1,4 +1,5 @@
 #include "app/AppState.h"
+#include "app/Forms.h"
 
 namespace murokey {
 
@@ -33,6 +34,11 @@ AppState state = MakeInitial();
 }  // namespace
 
 AppState& App() { return state; }
+
+Forms& Windows() {
+  static Forms forms;
+  return forms;
+}
 
 void ResetAppState() {
   plainOptions = PlainQuickLoginOptions();

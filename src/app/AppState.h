@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "vault/Settings.h"
+#include "core/vault/Settings.h"
 
 namespace murokey {
 

@@ -4,25 +4,24 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
+#include <cstdio>
 #include <exception>
 
 #include "app/AppState.h"
 #include "app/Forms.h"
-#include "login/HotkeyEdit.h"
-#include "login/LoginUnit.h"
-#include "login/QuickLoginController.h"
-#include "login/SelectUnit.h"
-#include "login/TipUnit.h"
-#include "mainwindow/Icons.h"
-#include "mainwindow/MainUnit.h"
-#include "platform/fake/FakeDesktop.h"
-#include "platform/fake/FakeKeyboard.h"
-#include "tools/PasswordGeneratorUnit.h"
-#include "tools/PasswordMeterUnit.h"
-#include "tools/RandomCollectorUnit.h"
-#include "vault/NewPasswordUnit.h"
-#include "vault/PasswordUnit.h"
-#include "vault/Settings.h"
+#include "gui/login/HotkeyEdit.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/SelectUnit.h"
+#include "gui/tray/TipUnit.h"
+#include "ui/Icons.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/tools/PasswordGeneratorUnit.h"
+#include "gui/tools/PasswordMeterUnit.h"
+#include "gui/tools/RandomCollectorUnit.h"
+#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/PasswordUnit.h"
+#include "core/vault/Settings.h"
 
 #ifdef MUROKEY_HAVE_X11
 #include "platform/x11/X11Desktop.h"
@@ -32,6 +31,16 @@
 namespace murokey {
 
 namespace {
+
+// The hotkey service of a session without an X display of our own: nothing
+// can be registered, so quick login stays off.
+class NoHotkeys : public HotkeyService {
+ public:
+  std::uint32_t AddAtom(const std::string&) override { return 1; }
+  void DeleteAtom(std::uint32_t) override {}
+  bool RegisterHotkey(std::uint32_t, unsigned, unsigned) override { return false; }
+  void UnregisterHotkey(std::uint32_t) override {}
+};
 
 // The quick-login options live in the quick-login dialog's controls, so the
 // settings read at start-up land in them and those written at exit come
@@ -58,11 +67,6 @@ class LoginFormOptions : public QuickLoginOptions {
 };
 
 }  // namespace
-
-Forms& Windows() {
-  static Forms forms;
-  return forms;
-}
 
 Program::Program(ProgramOptions options) : options_(std::move(options)) {
   if (options_.programFolder.empty()) options_.programFolder = ProgramFolder();
@@ -106,16 +110,19 @@ void Program::OpenDesktop() {
       keyboard_ = std::move(keyboard);
       desktop_ = std::move(desktop);
       return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // No usable X connection of our own: the program runs without quick
-      // login rather than not at all.
+      // login rather than not at all, and says so.
+      std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
     }
+  } else {
+    std::fprintf(stderr, "murokey: quick login is off: it needs an X11 display\n");
   }
+#else
+  std::fprintf(stderr, "murokey: quick login is off: this build has no X11 support\n");
 #endif
-  auto desktop = std::make_unique<FakeDesktop>();
-  hotkeys_ = desktop.get();
-  desktop_ = std::move(desktop);
-  keyboard_ = std::make_unique<FakeKeyboard>();
+  noHotkeys_ = std::make_unique<NoHotkeys>();
+  hotkeys_ = noHotkeys_.get();
 }
 
 void Program::CreateWindows() {
@@ -136,9 +143,11 @@ void Program::CreateWindows() {
   Create(forms.LoginForm, *hotkeys_);
   loginOptions_ = std::make_unique<LoginFormOptions>(*forms.LoginForm);
   Create(forms.SelectForm, Icon(kRecordImage));
-  quickLogin_ = std::make_unique<QuickLoginController>(
-      forms.MainForm->Vault(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
-  quickLogin_->Attach(*hotkeys_);
+  if (desktop_ && keyboard_) {
+    quickLogin_ = std::make_unique<QuickLoginController>(
+        forms.MainForm->Vault(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
+    quickLogin_->Attach(*hotkeys_);
+  }
 
   // Reads the settings, then shows the vault dialog modally: the whole vault
   // selection runs in here, before the event loop.

@@ -46,14 +46,15 @@ class Program {
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);
   // The desktop and keyboard quick login works through: X11 when the program
-  // runs on an X display, else an inert stand-in (offscreen widget tests).
+  // runs on an X display; without one the program runs without quick login.
   void OpenDesktop();
 
   ProgramOptions options_;
   // Declared before the windows: the quick-login dialog unregisters its
   // hotkey through the desktop when it is destroyed.
   std::unique_ptr<Desktop> desktop_;
-  HotkeyService* hotkeys_ = nullptr;  // the same object as desktop_
+  HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
+  std::unique_ptr<HotkeyService> noHotkeys_;
   std::unique_ptr<Keyboard> keyboard_;
   QObject* watch_ = nullptr;          // owned by the main window
   // In creation order; destroyed in reverse.

@@ -5,10 +5,10 @@
 
 #include "app/Forms.h"
 #include "app/Program.h"
-#include "login/QuickLoginController.h"
-#include "login/Tray.h"
-#include "mainwindow/MainUnit.h"
-#include "vault/NewPasswordUnit.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/tray/Tray.h"
+#include "gui/vault/NewPasswordUnit.h"
 
 namespace murokey {
 

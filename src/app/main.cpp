@@ -12,8 +12,8 @@
 #include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
-#include "login/AppIcon.h"
-#include "mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "ui/AppIcon.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.

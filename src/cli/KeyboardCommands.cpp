@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/Commands.h"
-#include "login/sndkey32.h"
+#include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
 #ifdef MUROKEY_HAVE_X11
 #include "platform/x11/X11Keyboard.h"

@@ -9,11 +9,11 @@
 
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
-#include "reports/Report.h"
-#include "reports/Search.h"
-#include "vault/SecureMemory.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/reports/Report.h"
+#include "core/reports/Search.h"
+#include "core/vault/SecureMemory.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::cli {
 namespace {

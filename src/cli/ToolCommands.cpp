@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cli/Commands.h"
-#include "tools/PasswordGenerator.h"
-#include "tools/PasswordMeter.h"
-#include "tools/Random.h"
+#include "core/tools/PasswordGenerator.h"
+#include "core/tools/PasswordMeter.h"
+#include "core/tools/Random.h"
 
 namespace murokey::cli {
 

@@ -11,10 +11,10 @@
 
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
-#include "vault/RecordRules.h"
-#include "vault/SecureMemory.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/vault/RecordRules.h"
+#include "core/vault/SecureMemory.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::cli {
 

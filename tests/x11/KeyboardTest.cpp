@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "login/sndkey32.h"
-#include "platform/fake/FakeKeyboard.h"
+#include "core/login/sndkey32.h"
+#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"

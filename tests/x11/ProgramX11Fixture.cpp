@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "vault/Settings.h"
-#include "vault/VaultFile.h"
-#include "vault/VaultTree.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/Process.h"
-#include "vault/Settings.h"
+#include "core/vault/Settings.h"
 #include "x11/ProgramX11Fixture.h"
 
 namespace murokey {

@@ -12,18 +12,18 @@
 #include <memory>
 #include <string>
 
-#include "login/HotkeyEdit.h"
-#include "login/LoginUnit.h"
-#include "login/QuickLoginController.h"
-#include "login/RecordActions.h"
-#include "login/SelectUnit.h"
+#include "gui/login/HotkeyEdit.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/RecordActions.h"
+#include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
-#include "platform/fake/FakeKeyboard.h"
+#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
-#include "vault/VaultTree.h"
+#include "core/vault/VaultTree.h"
 
 namespace murokey {
 namespace {

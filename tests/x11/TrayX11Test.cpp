@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/SingleInstance.h"
-#include "login/Tray.h"
+#include "gui/tray/Tray.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "vault/CodePage.h"
+#include "core/vault/CodePage.h"
 
 namespace murokey {
 namespace {

@@ -1,0 +1,321 @@
+#include "core/login/sndkey32.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <string_view>
+
+#include "platform/Keyboard.h"
+#include "platform/MessageSink.h"
+
+namespace murokey {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  std::uint8_t vk;
+};
+
+// Sorted by the bytes of the name, so a lookup is a binary search.
+constexpr KeyName kKeyNames[] = {
+    {"BACKSPACE", 8}, {"BKSP", 8},     {"BREAK", 3},   {"BS", 8},        {"CAPSLOCK", 20},
+    {"CLEAR", 12},    {"DEL", 46},     {"DELETE", 46}, {"DOWN", 40},     {"END", 35},
+    {"ENTER", 13},    {"ESC", 27},     {"ESCAPE", 27}, {"F1", 112},      {"F10", 121},
+    {"F11", 122},     {"F12", 123},    {"F13", 124},   {"F14", 125},     {"F15", 126},
+    {"F16", 127},     {"F2", 113},     {"F3", 114},    {"F4", 115},      {"F5", 116},
+    {"F6", 117},      {"F7", 118},     {"F8", 119},    {"F9", 120},      {"HELP", 47},
+    {"HOME", 36},     {"INS", 45},     {"LEFT", 37},   {"NUMLOCK", 144}, {"PGDN", 34},
+    {"PGUP", 33},     {"PRTSC", 42},   {"RIGHT", 39},  {"SCROLLLOCK", 145},
+    {"TAB", 9},       {"UP", 38},
+};
+static_assert(std::size(kKeyNames) == 41);
+static_assert(std::is_sorted(std::begin(kKeyNames), std::end(kKeyNames),
+                             [](const KeyName& a, const KeyName& b) { return a.name < b.name; }));
+
+constexpr std::uint8_t kVkShift = 16;
+constexpr std::uint8_t kVkCtrl = 17;
+constexpr std::uint8_t kVkAlt = 18;
+constexpr std::uint8_t kVkReturn = 13;
+constexpr std::uint8_t kVkNumLock = 144;
+constexpr std::uint8_t kVkOpenBrace = 219;   // the [ { key of a US keyboard
+constexpr std::uint8_t kVkCloseBrace = 221;  // the ] } key
+constexpr std::size_t kMaxBracedBytes = 20;
+constexpr const char* kCaption = "SendKeys";
+
+constexpr bool IsExtendedKey(std::uint8_t vk) { return (vk >= 33 && vk <= 40) || vk == 45 || vk == 46; }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Length of the multibyte character of the current locale that starts at
+// `s`, or 1 when the byte stands alone (ASCII, or not a valid sequence).
+std::size_t CharacterLength(const char* s, std::size_t available, char32_t* codepoint) {
+  if (static_cast<unsigned char>(*s) < 0x80) return 1;
+  std::mbstate_t state{};
+  wchar_t wc = 0;
+  const std::size_t n = std::mbrtowc(&wc, s, available, &state);
+  if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n < 2) return 1;
+  if (codepoint) *codepoint = static_cast<char32_t>(wc);
+  return n;
+}
+
+// The platform's string-to-integer conversion: leading blanks, an optional
+// sign, decimal digits, and the value must fit 32 signed bits.
+std::int32_t StrToInt(const std::string& text) {
+  const auto fail = [&text]() { return ConvertError("'" + text + "' is not a valid integer value"); };
+  std::size_t p = 0;
+  while (p < text.size() && text[p] == ' ') ++p;
+  bool negative = false;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+  if (p == text.size()) throw fail();
+  std::int64_t value = 0;
+  for (; p < text.size(); ++p) {
+    if (text[p] < '0' || text[p] > '9') throw fail();
+    value = value * 10 + (text[p] - '0');
+    if (value > std::int64_t{1} << 31) throw fail();
+  }
+  if (!negative && value > INT32_MAX) throw fail();
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// The state of one SendKeys call.
+class ScriptRunner {
+ public:
+  ScriptRunner(bool wait, Keyboard& keyboard, MessageSink& sink)
+      : wait_(wait), keyboard_(keyboard), sink_(sink) {}
+
+  bool Run(const char* s, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length) {
+      switch (s[i]) {
+        case '(':
+          group_ = true;
+          ++i;
+          break;
+        case ')':
+          group_ = false;
+          ReleaseHeldModifiers();
+          ++i;
+          break;
+        case '+':
+          heldShift_ = true;
+          EmitKeyEvent(kVkShift, false);
+          ++i;
+          break;
+        case '^':
+          heldCtrl_ = true;
+          EmitKeyEvent(kVkCtrl, false);
+          ++i;
+          break;
+        case '%':
+          heldAlt_ = true;
+          EmitKeyEvent(kVkAlt, false);
+          ++i;
+          break;
+        case '~':
+          SendKeyCode(kVkReturn, 1);
+          ReleaseHeldModifiers();
+          ++i;
+          break;
+        case '{':
+          if (!BracedItem(s, length, i)) return false;
+          break;
+        default:
+          i += PlainCharacter(s + i, length - i);
+          break;
+      }
+    }
+    ReleaseHeldModifiers();
+    return true;
+  }
+
+  // Lifts every modifier this call left down: after an early stop, and after
+  // a script that ends inside an open group.
+  void ReleaseEverything() {
+    group_ = heldShift_ = heldCtrl_ = heldAlt_ = false;
+    if (shiftDown_) EmitKeyEvent(kVkShift, true);
+    if (ctrlDown_) EmitKeyEvent(kVkCtrl, true);
+    if (altDown_) EmitKeyEvent(kVkAlt, true);
+  }
+
+ private:
+  // A byte outside braces, or a whole multibyte character. Returns the bytes used.
+  std::size_t PlainCharacter(const char* s, std::size_t available) {
+    char32_t codepoint = 0;
+    const std::size_t n = CharacterLength(s, available, &codepoint);
+    if (n > 1) {
+      if (keyboard_.TypeCharacter(codepoint)) {
+        AfterEvent();
+        ReleaseHeldModifiers();
+      } else {
+        Show("Invalid KeyName");
+      }
+      return n;
+    }
+    const std::uint16_t code = keyboard_.KeyForCharacter(static_cast<unsigned char>(*s));
+    if (code == kNoKey) {
+      Show("Invalid KeyName");
+    } else {
+      SendKeyCode(code, 1);
+      ReleaseHeldModifiers();
+    }
+    return 1;
+  }
+
+  // The item starting with the "{" at s[i]; moves i past it. False: no "}".
+  bool BracedItem(const char* s, std::size_t length, std::size_t& i) {
+    if (i + 1 < length && s[i + 1] == '{') {
+      SendKeyCode(kKeyCodeShift | kVkOpenBrace, 1);
+      ReleaseHeldModifiers();
+      i += 3;  // the byte after "{{" is skipped unseen
+      return true;
+    }
+    std::string text;
+    std::size_t j = i + 1;
+    for (; j < length && s[j] != '}'; ++j) {
+      if (text.size() < kMaxBracedBytes) text += AsciiUpper(s[j]);
+    }
+    if (j >= length) {
+      Show("No Close");
+      return false;
+    }
+    i = j + 1;
+    if (i < length && s[i] == '}') {
+      SendKeyCode(kKeyCodeShift | kVkCloseBrace, 1);
+      ReleaseHeldModifiers();
+      ++i;
+      return true;
+    }
+    std::string name = text;
+    std::uint16_t count = 1;
+    if (const std::size_t space = text.find(' '); space != std::string::npos) {
+      count = static_cast<std::uint16_t>(StrToInt(text.substr(space + 1)));
+      name = text.substr(0, space);
+    }
+    const std::uint16_t code = name.size() == 1
+                                   ? keyboard_.KeyForCharacter(static_cast<unsigned char>(name[0]))
+                                   : LookUpKeyName(name);
+    if (code != kNoKey) {
+      SendKeyCode(code, count);
+      ReleaseHeldModifiers();
+    }
+    return true;
+  }
+
+  void SendKeyCode(std::uint16_t code, std::uint16_t count) {
+    const std::uint8_t modifiers = static_cast<std::uint8_t>(code >> 8);
+    if (modifiers & 1) EmitKeyEvent(kVkShift, false);
+    if (modifiers & 2) EmitKeyEvent(kVkCtrl, false);
+    if (modifiers & 4) EmitKeyEvent(kVkAlt, false);
+    const std::uint8_t vk = static_cast<std::uint8_t>(code & 0xFF);
+    if (vk == kVkNumLock) {
+      // NumLock is switched through the keyboard state, never by an event.
+      const bool on = keyboard_.KeyToggled(kVkNumLock);
+      KeyboardState state = keyboard_.GetKeyboardState();
+      state[kVkNumLock] = static_cast<std::uint8_t>(on ? state[kVkNumLock] & ~1u : state[kVkNumLock] | 1u);
+      keyboard_.SetKeyboardState(state);
+    } else {
+      for (unsigned n = 0; n < count; ++n) {
+        EmitKeyEvent(vk, false);
+        EmitKeyEvent(vk, true);
+      }
+    }
+    if (modifiers & 1) EmitKeyEvent(kVkShift, true);
+    if (modifiers & 2) EmitKeyEvent(kVkCtrl, true);
+    if (modifiers & 4) EmitKeyEvent(kVkAlt, true);
+  }
+
+  void ReleaseHeldModifiers() {
+    if (group_) return;
+    if (heldShift_) EmitKeyEvent(kVkShift, true);
+    if (heldCtrl_) EmitKeyEvent(kVkCtrl, true);
+    if (heldAlt_) EmitKeyEvent(kVkAlt, true);
+    heldShift_ = heldCtrl_ = heldAlt_ = false;
+  }
+
+  std::uint16_t LookUpKeyName(const std::string& name) {
+    const std::uint16_t vk = KeyNameToVirtualKey(name);
+    if (vk == kNoKey) Show("Invalid Key Name");
+    return vk;
+  }
+
+  void EmitKeyEvent(std::uint8_t vk, bool release) {
+    std::uint32_t flags = release ? kKeyEventKeyUp : 0;
+    if (IsExtendedKey(vk)) flags |= kKeyEventExtended;
+    const auto scan = static_cast<std::uint8_t>(keyboard_.ScanCodeForKey(vk) & 0xFF);
+    keyboard_.SendKeyEvent(vk, scan, flags);
+    if (vk == kVkShift) shiftDown_ = !release;
+    if (vk == kVkCtrl) ctrlDown_ = !release;
+    if (vk == kVkAlt) altDown_ = !release;
+    AfterEvent();
+  }
+
+  void AfterEvent() {
+    if (wait_) keyboard_.DrainOwnKeyEvents();
+  }
+
+  void Show(const char* text) { sink_.Show(text, kCaption); }
+
+  const bool wait_;
+  Keyboard& keyboard_;
+  MessageSink& sink_;
+  bool group_ = false;
+  bool heldShift_ = false, heldCtrl_ = false, heldAlt_ = false;  // set by + ^ %
+  bool shiftDown_ = false, ctrlDown_ = false, altDown_ = false;  // as last sent
+};
+
+}  // namespace
+
+std::uint16_t KeyNameToVirtualKey(const std::string& name) {
+  const auto it = std::lower_bound(std::begin(kKeyNames), std::end(kKeyNames), std::string_view(name),
+                                   [](const KeyName& k, std::string_view n) { return k.name < n; });
+  if (it == std::end(kKeyNames) || it->name != name) return kNoKey;
+  return it->vk;
+}
+
+bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink) {
+  // The script ends at its first zero byte.
+  const std::size_t length = std::min(script.find('\0'), script.size());
+  if (length == 0) return false;
+  ScriptRunner runner(wait, keyboard, sink);
+  bool finished = false;
+  try {
+    finished = runner.Run(script.data(), length);
+  } catch (...) {
+    try {
+      runner.ReleaseEverything();
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+  runner.ReleaseEverything();
+  return finished;
+}
+
+std::string EscapeForSendKeys(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharacterLength(text.data() + i, text.size() - i, nullptr);
+    if (n > 1) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    const char c = text[i++];
+    switch (c) {
+      case '{': out += "{{}"; break;
+      case '}': out += "{}}"; break;
+      case '+': case '^': case '%': case '~': case '(': case ')':
+        out += '{';
+        out += c;
+        out += '}';
+        break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace murokey

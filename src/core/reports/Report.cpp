@@ -1,0 +1,184 @@
+#include "core/reports/Report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/vault/CodePage.h"
+#include "core/vault/SecureMemory.h"
+#include "core/vault/VaultTree.h"
+
+namespace murokey {
+namespace {
+
+// Walks the nodes top to bottom with every node's children after it and calls
+// visit for each folder that has children.
+template <typename Visit>
+void ForEachListedFolder(const Node* node, Visit& visit) {
+  if (node->ImageIndex() == kFolderImage && node->ChildCount() > 0) visit(node);
+  for (int i = 0; i < node->ChildCount(); ++i) ForEachListedFolder(node->Child(i), visit);
+}
+
+template <typename Visit>
+void ForEachListedFolder(const VaultTree& tree, Visit visit) {
+  for (int i = 0; i < tree.TopLevelCount(); ++i) ForEachListedFolder(tree.TopLevel(i), visit);
+}
+
+// Calls line(a, b, c) for each line of the listing; the line is the three
+// joined. Passing the pieces lets the file be built without a temporary
+// string per line.
+template <typename Line>
+void BuildListing(const VaultTree& tree, const ReportLabels& labels, Line line) {
+  static const TItem kEmpty;
+  ForEachListedFolder(tree, [&](const Node* folder) {
+    line("", "", "");
+    line("[", folder->Text(), "]");
+    line("", "", "");
+    for (int i = 0; i < folder->ChildCount(); ++i) {
+      const Node* record = folder->Child(i);
+      // Every child of a folder is a record as the commands keep the tree;
+      // anything else is listed with empty fields rather than dropped.
+      const TItem& item = record->HasData() ? *record->Data() : kEmpty;
+      line(labels.title, record->Text(), "");
+      line(labels.url, item.URL, "");
+      line(labels.name, item.Name, "");
+      line(labels.password, item.Password, "");
+      line(labels.note, item.Note, "");
+      line("", "", "");
+    }
+  });
+}
+
+}  // namespace
+
+ReportError::ReportError(const std::string& step, const std::string& path, int error)
+    : std::runtime_error(step + " " + path + ": " + std::strerror(error)), step_(step),
+      error_(error) {}
+
+ReportLabels LabelsFor(ReportLayout layout) {
+  // The labels are aligned by eye in the program's Chinese font, so the
+  // spaces differ between the file and the printout; they are exact.
+  if (layout == ReportLayout::File) {
+    return {FromUtf8("  标题     : "), FromUtf8("  网址     : "), FromUtf8("  用户名 : "),
+            FromUtf8("  密码  : "), FromUtf8("  说明      : ")};
+  }
+  return {FromUtf8("  标题    : "), FromUtf8("  网址      : "), FromUtf8("  用户名 : "),
+          FromUtf8("  密码  : "), FromUtf8("  说明      : ")};
+}
+
+std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout) {
+  const ReportLabels labels = LabelsFor(layout);
+  size_t count = 0;
+  BuildListing(tree, labels, [&](std::string_view, std::string_view, std::string_view) { ++count; });
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b,
+                                            std::string_view c) {
+    std::string& line = lines.emplace_back();
+    line.reserve(a.size() + b.size() + c.size());
+    line.append(a).append(b).append(c);
+  });
+  return lines;
+}
+
+std::string ReportText(const VaultTree& tree) {
+  const ReportLabels labels = LabelsFor(ReportLayout::File);
+  // Sizing first costs a walk over the nodes without touching the texts, and
+  // saves growing a string of many megabytes step by step.
+  size_t size = 0;
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    size += a.size() + b.size() + c.size() + 2;
+  });
+  std::string text;
+  text.reserve(size);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    text.append(a).append(b).append(c).append("\r\n");
+  });
+  return text;
+}
+
+namespace {
+
+// Closes the file on every way out; Close() reports the result once.
+class ReportFile {
+ public:
+  explicit ReportFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      const int error = errno;
+      throw ReportError("Cannot create", path, error);
+    }
+    // An existing file keeps its mode under O_CREAT; the report holds every
+    // password, so a plain file is made private as well (a device such as a
+    // terminal is left alone). Filesystems without modes refuse this, which
+    // is no reason to fail the export.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
+      (void)::fchmod(fd_, 0600);
+    }
+  }
+  ~ReportFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  void Write(const char* p, size_t left) {
+    while (left > 0) {
+      const ssize_t n = ::write(fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        throw ReportError("Cannot write", path_, error);
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      const int error = errno;
+      throw ReportError("Cannot write", path_, error);
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The buffer holds passwords in clear: wiped however the export ends.
+struct WipedBuffer {
+  std::string text;
+  ~WipedBuffer() { SecureClear(text); }
+};
+
+// Written in pieces of this size: a vault of any size needs no more memory
+// for its report than this.
+constexpr size_t kChunk = 256 * 1024;
+
+}  // namespace
+
+void CreateReport(const VaultTree& tree, const std::string& path) {
+  const ReportLabels labels = LabelsFor(ReportLayout::File);
+  ReportFile file(path);
+  WipedBuffer buffer;
+  buffer.text.reserve(kChunk + 4096);
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+    buffer.text.append(a).append(b).append(c).append("\r\n");
+    if (buffer.text.size() >= kChunk) {
+      file.Write(buffer.text.data(), buffer.text.size());
+      buffer.text.clear();
+    }
+  });
+  file.Write(buffer.text.data(), buffer.text.size());
+  file.Close();
+}
+
+}  // namespace murokey

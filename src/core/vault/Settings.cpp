@@ -1,0 +1,167 @@
+#include "core/vault/Settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "core/vault/AtomicFile.h"
+#include "core/vault/CodePage.h"
+#include "core/vault/VaultFile.h"
+
+namespace murokey {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) {
+  throw std::runtime_error("Cannot read the settings file \"" + path + "\": " + what);
+}
+
+std::string RequiredText(const pugi::xml_node& root, const char* name, const std::string& path) {
+  const pugi::xml_attribute a = root.attribute(name);
+  if (!a) Fail(path, std::string("the attribute ") + name + " is missing");
+  return a.value();
+}
+
+bool ReadBoolean(const pugi::xml_node& root, const char* name, const std::string& path) {
+  const std::string text = RequiredText(root, name, path);
+  bool value = false;
+  if (!ParseBoolean(text, value)) {
+    Fail(path, "'" + FromUtf8(text) + "' is not a valid Boolean value (" + name + ")");
+  }
+  return value;
+}
+
+uint16_t ReadHotkey(const pugi::xml_node& root, const char* name, const std::string& path) {
+  const std::string text = RequiredText(root, name, path);
+  // Decimal digits with an optional sign, as a plain integer conversion takes them.
+  size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  const bool digitsOnly = i < text.size() &&
+      std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  errno = 0;
+  const long value = digitsOnly ? std::strtol(text.c_str(), nullptr, 10) : -1;
+  if (!digitsOnly || errno != 0 || value < 0 || value > 65535) {
+    Fail(path, "'" + FromUtf8(text) + "' is not a valid hotkey value (" + name + ")");
+  }
+  return static_cast<uint16_t>(value);
+}
+
+std::string OptionalText(const pugi::xml_node& root, const char* name) {
+  const pugi::xml_attribute a = root.attribute(name);
+  return a ? FromUtf8(a.value()) : std::string();
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& utf8) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  for (const char ch : utf8) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c < 0x20) {
+          out += "&#" + std::to_string(c) + ";";
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+bool MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void ReadSettings(const std::string& path, Settings& s) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
+  if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error) {
+    Fail(path, std::strerror(errno != 0 ? errno : EIO));
+  }
+  if (!result) {
+    Fail(path, std::string("not valid XML: ") + result.description() + " (at byte " +
+                   std::to_string(result.offset) + ")");
+  }
+  const pugi::xml_node root = doc.document_element();
+  // Applied one after the other: a failure leaves the earlier values set.
+  s.LastFile = OptionalText(root, "LastFile");
+  s.QuickLoginEnabled = ReadBoolean(root, "QuickLoginEnabled", path);
+  s.QuickLoginHotkey = ReadHotkey(root, "QuickLoginHotkey", path);
+  s.AutoSubmit = ReadBoolean(root, "AutoSubmit", path);
+  s.DefaultName = OptionalText(root, "DefaultName");
+  s.FirstTip = ReadBoolean(root, "FirstTip", path);
+}
+
+std::string BuildSettingsDocument(const Settings& s) {
+  std::string out = "<Settings";
+  AppendAttribute(out, "LastFile", ToUtf8(s.LastFile));
+  AppendAttribute(out, "QuickLoginEnabled", s.QuickLoginEnabled ? "True" : "False");
+  AppendAttribute(out, "QuickLoginHotkey", std::to_string(s.QuickLoginHotkey));
+  AppendAttribute(out, "AutoSubmit", s.AutoSubmit ? "True" : "False");
+  AppendAttribute(out, "DefaultName", ToUtf8(s.DefaultName));
+  AppendAttribute(out, "FirstTip", s.FirstTip ? "True" : "False");
+  out += "/>";
+  return out;
+}
+
+void WriteSettings(const std::string& path, const Settings& s) {
+  WriteFileAtomically(path, BuildSettingsDocument(s), 0600);
+}
+
+std::string ProgramFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    if (slash != std::string::npos) {
+      // Portable use: settings beside the program keep everything there. An
+      // installed program's folder (/usr/bin, ~/.local/bin) holds none, even
+      // where the user could write to it, and stays clean.
+      const std::string folder = exe.substr(0, slash + 1);
+      if (::access((folder + "settings.xml").c_str(), F_OK) == 0) return folder;
+    }
+  }
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.config";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  MakeFolder(base);
+  const std::string folder = base + "/murokey/";
+  if (!MakeFolder(base + "/murokey")) {
+    throw std::runtime_error("Cannot create the folder \"" + folder + "\": " + std::strerror(errno));
+  }
+  return folder;
+}
+
+std::string DefaultVaultPath() { return ProgramFolder() + "database.vorq"; }
+
+std::string SettingsPath() { return ProgramFolder() + "settings.xml"; }
+
+std::string ResolveVaultPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return ProgramFolder() + path;
+}
+
+}  // namespace murokey

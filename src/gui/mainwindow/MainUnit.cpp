@@ -1,0 +1,542 @@
+#include "gui/mainwindow/MainUnit.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <cerrno>
+#include <cstring>
+
+#include "app/AppState.h"
+#include "app/Forms.h"
+#include "ui/Icons.h"
+#include "ui/ImageButton.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
+#include "gui/mainwindow/TreeDragHelp.h"
+#include "gui/mainwindow/VaultTreeModel.h"
+#include "gui/mainwindow/VaultTreeView.h"
+#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/PasswordUnit.h"
+#include "core/vault/RecordRules.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+
+namespace murokey {
+
+namespace {
+
+// The record action buttons and the image index each shows when the
+// selection is a record; otherwise it shows the odd index after it.
+struct RecordButtonImage {
+  ImageButton* TMainForm::*button;
+  int image;
+};
+constexpr RecordButtonImage kRecordButtons[] = {
+    {&TMainForm::VisitURL, 72}, {&TMainForm::CopyName, 36}, {&TMainForm::CopyPassword, 36},
+    {&TMainForm::TitleInfo, 54}, {&TMainForm::Reveal, 66},
+};
+
+QLabel* FieldLabel(const QString& text, QPoint editPlace, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->move(editPlace.x(), editPlace.y() - 16);
+  label->adjustSize();
+  return label;
+}
+
+QLineEdit* FieldEdit(const char* name, QRect place, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(place);
+  return edit;
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : QWidget(nullptr, Qt::Window) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Murokey 3.0"));
+  setWindowIcon(Icon(kRecordImage));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(470, 344);
+  QFont f = font();
+  f.setFamily(QStringLiteral("Tahoma"));
+  f.setPointSize(8);
+  setFont(f);
+
+  vault_ = std::make_unique<VaultTree>();
+  vault_->AddBuiltInFolders();
+  model_ = new VaultTreeModel(*vault_, this);
+
+  BuildToolbar();
+
+  Tree = new VaultTreeView(this);
+  Tree->setObjectName(QStringLiteral("Tree"));
+  Tree->setGeometry(10, 38, 209, 277);
+  Tree->setModel(model_);
+  Tree->onStartDrag = [this] { return TreeStartDrag(); };
+  Tree->onDragOver = [this](QObject* source, QPoint pos) { return TreeDragOver(source, pos); };
+  Tree->onDragDrop = [this](QObject* source, QPoint pos) { TreeDragDrop(source, pos); };
+  Tree->onKeyDown = [this](int key, Qt::KeyboardModifiers shift) { TreeKeyDown(key, shift); };
+  connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            // The current node is the selected one.
+            if (current.isValid() && !Tree->selectionModel()->isSelected(current))
+              Tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            TreeChange(model_->NodeAt(current));
+          });
+  // A reset (vault load, vault reset) drops the selection without telling.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { TreeChange(Selected()); });
+  connect(model_, &VaultTreeModel::LabelEdited, this, [this](Node* node) {
+    App().Modified = true;
+    if (node == shown_ && node->HasData()) {
+      filling_ = true;
+      TitleEdit->setText(ToQString(node->Text()));
+      filling_ = false;
+    }
+  });
+
+  BuildFields();
+
+  RzStatusBar1 = new QStatusBar(this);
+  RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
+  RzStatusBar1->setSizeGripEnabled(false);
+  RzStatusBar1->setGeometry(0, 344 - 19, 470, 19);
+  HintPane = new QLabel(RzStatusBar1);
+  HintPane->setObjectName(QStringLiteral("HintPane"));
+  HintPane->setFixedWidth(116);
+  FilePane = new QLabel(RzStatusBar1);
+  FilePane->setObjectName(QStringLiteral("FilePane"));
+  FilePane->setMinimumWidth(0);
+  FilePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (QLabel* pane : {HintPane, FilePane}) pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  RzStatusBar1->addWidget(HintPane);
+  RzStatusBar1->addWidget(FilePane, 1);
+
+  setTabOrder(Tree, TitleEdit);
+  setTabOrder(TitleEdit, URLEdit);
+  setTabOrder(URLEdit, NameEdit);
+  setTabOrder(NameEdit, PasswordEdit);
+  setTabOrder(PasswordEdit, NoteEdit);
+
+  TreeChange(nullptr);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+TMainForm::~TMainForm() {
+  TreeDragHelp::Forget();
+  // The view and the model speak to the core tree, which goes before the
+  // children of this widget would.
+  delete Tree;
+  delete model_;
+}
+
+void TMainForm::BuildToolbar() {
+  RzToolbar1 = new QToolBar(this);
+  RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+  RzToolbar1->setGeometry(0, 0, 470, 29);
+  RzToolbar1->setMovable(false);
+  RzToolbar1->setFloatable(false);
+  RzToolbar1->setIconSize(QSize(16, 16));
+  RzToolbar1->setContentsMargins(0, 0, 0, 0);
+
+  BtnNew = AddToolButton("BtnNew", QStringLiteral("清理数据库"), 56, 57, &TMainForm::BtnNewClick);
+  BtnSelectFolder = AddToolButton("BtnSelectFolder", QStringLiteral("数据库路径"), 50, 51,
+                                  &TMainForm::BtnSelectFolderClick);
+  BtnChangeOptions1 = AddToolButton("BtnChangeOptions1", QStringLiteral("更改密码"), 62, 63,
+                                    &TMainForm::BtnChangeOptions1Click, false);
+  BtnNote = AddToolButton("BtnNote", QStringLiteral("导出"), 46, 47, &TMainForm::BtnNoteClick);
+  BtnPrint = AddToolButton("BtnPrint", QStringLiteral("打印"), 10, 11, &TMainForm::BtnPrintClick);
+  RzToolbar1->addSeparator();
+  NewFolder = AddToolButton("NewFolder", QStringLiteral("新建文件夹 (F7)"), 20, 21,
+                            &TMainForm::NewFolderClick);
+  NewItem = AddToolButton("NewItem", QStringLiteral("新建记录 (Ins)"), 58, 27,
+                          &TMainForm::NewItemClick);
+  BtnDelete = AddToolButton("BtnDelete", QStringLiteral("删除选定 (Del)"), 24, 25,
+                            &TMainForm::BtnDeleteClick);
+  BtnView = AddToolButton("BtnView", QStringLiteral("搜索"), 52, 53, &TMainForm::BtnViewClick);
+  BtnRight = AddToolButton("BtnRight", QStringLiteral("查找下一个"), 64, 65,
+                           &TMainForm::BtnRightClick);
+  RzToolbar1->addSeparator();
+  BtnPlugIns = AddToolButton("BtnPlugIns", QStringLiteral("快速登录"), 44, 45,
+                             &TMainForm::BtnPlugInsClick);
+  BtnExecute = AddToolButton("BtnExecute", QStringLiteral("密码生成"), 40, 41,
+                             &TMainForm::BtnExecuteClick);
+  BtnRuler = AddToolButton("BtnRuler", QStringLiteral("密码强度测试"), 42, 43,
+                           &TMainForm::BtnRulerClick);
+  BtnUtilities = AddToolButton("BtnUtilities", QStringLiteral("默认用户名"), 28, 29,
+                               &TMainForm::BtnUtilitiesClick);
+  RzToolbar1->addSeparator();
+  BtnInformation = AddToolButton("BtnInformation", QStringLiteral("关于"), 16, 17,
+                                 &TMainForm::BtnInformationClick);
+  RzToolbar1->addSeparator();
+  BtnExit = AddToolButton("BtnExit", QStringLiteral("退出"), 32, 33, &TMainForm::BtnExitClick);
+}
+
+ImageButton* TMainForm::AddToolButton(const char* name, const QString& caption, int image,
+                                      int disabled, void (TMainForm::*handler)(), bool hoverHint) {
+  auto* button = new ImageButton(caption, image, disabled, RzToolbar1);
+  button->setObjectName(QLatin1String(name));
+  RzToolbar1->addWidget(button);
+  connect(button, &QToolButton::clicked, this, handler);
+  if (hoverHint) {
+    connect(button, &ImageButton::MouseEntered, this, [this, button] { BtnNewMouseEnter(button); });
+    connect(button, &ImageButton::MouseLeft, this, [this, button] { BtnNewMouseLeave(button); });
+  }
+  return button;
+}
+
+ImageButton* TMainForm::AddRecordButton(const char* name, const QString& caption, int image,
+                                        QRect place) {
+  auto* button = new ImageButton(caption, image, this);
+  button->setObjectName(QLatin1String(name));
+  button->setGeometry(place);
+  connect(button, &ImageButton::MouseEntered, this, [this, button] { BtnNewMouseEnter(button); });
+  connect(button, &ImageButton::MouseLeft, this, [this, button] { BtnNewMouseLeave(button); });
+  return button;
+}
+
+void TMainForm::BuildFields() {
+  TitleEdit = FieldEdit("TitleEdit", QRect(232, 52, 193, 21), this);
+  TitleLabel = FieldLabel(QStringLiteral("标题:"), TitleEdit->pos(), this);
+  URLEdit = FieldEdit("URLEdit", QRect(232, 92, 193, 21), this);
+  URLLabel = FieldLabel(QStringLiteral("网址:"), URLEdit->pos(), this);
+  NameEdit = FieldEdit("NameEdit", QRect(232, 132, 193, 21), this);
+  NameLabel = FieldLabel(QStringLiteral("用户名:"), NameEdit->pos(), this);
+  PasswordEdit = FieldEdit("PasswordEdit", QRect(232, 172, 161, 21), this);
+  PasswordLabel = FieldLabel(QStringLiteral("密码:"), PasswordEdit->pos(), this);
+  PasswordEdit->setEchoMode(QLineEdit::Password);
+  // The mask character is '*', as the record actions expect.
+  PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+  NoteLabel = new QLabel(QStringLiteral("说明:"), this);
+  NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+  NoteLabel->move(232, 196);
+  NoteLabel->adjustSize();
+  NoteEdit = new QPlainTextEdit(this);
+  NoteEdit->setObjectName(QStringLiteral("NoteEdit"));
+  NoteEdit->setGeometry(232, 212, 225, 103);
+  NoteEdit->setTabChangesFocus(true);
+
+  connect(TitleEdit, &QLineEdit::textChanged, this, &TMainForm::TitleEditChange);
+  connect(URLEdit, &QLineEdit::textChanged, this, &TMainForm::URLEditChange);
+  connect(NameEdit, &QLineEdit::textChanged, this, &TMainForm::NameEditChange);
+  connect(PasswordEdit, &QLineEdit::textChanged, this, &TMainForm::PasswordEditChange);
+  connect(NoteEdit, &QPlainTextEdit::textChanged, this, &TMainForm::NoteEditChange);
+  NameEdit->installEventFilter(this);
+
+  TitleInfo = AddRecordButton("TitleInfo", QStringLiteral("标题提示"), 55, QRect(430, 51, 23, 23));
+  VisitURL = AddRecordButton("VisitURL", QStringLiteral("访问网站"), 73, QRect(430, 91, 23, 23));
+  CopyName =
+      AddRecordButton("CopyName", QStringLiteral("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
+  Reveal = AddRecordButton("Reveal", QStringLiteral("显示密码"), 67, QRect(397, 171, 23, 23));
+  CopyPassword =
+      AddRecordButton("CopyPassword", QStringLiteral("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
+  connect(TitleInfo, &QToolButton::clicked, this, &TMainForm::TitleInfoClick);
+  connect(VisitURL, &QToolButton::clicked, this, &TMainForm::VisitURLClick);
+  connect(CopyName, &QToolButton::clicked, this, &TMainForm::CopyNameClick);
+  connect(CopyPassword, &QToolButton::clicked, this, &TMainForm::CopyPasswordClick);
+  connect(Reveal, &QToolButton::pressed, this, &TMainForm::RevealMouseDown);
+  connect(Reveal, &QToolButton::released, this, &TMainForm::RevealMouseUp);
+}
+
+void TMainForm::FormCreate(const std::string& programFolder) {
+  // The tray's first-start test looks in the directory the program was
+  // started in; from here on everything relative resolves in the program's
+  // folder.
+  SetupTray();
+  App().ProgramDir = programFolder;
+  if (chdir(programFolder.c_str()) != 0) {
+    Messages::Error(QStringLiteral("Cannot change to the program folder %1: %2")
+                        .arg(ToQString(programFolder), QString::fromLocal8Bit(std::strerror(errno))),
+                    this);
+  }
+}
+
+Node* TMainForm::Selected() const { return model_->NodeAt(Tree->currentIndex()); }
+
+Node* TMainForm::SelectedRecord() const {
+  Node* node = Selected();
+  return node && node->HasData() ? node : nullptr;
+}
+
+void TMainForm::SelectNode(Node* node) {
+  const QModelIndex index = model_->IndexOf(node);
+  Tree->setCurrentIndex(index);
+  if (index.isValid()) Tree->scrollTo(index);
+}
+
+void TMainForm::SetFilePane(const std::string& path) { FilePane->setText(ToQString(path)); }
+
+void TMainForm::SetRecordFieldsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel,
+                                                    NameEdit, NameLabel, PasswordEdit,
+                                                    PasswordLabel, NoteEdit, NoteLabel})
+    w->setEnabled(enabled);
+}
+
+void TMainForm::TreeChange(Node* node) {
+  shown_ = node;
+  const bool record = node && node->HasData();
+  SetRecordFieldsEnabled(record);
+  // The buttons stay enabled; their handlers read the parity.
+  for (const RecordButtonImage& b : kRecordButtons)
+    (this->*b.button)->SetImageIndex(record ? b.image : b.image + 1);
+  filling_ = true;
+  if (record) {
+    const TItem& item = *node->Data();
+    TitleEdit->setText(ToQString(node->Text()));
+    URLEdit->setText(ToQString(item.URL));
+    NameEdit->setText(ToQString(item.Name));
+    PasswordEdit->setText(ToQString(item.Password));
+    NoteEdit->setPlainText(ToQString(item.Note));
+  } else {
+    TitleEdit->clear();
+    URLEdit->clear();
+    NameEdit->clear();
+    PasswordEdit->clear();
+    NoteEdit->clear();
+  }
+  filling_ = false;
+  // No re-sort here: the core tree keeps every sibling list sorted as it
+  // changes.
+}
+
+bool TMainForm::Editing(QWidget* field) const { return !filling_ && field->hasFocus(); }
+
+void TMainForm::TitleEditChange() {
+  Node* node = SelectedRecord();
+  if (!node || !Editing(TitleEdit)) return;
+  // The tree moves the record to its sorted place among its siblings.
+  vault_->SetText(node, FromQString(TitleEdit->text()));
+  App().Modified = true;
+}
+
+void TMainForm::URLEditChange() {
+  Node* node = SelectedRecord();
+  if (!node || !Editing(URLEdit)) return;
+  node->Data()->URL = FromQString(URLEdit->text());
+  App().Modified = true;
+}
+
+void TMainForm::NameEditChange() {
+  Node* node = SelectedRecord();
+  if (!node || !Editing(NameEdit)) return;
+  node->Data()->Name = FromQString(NameEdit->text());
+  App().Modified = true;
+}
+
+void TMainForm::PasswordEditChange() {
+  Node* node = SelectedRecord();
+  if (!node || !Editing(PasswordEdit)) return;
+  node->Data()->Password = FromQString(PasswordEdit->text());
+  App().Modified = true;
+}
+
+void TMainForm::NoteEditChange() {
+  Node* node = SelectedRecord();
+  if (!node || !Editing(NoteEdit)) return;
+  node->Data()->Note = FromQString(NoteEdit->toPlainText());
+  App().Modified = true;
+}
+
+void TMainForm::NameEditExit() {
+  if (vault_->RecordCount() != 1 || !App().DefaultName.empty() || NameEdit->text().isEmpty())
+    return;
+  const QString name = NameEdit->text();
+  if (Messages::Confirm(QStringLiteral("你确定要设置 \"") + name + QStringLiteral("\" 为默认用户名?"),
+                        this))
+    App().DefaultName = FromQString(name);
+}
+
+void TMainForm::NewFolderClick() {
+  Node* folder = vault_->AddFolder(LocalText("新建文件夹"));
+  const QModelIndex index = model_->IndexOf(folder);
+  Tree->scrollTo(index);
+  Tree->edit(index);
+  App().Modified = true;
+}
+
+void TMainForm::NewItemClick() {
+  if (vault_->TopLevelCount() == 0) return;
+  Node* selected = Selected();
+  Node* parent = !selected                  ? vault_->AbsoluteNode(0)
+                 : selected->Level() == 1 ? selected->Parent()
+                                          : selected;
+  auto item = std::make_unique<TItem>();
+  item->URL = NewRecordUrl(parent->Text());
+  item->Name = App().DefaultName;
+  Node* record = vault_->AddNode(parent, LocalText("新建记录"), kRecordImage, std::move(item));
+  SelectNode(record);
+  TitleEdit->setFocus(Qt::OtherFocusReason);
+  App().Modified = true;
+}
+
+void TMainForm::BtnDeleteClick() {
+  Node* selected = Selected();
+  if (!selected) return;
+  if (!Messages::Confirm(QStringLiteral("请确认项目删除."), this)) return;
+  TreeDragHelp::Forget();
+  vault_->Delete(selected);
+  App().Modified = true;
+}
+
+void TMainForm::TreeKeyDown(int key, Qt::KeyboardModifiers) {
+  switch (key) {
+    case Qt::Key_Insert: NewItem->click(); break;
+    case Qt::Key_Delete: BtnDelete->click(); break;
+    case Qt::Key_F7: NewFolder->click(); break;
+    default: break;
+  }
+}
+
+bool TMainForm::TreeStartDrag() {
+  TreeDragHelp::DragStart(Tree);
+  const Node* dragged = TreeDragHelp::Dragged();
+  // Only records move; a folder dropped into a folder would stand where
+  // saving writes it back as a folder of its own and new records get lost.
+  return dragged && dragged->HasData();
+}
+
+bool TMainForm::TreeDragOver(QObject* source, QPoint pos) {
+  TreeDragHelp::DragOver(Tree->viewport(), source, pos);
+  const Node* under = model_->NodeAt(Tree->indexAt(pos));
+  const Node* dragged = TreeDragHelp::Dragged();
+  return under && under->Level() == 0 && dragged && dragged->HasData();
+}
+
+void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
+  const Node* under = model_->NodeAt(Tree->indexAt(pos));
+  const Node* dragged = TreeDragHelp::Dragged();
+  if (!under || under->Level() != 0 || !dragged || !dragged->HasData()) {
+    TreeDragHelp::Forget();
+    return;
+  }
+  if (TreeDragHelp::Drop(Tree->viewport(), source, pos)) App().Modified = true;
+}
+
+void TMainForm::BtnSelectFolderClick() {
+  if (TDatabaseForm* dialog = Windows().DatabaseForm) dialog->ShowModal();
+}
+
+void TMainForm::BtnChangeOptions1Click() {
+  if (App().VaultPath.empty()) {
+    Messages::Error(QStringLiteral("无有效数据库!"), this);
+    return;
+  }
+  if (TPasswordForm* dialog = Windows().PasswordForm) dialog->ShowModal();
+}
+
+void TMainForm::BtnUtilitiesClick() {
+  bool ok = false;
+  const QString name = Messages::InputText(QStringLiteral("默认用户名"), QStringLiteral("用户名:"),
+                                           ToQString(App().DefaultName), 0, &ok, this);
+  if (ok) App().DefaultName = FromQString(name);
+}
+
+void TMainForm::BtnNewClick() {
+  if (!Messages::Confirm(QStringLiteral("请确认数据库清理."), this)) return;
+  TreeDragHelp::Forget();
+  vault_->Clear();
+  vault_->AddResetFolders();
+  // The reset throws records away; a run whose only change it is must still
+  // write that to the vault at exit.
+  App().Modified = true;
+}
+
+void TMainForm::BtnInformationClick() {
+  Messages::Information(QStringLiteral(
+      "Murokey version 3.1 (16.02.2007)\n"
+      "\n"
+      "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
+      "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
+      "\n"
+      "Linux (X11) 版, 使用 Qt 6."), this);
+}
+
+void TMainForm::BtnExitClick() {
+  App().ExitFlag = true;
+  close();
+}
+
+void TMainForm::Exit1Click() { BtnExitClick(); }
+
+void TMainForm::EndSession() {
+  App().ExitFlag = true;
+  close();
+}
+
+void TMainForm::BtnNewMouseEnter(ImageButton* button) {
+  HintPane->setText(button->text());
+  ShowFirstTip();
+}
+
+void TMainForm::BtnNewMouseLeave(ImageButton*) { HintPane->clear(); }
+
+void TMainForm::FormCloseQuery(bool& canClose) {
+  AppState& app = App();
+  if (!app.ExitFlag) {
+    canClose = false;
+    HideToTray();
+    return;
+  }
+  canClose = false;
+  try {
+    WriteSettings("settings.xml", CurrentSettings());
+    if (app.Modified) {
+      if (!app.VaultPath.empty()) {
+        SaveDB(*vault_, app.VaultPath, app.MasterPassword);
+      } else if (TDatabaseForm* dialog = Windows().DatabaseForm) {
+        if (dialog->ShowModal() == QDialog::Accepted)
+          SaveDB(*vault_, app.VaultPath, app.MasterPassword);
+      }
+    }
+    canClose = true;
+  } catch (const std::exception& e) {
+    // The program keeps running with the exit flag set: the next close, by
+    // any means, tries again. The save replaces the vault file only when the
+    // new one is complete, so the old vault is intact.
+    Messages::Error(ToQString(e.what()), this);
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  bool canClose = false;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  ended_ = true;
+  emit Ended();
+}
+
+void TMainForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  FormHide();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == NameEdit && event->type() == QEvent::FocusOut) {
+    // Leaving the field, not the window: switching to another program or
+    // opening a menu is no exit from the field.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) NameEditExit();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace murokey

@@ -1,0 +1,23 @@
+// Search, find next, the text report and printing. The search text lives in
+// App().SearchText; SelectNode shows a found record.
+#include "app/AppState.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/reports/ReportActions.h"
+
+namespace murokey {
+
+void TMainForm::BtnViewClick() {
+  SearchClick(this, Vault(), App().SearchText, [this](Node* node) { SelectNode(node); });
+}
+
+void TMainForm::BtnRightClick() {
+  // Any selected node counts, a folder as well: the search goes on after it.
+  FindNextClick(this, Vault(), App().SearchText, Selected(),
+                [this](Node* node) { SelectNode(node); });
+}
+
+void TMainForm::BtnNoteClick() { ExportClick(this, Vault()); }
+
+void TMainForm::BtnPrintClick() { PrintClick(this, Vault()); }
+
+}  // namespace murokey

@@ -1,0 +1,42 @@
+// The tray icon and its menu, start with the desktop session, and the
+// one-time tip. Without a tray host, putting the window out of sight means
+// minimising it, so the user is never locked out.
+#include "app/AppState.h"
+#include "app/Forms.h"
+#include "core/login/Autostart.h"
+#include "gui/tray/TipUnit.h"
+#include "gui/tray/Tray.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/vault/NewPasswordUnit.h"
+
+namespace murokey {
+
+void TMainForm::SetupTray() {
+  TrayIcon::Hooks hooks;
+  hooks.about = [this] { BtnInformationClick(); };
+  hooks.exit = [this] { Exit1Click(); };
+  hooks.vaultDialogVisible = [] {
+    TDatabaseForm* dialog = Windows().DatabaseForm;
+    return dialog && dialog->isVisible();
+  };
+  tray_ = new TrayIcon(this, std::move(hooks), this);
+  // Still in the folder the program was started in: a first start there
+  // switches starting with the session on.
+  tray_->InitAutorun();
+}
+
+bool TMainForm::GetStartup() { return murokey::GetStartup(kApplicationTitle); }
+
+void TMainForm::SetStartup(bool enable) { murokey::SetStartup(kApplicationTitle, enable); }
+
+void TMainForm::HideToTray() { murokey::HideToTray(this); }
+
+void TMainForm::FormHide() {
+  if (TTipForm* tip = Windows().TipForm) tip->MainFormHide();
+}
+
+void TMainForm::ShowFirstTip() {
+  if (TTipForm* tip = Windows().TipForm) tip->ShowFirstTip(this, App().FirstTip);
+}
+
+}  // namespace murokey

@@ -1,0 +1,162 @@
+#include "gui/tools/PasswordGeneratorUnit.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "ui/Icons.h"
+#include "ui/Messages.h"
+#include "core/tools/PasswordGenerator.h"
+#include "gui/tools/RandomCollectorUnit.h"
+#include "core/vault/CodePage.h"
+
+namespace murokey {
+
+namespace {
+
+QFont WindowFont() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  return font;
+}
+
+QCheckBox* MakeCheckBox(const QString& name, const QString& caption, bool checked, int x, int y,
+                        int width, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setChecked(checked);
+  box->move(x, y);
+  box->adjustSize();
+  if (width > 0) box->resize(width, box->height());
+  return box;
+}
+
+}  // namespace
+
+TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, QWidget* parent)
+    : TPasswordGenerator(collector, SharedRandom(), parent) {}
+
+TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, Random& random,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Tool), collector_(collector), random_(random) {
+  Build();
+}
+
+void TPasswordGenerator::Build() {
+  setObjectName(QStringLiteral("PasswordGenerator"));
+  setWindowTitle(QStringLiteral("密码生成"));
+  setFont(WindowFont());
+  setFixedSize(388, 189);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+
+  Letters = MakeCheckBox(QStringLiteral("Letters"), QStringLiteral("使用字母 ('A'..'Z')"), true,
+                         16, 16, 0, this);
+  Signs = MakeCheckBox(QStringLiteral("Signs"), QStringLiteral("使用特殊字符"), false, 216, 16,
+                       0, this);
+  Numbers = MakeCheckBox(QStringLiteral("Numbers"), QStringLiteral("使用数字 ('0'..'9')"), true,
+                         16, 40, 0, this);
+  MixCase = MakeCheckBox(QStringLiteral("MixCase"), QStringLiteral("使用混合字符"), true, 216,
+                         40, 0, this);
+  SafeMode = MakeCheckBox(QStringLiteral("SafeMode"),
+                          QStringLiteral("高级随机字符收集 (使用鼠标, 强烈推荐)"), true, 16, 64,
+                          361, this);
+
+  Label1 = new QLabel(QStringLiteral("长度:"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->move(16, 96);
+  Label1->adjustSize();
+
+  OutputLength = new QSpinBox(this);
+  OutputLength->setObjectName(QStringLiteral("OutputLength"));
+  OutputLength->setGeometry(64, 88, 57, 22);
+  OutputLength->setRange(kMinPasswordLength, kMaxPasswordLength);
+  OutputLength->setValue(8);
+
+  LengthBar = new QSlider(Qt::Horizontal, this);
+  LengthBar->setObjectName(QStringLiteral("LengthBar"));
+  LengthBar->setGeometry(128, 88, 249, 25);
+  LengthBar->setRange(0, kMaxPasswordLength);
+  LengthBar->setValue(8);
+  LengthBar->setTickInterval(8);
+  LengthBar->setTickPosition(QSlider::TicksBelow);
+  LengthBar->setPageStep(8);
+
+  GenerateButton = new QToolButton(this);
+  GenerateButton->setObjectName(QStringLiteral("GenerateButton"));
+  GenerateButton->setText(QStringLiteral("生成"));
+  GenerateButton->setIcon(Icon(40));
+  GenerateButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  GenerateButton->setAutoRaise(false);
+  // Like the toolbar buttons it copies, it never takes the focus, so a number
+  // being typed into the length box stays as typed when it is clicked.
+  GenerateButton->setFocusPolicy(Qt::NoFocus);
+  GenerateButton->setGeometry(145, 120, 100, 28);
+
+  OutputLabel = new QLabel(QStringLiteral("输出:"), this);
+  OutputLabel->setObjectName(QStringLiteral("OutputLabel"));
+  OutputEdit = new QLineEdit(this);
+  OutputEdit->setObjectName(QStringLiteral("OutputEdit"));
+  OutputEdit->setGeometry(16, 158, 357, 21);
+  OutputEdit->setReadOnly(true);
+  QPalette face = OutputEdit->palette();
+  face.setColor(QPalette::Base, face.color(QPalette::Button));
+  OutputEdit->setPalette(face);
+  OutputLabel->setBuddy(OutputEdit);
+  OutputLabel->adjustSize();
+  OutputLabel->move(16, 158 - OutputLabel->height() - 2);
+
+  setTabOrder(OutputEdit, Letters);
+  setTabOrder(Letters, Numbers);
+  setTabOrder(Numbers, MixCase);
+  setTabOrder(MixCase, Signs);
+  setTabOrder(Signs, OutputLength);
+  setTabOrder(OutputLength, SafeMode);
+  setTabOrder(SafeMode, LengthBar);
+
+  // The spin box and the slider only signal when their value really changes,
+  // which is what ends the feedback between the two.
+  connect(LengthBar, &QSlider::valueChanged, this, &TPasswordGenerator::LengthBarChange);
+  connect(OutputLength, &QSpinBox::valueChanged, this, &TPasswordGenerator::OutputLengthChange);
+  connect(GenerateButton, &QToolButton::clicked, this, &TPasswordGenerator::GenerateButtonClick);
+}
+
+void TPasswordGenerator::LengthBarChange() {
+  // The spin box clamps into 4..64 by itself.
+  OutputLength->setValue(LengthBar->value());
+}
+
+void TPasswordGenerator::OutputLengthChange() {
+  // The slider clamps into 0..64 by itself.
+  LengthBar->setValue(OutputLength->value());
+}
+
+void TPasswordGenerator::GenerateButtonClick() {
+  const std::string pool =
+      BuildPool(Letters->isChecked(), Numbers->isChecked(), Signs->isChecked());
+  if (pool.empty()) {
+    Messages::Warning(QStringLiteral("请至少选择一种字符类型!"), this);
+    return;
+  }
+  // The text, not the value: a number still being typed counts as shown.
+  const int length = PasswordLengthFromText(OutputLength->cleanText().toStdString());
+
+  std::string password;
+  if (SafeMode->isChecked()) {
+    if (collector_.exec() != QDialog::Accepted) return;
+    password = ChooseFromDigest(pool, collector_.CollectedDigest(), length);
+  } else {
+    random_.Reseed();
+    password = ChooseFromRandom(pool, random_, length);
+  }
+  if (MixCase->isChecked()) murokey::MixCase(password, random_);
+  OutputEdit->setText(QString::fromStdString(ToUtf8(password)));
+}
+
+}  // namespace murokey

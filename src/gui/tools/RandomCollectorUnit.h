@@ -1,0 +1,56 @@
+// TRandomCollector: the small borderless window that asks the user to move
+// the mouse and samples the cursor until 96 samples are kept. The password
+// generator shows it modally (exec): Accepted means CollectedDigest() holds
+// a fresh digest; Rejected (Cancel or Esc) leaves the previous one.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "core/tools/RandomCollector.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace murokey {
+
+class TRandomCollector : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The real cursor (QCursor::pos) and the process-wide random generator.
+  explicit TRandomCollector(QWidget* parent = nullptr);
+  // For tests: a scripted cursor and generator, both kept by the caller.
+  TRandomCollector(CursorSource& cursor, Random& random, QWidget* parent = nullptr);
+  ~TRandomCollector() override;
+
+  const RandomCollector::Digest& CollectedDigest() const { return collector_.CollectedDigest(); }
+  const RandomCollector& Collector() const { return collector_; }
+
+  QFrame* MainPanel;
+  QLabel* Label1;
+  QProgressBar* Progress;
+  QPushButton* CancelButton;
+  QTimer* Timer;
+
+ public slots:
+  void TimerTimer();
+  void CancelButtonClick();
+  // Esc and the window manager's close end up here too.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Build();
+  void FormShow();
+
+  std::unique_ptr<CursorSource> ownCursor_;
+  RandomCollector collector_;
+};
+
+}  // namespace murokey

@@ -1,0 +1,226 @@
+#include "gui/vault/NewPasswordUnit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/AppState.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
+#include "gui/mainwindow/TreeDragHelp.h"
+#include "core/vault/RecordRules.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+
+namespace murokey {
+
+namespace {
+
+// A file, not a folder, exists at path (relative paths: the program's folder,
+// which is the current directory).
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+
+}  // namespace
+
+TDatabaseForm::TDatabaseForm(TMainForm& mainForm)
+    : VaultDialog(QStringLiteral("DatabaseForm"), QStringLiteral("数据库选择"),
+                  QStringLiteral("database")),
+      main_(mainForm) {
+  FileLabel = new QLabel(QStringLiteral("数据库路径:"), this);
+  FileLabel->move(14, 68);
+  FileEdit = new QLineEdit(this);
+  FileEdit->setObjectName(QStringLiteral("FileEdit"));
+  FileEdit->setGeometry(14, 84, 262, 21);
+  RzRapidFireButton1 = new QToolButton(this);
+  RzRapidFireButton1->setObjectName(QStringLiteral("RzRapidFireButton1"));
+  RzRapidFireButton1->setText(QStringLiteral("..."));
+  RzRapidFireButton1->setGeometry(280, 84, 22, 21);
+  RzRapidFireButton1->setFocusPolicy(Qt::NoFocus);
+
+  PasswordLabel = new QLabel(QStringLiteral("数据库密码:"), this);
+  PasswordLabel->move(14, 112);
+  PasswordEdit = MaskedEdit("PasswordEdit", QRect(14, 128, 288, 21));
+  ConfirmLabel = new QLabel(QStringLiteral("确认密码:"), this);
+  ConfirmLabel->move(164, 112);
+  ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
+
+  ActionLabel = new QLabel(this);
+  ActionLabel->setObjectName(QStringLiteral("ActionLabel"));
+  ActionLabel->setGeometry(14, 158, 200, 18);
+  QFont bold = ActionLabel->font();
+  bold.setBold(true);
+  ActionLabel->setFont(bold);
+  ActionLabel->setStyleSheet(QStringLiteral("color: red"));
+
+  ForgetLabel = new QLabel(QStringLiteral("忘记密码!"), this);
+  ForgetLabel->setObjectName(QStringLiteral("ForgetLabel"));
+  ForgetLabel->setGeometry(222, 158, 80, 18);
+  ForgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont link = ForgetLabel->font();
+  link.setUnderline(true);
+  ForgetLabel->setFont(link);
+  ForgetLabel->setStyleSheet(QStringLiteral("color: blue"));
+  ForgetLabel->setCursor(Qt::PointingHandCursor);
+  ForgetLabel->installEventFilter(this);
+  ForgetLabel->hide();
+
+  setTabOrder(FileEdit, PasswordEdit);
+  setTabOrder(PasswordEdit, ConfirmEdit);
+  setTabOrder(ConfirmEdit, OkButton);
+  setTabOrder(OkButton, CancelButton);
+
+  connect(FileEdit, &QLineEdit::textChanged, this, &TDatabaseForm::FileEditChange);
+  connect(RzRapidFireButton1, &QToolButton::clicked, this, &TDatabaseForm::RzRapidFireButton1Click);
+  connect(OkButton, &QPushButton::clicked, this, &TDatabaseForm::RzDialogButtons1ClickOk);
+  FileEditChange();
+}
+
+void TDatabaseForm::FormCreate() {
+  AppState& app = App();
+  Settings settings = CurrentSettings();
+  try {
+    if (std::filesystem::exists("settings.xml")) ReadSettings("settings.xml", settings);
+  } catch (const std::exception& e) {
+    // The values read before the failing one stay in effect. LastFile may be
+    // among them although no vault has been opened, so the vault path is
+    // cleared: no later save may write this unopened tree over that file.
+    ApplySettings(settings);
+    app.VaultPath.clear();
+    Messages::Error(ToQString(e.what()));
+    return;
+  }
+  ApplySettings(settings);
+  if (app.VaultPath.empty()) app.VaultPath = app.ProgramDir + "database.vorq";
+  FileEdit->setText(ToQString(app.VaultPath));
+  ShowModal();
+}
+
+void TDatabaseForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TDatabaseForm::FormShow() {
+  PasswordEdit->clear();
+  ConfirmEdit->clear();
+  FileEditChange();
+  if (!FileEdit->text().isEmpty()) PasswordEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TDatabaseForm::FileEditChange() {
+  openMode_ = FileExists(FromQString(FileEdit->text()));
+  if (openMode_) {
+    ActionLabel->setText(QStringLiteral("操作:打开存在的数据库"));
+    PasswordEdit->resize(288, PasswordEdit->height());
+    ForgetLabel->show();
+    ConfirmLabel->hide();
+    ConfirmEdit->hide();
+  } else {
+    ActionLabel->setText(QStringLiteral("操作:新建数据库"));
+    PasswordEdit->resize(138, PasswordEdit->height());
+    ForgetLabel->hide();
+    ConfirmLabel->show();
+    ConfirmEdit->show();
+  }
+}
+
+void TDatabaseForm::RzRapidFireButton1Click() {
+  SaveFileRequest request;
+  request.caption = QStringLiteral("选择数据库路径");
+  request.fileName = FileEdit->text();
+  request.filter = QStringLiteral("Vorq 文件 (*.vorq);;全部文件 (*.*)");
+  request.defaultSuffix = QStringLiteral("vorq");
+  request.confirmOverwrite = false;
+  const QString name = Messages::SaveFileName(request, this);
+  if (name.isEmpty()) return;
+  FileEdit->setText(name);
+  PasswordEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TDatabaseForm::ForgetLabelClick() { Messages::Warning(QStringLiteral("严重错误!"), this); }
+
+void TDatabaseForm::RzDialogButtons1ClickOk() {
+  const std::string path = FromQString(FileEdit->text());
+  const std::string password = FromQString(PasswordEdit->text());
+  try {
+    if (FileExists(path))
+      OpenVault(path, password);
+    else
+      CreateVault(path, password);
+  } catch (const std::exception& e) {
+    // An error half-way counts as Cancel: no vault is attached, so nothing
+    // later can save the tree over a file that was not opened.
+    Messages::Error(ToQString(e.what()), this);
+    reject();
+  }
+}
+
+void TDatabaseForm::OpenVault(const std::string& path, const std::string& password) {
+  std::string document;
+  if (!FileToXML(path, password, document)) {
+    Messages::Error(QStringLiteral("错误密码!"), this);
+    return;
+  }
+  // All or nothing: the tree changes only when the whole document loaded.
+  TreeDragHelp::Forget();
+  // The moved document's clear text is wiped as it is consumed.
+  LoadTree(std::move(document), main_.Vault());
+  AppState& app = App();
+  app.MasterPassword = password;
+  app.VaultPath = path;
+  main_.SetFilePane(path);
+  app.Modified = false;
+  accept();
+}
+
+void TDatabaseForm::CreateVault(const std::string& path, const std::string& password) {
+  switch (CheckNewVaultPassword(password, FromQString(ConfirmEdit->text()))) {
+    case PasswordCheck::Mismatch:
+      Messages::Error(QStringLiteral("确认密码不匹配!"), this);
+      return;
+    case PasswordCheck::TooShort:
+      Messages::Error(QStringLiteral("密码太短!密码最小长度为 4 位."), this);
+      return;
+    default:
+      break;
+  }
+  AppState& app = App();
+  app.VaultPath = path;
+  app.MasterPassword = password;
+  SaveDB(main_.Vault(), path, password);
+  main_.SetFilePane(path);
+  Messages::Information(QStringLiteral("新数据库已创建.你必须记住你的密码!"), this);
+  accept();
+}
+
+void TDatabaseForm::RzDialogButtons1ClickCancel() {
+  AppState& app = App();
+  app.VaultPath.clear();
+  app.MasterPassword.clear();
+}
+
+void TDatabaseForm::reject() {
+  RzDialogButtons1ClickCancel();
+  QDialog::reject();
+}
+
+bool TDatabaseForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ForgetLabel && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    ForgetLabelClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace murokey

@@ -1,0 +1,65 @@
+// TDatabaseForm, the vault selection dialog: opens an existing vault or
+// creates a new one under a master password, deciding by whether the file
+// in its path field exists. Its creation reads the settings file and shows
+// it at start-up; the toolbar's "数据库路径" and an exit with changes but no
+// vault path show it again.
+#pragma once
+
+#include "gui/vault/VaultDialog.h"
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace murokey {
+
+class TMainForm;
+
+class TDatabaseForm : public VaultDialog {
+  Q_OBJECT
+ public:
+  explicit TDatabaseForm(TMainForm& mainForm);
+
+  // Creation handler: reads the settings into the program, puts the vault
+  // path into FileEdit and shows the dialog modally. After a settings file
+  // that cannot be read it reports the error and does not show the dialog.
+  void FormCreate();
+  // ShowModal() gives QDialog::Accepted when a vault was opened or created;
+  // closing the dialog any other way is a Cancel.
+
+  // Open mode: the file named in FileEdit exists.
+  bool OpenMode() const { return openMode_; }
+
+  QLabel* FileLabel;
+  QLineEdit* FileEdit;
+  QToolButton* RzRapidFireButton1;
+  QLabel* PasswordLabel;
+  QLineEdit* PasswordEdit;
+  QLabel* ConfirmLabel;
+  QLineEdit* ConfirmEdit;
+  QLabel* ActionLabel;
+  QLabel* ForgetLabel;
+
+ public slots:
+  void FormShow();
+  void FileEditChange();
+  void RzRapidFireButton1Click();
+  void ForgetLabelClick();
+  void RzDialogButtons1ClickOk();
+  void RzDialogButtons1ClickCancel();
+  // Every way of closing without OK (Cancel, Esc, the title bar) ends here.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OpenVault(const std::string& path, const std::string& password);
+  void CreateVault(const std::string& path, const std::string& password);
+
+  TMainForm& main_;
+  bool openMode_ = false;
+};
+
+}  // namespace murokey

@@ -1,0 +1,34 @@
+// TPasswordForm, the master password change. The new password replaces the
+// one in memory; the vault file is written under it at the end of the run.
+#pragma once
+
+#include "gui/vault/VaultDialog.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace murokey {
+
+class TPasswordForm : public VaultDialog {
+  Q_OBJECT
+ public:
+  TPasswordForm();
+
+  QLabel* OldLabel;
+  QLineEdit* OldEdit;
+  QLabel* NewLabel;
+  QLineEdit* NewEdit;
+  QLabel* ConfirmLabel;
+  QLineEdit* ConfirmEdit;
+
+ public slots:
+  void FormShow();
+  // Checks, in order, the old password, the confirmation and the length;
+  // the dialog ends after whatever message it shows.
+  void RzDialogButtons1ClickOk();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace murokey

@@ -1,0 +1,61 @@
+#include "gui/vault/VaultDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/Jpeg.h"
+
+namespace murokey {
+
+VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
+                         const QString& banner)
+    : QDialog(nullptr) {
+  setObjectName(objectName);
+  setWindowTitle(caption);
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(316, 236);
+  setModal(true);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, 319, 60);
+  Image1->setPixmap(QPixmap::fromImage(Banner(banner)));
+
+  RzDialogButtons1 = new QDialogButtonBox(this);
+  RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
+  RzDialogButtons1->setGeometry(8, 196, 300, 32);
+  OkButton = RzDialogButtons1->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+  CancelButton = RzDialogButtons1->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  OkButton->setObjectName(QStringLiteral("OkButton"));
+  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  OkButton->setDefault(true);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int VaultDialog::ShowModal() {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  return exec();
+}
+
+QLineEdit* VaultDialog::MaskedEdit(const char* name, QRect place) {
+  auto* edit = new QLineEdit(this);
+  edit->setObjectName(QLatin1String(name));
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+  edit->setGeometry(place);
+  return edit;
+}
+
+QLabel* VaultDialog::LabelAbove(const QString& text, QWidget* edit) {
+  auto* label = new QLabel(text, this);
+  label->move(edit->x(), edit->y() - 16);
+  return label;
+}
+
+}  // namespace murokey

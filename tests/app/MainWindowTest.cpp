@@ -1,0 +1,494 @@
+// The main window: layout, selection and field editing, tree commands, drag
+// and drop, default user name and vault reset.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+
+#include "ProgramFixture.h"
+#include "ui/Icons.h"
+#include "ui/ImageButton.h"
+#include "ui/Jpeg.h"
+#include "gui/mainwindow/TreeDragHelp.h"
+#include "gui/mainwindow/VaultTreeModel.h"
+#include "gui/mainwindow/VaultTreeView.h"
+
+namespace murokey::test {
+namespace {
+
+class MainWindowTest : public ProgramTest {
+ protected:
+  // A vault open in the program, its main window shown and active.
+  void OpenVault(const std::vector<FolderSpec>& folders) {
+    const std::string vault = PathIn("v.vorq");
+    WriteVault(vault, "pass1", folders);
+    StartAndOpen(vault, "pass1");
+    ShowMain();
+  }
+  void Select(const std::string& path) {
+    Node* node = Find(path);
+    ASSERT_TRUE(node) << path;
+    Main().SelectNode(node);
+  }
+  QRect RectOf(const std::string& path) {
+    return Main().Tree->visualRect(Main().Model().IndexOf(Find(path)));
+  }
+  // Types text into the focused widget, one key event per character; works
+  // for any character (keyClicks does not take non-ASCII text).
+  static void Type(QWidget* widget, const QString& text) {
+    for (QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  std::vector<int> RecordButtonImages() {
+    return {Main().VisitURL->ImageIndex(), Main().CopyName->ImageIndex(),
+            Main().CopyPassword->ImageIndex(), Main().TitleInfo->ImageIndex(),
+            Main().Reveal->ImageIndex()};
+  }
+};
+
+const std::vector<FolderSpec> kVault = {
+    {"Mail",
+     {{"Gmail", "https://mail.google.com", "alice", "s3cret", "line one\nline two"},
+      {"Outlook", "https://outlook.com", "al", "pw", ""}}},
+    {"Shops", {{"Books", "http://books.example", "bob", "pw2", ""}}},
+};
+
+TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
+  StartAndCancel();
+  EXPECT_EQ(Main().windowTitle(), QStringLiteral("Murokey 3.0"));
+  EXPECT_EQ(Main().size(), QSize(470, 344));
+  EXPECT_EQ(Main().Tree->geometry(), QRect(10, 38, 209, 277));
+  EXPECT_EQ(Main().HintPane->width(), 116);
+  const struct {
+    const char* name;
+    const char* caption;
+    int image;
+  } buttons[] = {
+      {"BtnNew", "清理数据库", 56},         {"BtnSelectFolder", "数据库路径", 50},
+      {"BtnChangeOptions1", "更改密码", 62}, {"BtnNote", "导出", 46},
+      {"BtnPrint", "打印", 10},             {nullptr, nullptr, 0},
+      {"NewFolder", "新建文件夹 (F7)", 20}, {"NewItem", "新建记录 (Ins)", 58},
+      {"BtnDelete", "删除选定 (Del)", 24},  {"BtnView", "搜索", 52},
+      {"BtnRight", "查找下一个", 64},       {nullptr, nullptr, 0},
+      {"BtnPlugIns", "快速登录", 44},       {"BtnExecute", "密码生成", 40},
+      {"BtnRuler", "密码强度测试", 42},     {"BtnUtilities", "默认用户名", 28},
+      {nullptr, nullptr, 0},                {"BtnInformation", "关于", 16},
+      {nullptr, nullptr, 0},                {"BtnExit", "退出", 32},
+  };
+  const QList<QAction*> actions = Main().RzToolbar1->actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(buttons)));
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    SCOPED_TRACE(i);
+    if (!buttons[i].name) {
+      EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator());
+      continue;
+    }
+    auto* button = qobject_cast<ImageButton*>(
+        Main().RzToolbar1->widgetForAction(actions[static_cast<qsizetype>(i)]));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->objectName(), QLatin1String(buttons[i].name));
+    EXPECT_EQ(button->text(), QString::fromUtf8(buttons[i].caption));
+    EXPECT_EQ(button->ImageIndex(), buttons[i].image);
+  }
+}
+
+TEST_F(MainWindowTest, EveryImageIndexHasItsOwnPictureAndAGreyedTwin) {
+  GuiApp();
+  for (int even : {10, 16, 18, 20, 24, 26, 28, 30, 32, 36, 40, 42, 44, 46, 50, 52, 54, 56, 58, 62,
+                   64, 66, 70, 72}) {
+    SCOPED_TRACE(even);
+    const QImage normal = IconPixmap(even).toImage();
+    const QImage greyed = IconPixmap(even + 1).toImage();
+    ASSERT_FALSE(normal.isNull());
+    ASSERT_FALSE(greyed.isNull());
+    EXPECT_EQ(normal.size(), QSize(16, 16));
+    EXPECT_NE(normal, greyed);
+    EXPECT_FALSE(Icon(even).isNull());
+  }
+  EXPECT_FALSE(HasIcon(12));
+  EXPECT_TRUE(Icon(12).isNull());
+}
+
+TEST_F(MainWindowTest, BannersDecodeWithLibjpeg) {
+  GuiApp();
+  for (const char* name : {"database", "password"}) {
+    const QImage banner = Banner(QString::fromLatin1(name));
+    EXPECT_EQ(banner.size(), QSize(319, 60)) << name;
+  }
+  QString error;
+  EXPECT_TRUE(DecodeJpeg(QByteArray("not a jpeg at all"), &error).isNull());
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(MainWindowTest, SelectionFillsAndEnablesTheFieldsOnlyForRecords) {
+  OpenVault(kVault);
+  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+  EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
+
+  Select("Mail/Gmail");
+  for (QWidget* w : {static_cast<QWidget*>(Main().TitleEdit), static_cast<QWidget*>(Main().URLEdit),
+                     static_cast<QWidget*>(Main().NameEdit),
+                     static_cast<QWidget*>(Main().PasswordEdit),
+                     static_cast<QWidget*>(Main().NoteEdit),
+                     static_cast<QWidget*>(Main().NoteLabel)})
+    EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_EQ(Main().TitleEdit->text(), QStringLiteral("Gmail"));
+  EXPECT_EQ(Main().URLEdit->text(), QStringLiteral("https://mail.google.com"));
+  EXPECT_EQ(Main().NameEdit->text(), QStringLiteral("alice"));
+  EXPECT_EQ(Main().PasswordEdit->text(), QStringLiteral("s3cret"));
+  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(Main().NoteEdit->toPlainText(), QStringLiteral("line one\nline two"));
+  EXPECT_EQ(RecordButtonImages(), (std::vector<int>{72, 36, 36, 54, 66}));
+  EXPECT_TRUE(Main().VisitURL->isEnabled());
+  EXPECT_FALSE(App().Modified);
+
+  Select("Shops");
+  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+  EXPECT_FALSE(Main().NoteLabel->isEnabled());
+  EXPECT_TRUE(Main().TitleEdit->text().isEmpty());
+  EXPECT_TRUE(Main().NoteEdit->toPlainText().isEmpty());
+  EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
+  EXPECT_FALSE(App().Modified);
+}
+
+TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
+  OpenVault(kVault);
+  Select("Mail/Gmail");
+  Node* gmail = Find("Mail/Gmail");
+  struct Field {
+    QWidget* widget;
+    std::function<std::string()> value;
+    std::string expected;
+  };
+  const std::vector<Field> fields = {
+      {Main().URLEdit, [&] { return gmail->Data()->URL; }, "https://mail.google.com/中"},
+      {Main().NameEdit, [&] { return gmail->Data()->Name; }, "alice中"},
+      {Main().PasswordEdit, [&] { return gmail->Data()->Password; }, "s3cret中"},
+      {Main().NoteEdit, [&] { return gmail->Data()->Note; }, "line one\nline two中"},
+  };
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.widget->objectName().toStdString());
+    App().Modified = false;
+    f.widget->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) edit->end(false);
+    if (auto* note = qobject_cast<QPlainTextEdit*>(f.widget)) note->moveCursor(QTextCursor::End);
+    Type(f.widget, f.widget == Main().URLEdit ? QStringLiteral("/中") : QStringLiteral("中"));
+    EXPECT_EQ(f.value(), f.expected);
+    EXPECT_TRUE(App().Modified);
+  }
+}
+
+TEST_F(MainWindowTest, AChangeWithoutFocusIsNoEdit) {
+  OpenVault(kVault);
+  Select("Mail/Gmail");
+  Main().Tree->setFocus();
+  Main().URLEdit->setText(QStringLiteral("changed elsewhere"));
+  EXPECT_EQ(Find("Mail/Gmail")->Data()->URL, "https://mail.google.com");
+  EXPECT_FALSE(App().Modified);
+}
+
+TEST_F(MainWindowTest, TitleEditRenamesTheRecordAndResortsIt) {
+  OpenVault(kVault);
+  Select("Mail/Outlook");
+  Node* record = Find("Mail/Outlook");
+  Main().TitleEdit->setFocus();
+  Main().TitleEdit->selectAll();
+  QTest::keyClicks(Main().TitleEdit, "Aol");
+  EXPECT_EQ(record->Text(), "Aol");
+  EXPECT_EQ(record->Row(), 0);
+  EXPECT_EQ(Outline(Main().Vault()),
+            (std::vector<std::string>{"Mail", "Mail/Aol", "Mail/Gmail", "Shops", "Shops/Books"}));
+  EXPECT_EQ(Main().Selected(), record);
+  EXPECT_EQ(Main().Model().data(Main().Model().IndexOf(record), Qt::DisplayRole).toString(),
+            QStringLiteral("Aol"));
+  EXPECT_TRUE(App().Modified);
+}
+
+TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
+  OpenVault(kVault);
+  Main().NewFolderClick();
+  Node* folder = Find("新建文件夹");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->ImageIndex(), kFolderImage);
+  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Main().Tree->Editing());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+  qobject_cast<QLineEdit*>(editor)->selectAll();
+  QTest::keyClicks(editor, "Alpha");
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The delegate commits the edit from the event loop.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().Tree->Editing(); }, 5000));
+  EXPECT_EQ(Main().Vault().TopLevel(0)->Text(), "Alpha");
+  EXPECT_EQ(Main().Vault().TopLevel(0), folder);
+}
+
+TEST_F(MainWindowTest, InPlaceRenameMarksTheVaultAndUpdatesTheTitleField) {
+  OpenVault(kVault);
+  Select("Mail/Gmail");
+  Node* gmail = Find("Mail/Gmail");
+  ASSERT_TRUE(Main().Model().setData(Main().Model().IndexOf(gmail), QStringLiteral("Zmail"),
+                                     Qt::EditRole));
+  EXPECT_TRUE(App().Modified);
+  EXPECT_EQ(gmail->Row(), 1);
+  EXPECT_EQ(Main().TitleEdit->text(), QStringLiteral("Zmail"));
+}
+
+TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
+  OpenVault({{"FTP Accounts", {}}, {"my ftp site", {}}, {"local applications", {}},
+             {"General Sites", {{"Existing", "", "", "", ""}}}, {"Alpha", {}}});
+  App().DefaultName = "dora";
+  const struct {
+    const char* select;  // nullptr: nothing selected
+    const char* folder;
+    const char* url;
+  } cases[] = {
+      {"FTP Accounts", "FTP Accounts", "ftp://"},
+      {"my ftp site", "my ftp site", "ftp://"},
+      {"local applications", "local applications", "n/a"},
+      {"General Sites/Existing", "General Sites", "http://"},
+      {nullptr, "Alpha", "http://"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Main().Tree->setCurrentIndex(QModelIndex());
+    if (c.select) Select(c.select);
+    App().Modified = false;
+    const int before = Find(c.folder)->ChildCount();
+    Main().NewItemClick();
+    Node* record = Main().Selected();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Text(), "新建记录");
+    EXPECT_EQ(record->Parent(), Find(c.folder));
+    EXPECT_EQ(Find(c.folder)->ChildCount(), before + 1);
+    EXPECT_EQ(record->Data()->URL, c.url);
+    EXPECT_EQ(record->Data()->Name, "dora");
+    EXPECT_EQ(Main().URLEdit->text(), QString::fromUtf8(c.url));
+    EXPECT_TRUE(Main().TitleEdit->hasFocus());
+    EXPECT_TRUE(App().Modified);
+  }
+}
+
+TEST_F(MainWindowTest, NewRecordInAnEmptyTreeDoesNothing) {
+  OpenVault({});
+  Main().NewItemClick();
+  EXPECT_EQ(Main().Vault().Count(), 0);
+  EXPECT_FALSE(App().Modified);
+}
+
+TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
+  OpenVault(kVault);
+  Select("Mail");
+  messages_.Answer(MessageAnswer::No);
+  Main().BtnDeleteClick();
+  EXPECT_TRUE(Find("Mail/Gmail"));
+  EXPECT_FALSE(App().Modified);
+  messages_.Answer(MessageAnswer::Yes);
+  Main().BtnDeleteClick();
+  EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Shops", "Shops/Books"}));
+  EXPECT_TRUE(App().Modified);
+  ASSERT_EQ(messages_.Shown().size(), 2u);
+  for (const ShownMessage& m : messages_.Shown()) {
+    EXPECT_EQ(m.text, QStringLiteral("请确认项目删除."));
+    EXPECT_EQ(m.kind, MessageKind::Confirm);
+    EXPECT_EQ(m.buttons, MessageButtons::YesNo);
+  }
+}
+
+TEST_F(MainWindowTest, TreeKeysRunTheCommands) {
+  OpenVault(kVault);
+  Select("Shops");
+  Main().Tree->setFocus();
+  QTest::keyClick(Main().Tree, Qt::Key_Insert);
+  EXPECT_TRUE(Find("Shops/新建记录"));
+  Select("Shops/Books");
+  Main().Tree->setFocus();
+  messages_.Answer(MessageAnswer::Yes);
+  QTest::keyClick(Main().Tree, Qt::Key_Delete);
+  EXPECT_FALSE(Find("Shops/Books"));
+  Main().Tree->setFocus();
+  QTest::keyClick(Main().Tree, Qt::Key_F7);
+  EXPECT_TRUE(Find("新建文件夹"));
+}
+
+TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
+  OpenVault(kVault);
+  Select("Mail/Gmail");
+  ASSERT_TRUE(Main().TreeStartDrag());
+  EXPECT_EQ(TreeDragHelp::Dragged(), Find("Mail/Gmail"));
+  QTreeView* tree = Main().Tree;
+  // Onto a record or onto empty space: refused.
+  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail/Outlook").center()));
+  EXPECT_FALSE(Main().TreeDragOver(tree, QPoint(5, tree->viewport()->height() - 3)));
+  const QPoint onto = RectOf("Shops").center();
+  EXPECT_TRUE(Main().TreeDragOver(tree, onto));
+  Main().TreeDragDrop(tree, onto);
+  EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Mail", "Mail/Outlook", "Shops",
+                                                               "Shops/Books", "Shops/Gmail"}));
+  EXPECT_TRUE(Find("Shops")->Expanded());
+  EXPECT_TRUE(tree->isExpanded(Main().Model().IndexOf(Find("Shops"))));
+  EXPECT_TRUE(App().Modified);
+}
+
+TEST_F(MainWindowTest, FoldersCannotBeDraggedAndDropsOntoRecordsChangeNothing) {
+  OpenVault(kVault);
+  QTreeView* tree = Main().Tree;
+  tree->expandAll();
+  Select("Shops");
+  EXPECT_FALSE(Main().TreeStartDrag());
+  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail").center()));
+  Main().TreeDragDrop(tree, RectOf("Mail").center());
+
+  Select("Shops/Books");
+  ASSERT_TRUE(Main().TreeStartDrag());
+  Main().TreeDragDrop(tree, RectOf("Mail/Gmail").center());
+  EXPECT_EQ(Outline(Main().Vault()), Outline(*ReadVault(PathIn("v.vorq"), "pass1")));
+  EXPECT_FALSE(App().Modified);
+}
+
+TEST_F(MainWindowTest, DragOverScrollsOneNodePerEventAtTheEdges) {
+  std::vector<RecordSpec> many;
+  for (int i = 0; i < 60; ++i) many.push_back({"r" + std::to_string(100 + i), "", "", "", ""});
+  OpenVault({{"Big", many, true}});
+  QTreeView* tree = Main().Tree;
+  Select("Big/r100");
+  ASSERT_TRUE(Main().TreeStartDrag());
+  QScrollBar* bar = tree->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 3);
+  const int rowHeight = RectOf("Big").height();
+  const QPoint bottom(20, tree->viewport()->height() - rowHeight / 2);
+  EXPECT_EQ(bar->value(), 0);
+  Main().TreeDragOver(tree, bottom);
+  EXPECT_EQ(bar->value(), 1);
+  Main().TreeDragOver(tree, bottom);
+  EXPECT_EQ(bar->value(), 2);
+  // In the middle nothing scrolls.
+  Main().TreeDragOver(tree, QPoint(20, tree->viewport()->height() / 2));
+  EXPECT_EQ(bar->value(), 2);
+  const QPoint top(20, rowHeight / 2);
+  Main().TreeDragOver(tree, top);
+  EXPECT_EQ(bar->value(), 1);
+  Main().TreeDragOver(tree, top);
+  Main().TreeDragOver(tree, top);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(MainWindowTest, DefaultUserNameInputBoxKeepsOnCancelAndTakesOnOk) {
+  StartAndCancel();
+  App().DefaultName = "old";
+  messages_.Input(std::nullopt);
+  Main().BtnUtilitiesClick();
+  EXPECT_EQ(App().DefaultName, "old");
+  messages_.Input(QStringLiteral("新名字"));
+  Main().BtnUtilitiesClick();
+  EXPECT_EQ(App().DefaultName, "新名字");
+  messages_.Input(QString());
+  Main().BtnUtilitiesClick();
+  EXPECT_EQ(App().DefaultName, "");
+  ASSERT_EQ(messages_.Inputs().size(), 3u);
+  EXPECT_EQ(messages_.Inputs()[0].caption, QStringLiteral("默认用户名"));
+  EXPECT_EQ(messages_.Inputs()[0].prompt, QStringLiteral("用户名:"));
+  EXPECT_EQ(messages_.Inputs()[0].text, QStringLiteral("old"));
+  EXPECT_EQ(messages_.Inputs()[1].text, QStringLiteral("old"));
+  EXPECT_FALSE(App().Modified);
+}
+
+TEST_F(MainWindowTest, LeavingTheNameOfTheOnlyRecordOffersItAsDefault) {
+  OpenVault({{"Mail", {{"Gmail", "", "", "", ""}}}});
+  Select("Mail/Gmail");
+  const QString question = QStringLiteral("你确定要设置 \"bob\" 为默认用户名?");
+  Main().NameEdit->setFocus();
+  QTest::keyClicks(Main().NameEdit, "bob");
+  messages_.Answer(MessageAnswer::No);
+  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(messages_.Texts(), QStringList{question});
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Confirm);
+  EXPECT_EQ(App().DefaultName, "");
+
+  Main().NameEdit->setFocus(Qt::TabFocusReason);
+  messages_.Answer(MessageAnswer::Yes);
+  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(messages_.Texts(), (QStringList{question, question}));
+  EXPECT_EQ(App().DefaultName, "bob");
+
+  // With a default set, or with a second record, nothing is asked.
+  Main().NameEdit->setFocus(Qt::TabFocusReason);
+  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  App().DefaultName.clear();
+  Main().NewItemClick();
+  Select("Mail/Gmail");
+  Main().NameEdit->setFocus(Qt::TabFocusReason);
+  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(messages_.Shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
+  OpenVault(kVault);
+  messages_.Answer(MessageAnswer::No);
+  Main().BtnNewClick();
+  EXPECT_TRUE(Find("Mail/Gmail"));
+  EXPECT_FALSE(App().Modified);
+  messages_.Answer(MessageAnswer::Yes);
+  Main().BtnNewClick();
+  EXPECT_EQ(messages_.Texts(),
+            (QStringList{QStringLiteral("请确认数据库清理."), QStringLiteral("请确认数据库清理.")}));
+  EXPECT_EQ(Main().Vault().TopLevelCount(), 6);
+  EXPECT_EQ(Main().Vault().RecordCount(), 0);
+  for (const char* name : {"商务网站", "论坛", "FTP 帐号", "一般网站", "本地应用程序", "电子邮件"})
+    EXPECT_TRUE(Find(name)) << name;
+  EXPECT_TRUE(App().Modified);
+  EXPECT_EQ(App().VaultPath, PathIn("v.vorq"));
+  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+
+  Select("FTP 帐号");
+  Main().NewItemClick();
+  EXPECT_EQ(Main().Selected()->Data()->URL, "ftp://");
+}
+
+TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
+  StartAndCancel();
+  ShowMain();
+  for (ImageButton* button : {Main().BtnDelete, Main().NewFolder, Main().BtnExit, Main().Reveal}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(Main().HintPane->text(), button->text());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_TRUE(Main().HintPane->text().isEmpty());
+  }
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(Main().BtnChangeOptions1, &enter);
+  EXPECT_TRUE(Main().HintPane->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, AboutBoxBeginsWithTheVersionLine) {
+  StartAndCancel();
+  Main().BtnInformationClick();
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
+  EXPECT_TRUE(messages_.Shown()[0].text.startsWith(
+      QStringLiteral("Murokey version 3.1 (16.02.2007)\n\n")));
+}
+
+TEST_F(MainWindowTest, ReopeningTheOpenVaultDropsUnsavedChanges) {
+  OpenVault(kVault);
+  messages_.Answer(MessageAnswer::Yes);
+  Select("Mail");
+  Main().BtnDeleteClick();
+  ASSERT_TRUE(App().Modified);
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
+    EXPECT_TRUE(dialog.PasswordEdit->text().isEmpty());
+    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    dialog.OkButton->click();
+  });
+  Main().BtnSelectFolderClick();
+  EXPECT_TRUE(Find("Mail/Gmail"));
+  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+}
+
+}  // namespace
+}  // namespace murokey::test

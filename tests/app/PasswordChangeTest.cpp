@@ -1,0 +1,87 @@
+// The master password change: its checks in their order, and the dialog
+// ending after any message.
+#include <QLineEdit>
+
+#include "ProgramFixture.h"
+
+namespace murokey::test {
+namespace {
+
+using PasswordChangeTest = ProgramTest;
+
+TEST_F(PasswordChangeTest, WithoutAVaultOnlyTheMessageShows) {
+  StartAndCancel();
+  Main().BtnChangeOptions1Click();  // no dialog step queued: none may show
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[0].text, QStringLiteral("无有效数据库!"));
+}
+
+TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "master1", {{"Mail", {{"Gmail", "", "", "", ""}}}});
+  StartAndOpen(vault, "master1");
+
+  const struct Case {
+    const char* old;
+    const char* fresh;
+    const char* confirm;
+    const char* message;
+    MessageKind kind;
+    const char* masterAfter;
+  } cases[] = {
+      {"wrong", "abcd", "abce", "输入的旧密码错误!", MessageKind::Error, "master1"},
+      {"master1", "abcd", "abce", "确认密码不匹配!", MessageKind::Error, "master1"},
+      {"master1", "abc", "abc", "密码太短!密码最小长度为 4 位.", MessageKind::Error, "master1"},
+      {"master1", "密码", "密码", "密码更改完成. 你必须记住你的新密码!", MessageKind::Information,
+       "密码"},
+      // The same password again is accepted and still marks a change.
+      {"密码", "密码", "密码", "密码更改完成. 你必须记住你的新密码!", MessageKind::Information,
+       "密码"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    messages_.Clear();
+    App().Modified = false;
+    bool shown = false;
+    OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
+      shown = true;
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更改密码"));
+      // Every showing starts with empty fields.
+      EXPECT_TRUE(dialog.OldEdit->text().isEmpty());
+      EXPECT_TRUE(dialog.NewEdit->text().isEmpty());
+      EXPECT_TRUE(dialog.ConfirmEdit->text().isEmpty());
+      dialog.OldEdit->setText(QString::fromUtf8(c.old));
+      dialog.NewEdit->setText(QString::fromUtf8(c.fresh));
+      dialog.ConfirmEdit->setText(QString::fromUtf8(c.confirm));
+      dialog.OkButton->click();
+    });
+    Main().BtnChangeOptions1Click();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(Windows().PasswordForm->isVisible());
+    ASSERT_EQ(messages_.Shown().size(), 1u);
+    EXPECT_EQ(messages_.Shown()[0].text, QString::fromUtf8(c.message));
+    EXPECT_EQ(messages_.Shown()[0].kind, c.kind);
+    EXPECT_EQ(App().MasterPassword, c.masterAfter);
+    EXPECT_EQ(App().Modified, c.kind == MessageKind::Information);
+  }
+}
+
+TEST_F(PasswordChangeTest, CancelChangesNothing) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "master1", {});
+  StartAndOpen(vault, "master1");
+  OnModal<TPasswordForm>([](TPasswordForm& dialog) {
+    dialog.OldEdit->setText(QStringLiteral("master1"));
+    dialog.NewEdit->setText(QStringLiteral("other12"));
+    dialog.ConfirmEdit->setText(QStringLiteral("other12"));
+    dialog.CancelButton->click();
+  });
+  Main().BtnChangeOptions1Click();
+  EXPECT_EQ(App().MasterPassword, "master1");
+  EXPECT_FALSE(App().Modified);
+  EXPECT_TRUE(messages_.Shown().empty());
+}
+
+}  // namespace
+}  // namespace murokey::test

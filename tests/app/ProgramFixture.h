@@ -1,0 +1,116 @@
+// Starts the whole program the way main() does (Program::CreateWindows), in a
+// scratch folder that is the program's folder, the current directory and
+// XDG_CONFIG_HOME, with every message box answered by a script. Modal
+// dialogs (the vault dialog at start-up and at exit, the password change) are
+// driven by steps queued with OnModal; a modal dialog nobody expects fails the
+// test and is closed, so no test can hang on one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Forms.h"
+#include "app/Program.h"
+#include "support/ScriptedMessages.h"
+#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/VaultTreeView.h"
+#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/PasswordUnit.h"
+#include "core/vault/VaultTree.h"
+
+namespace murokey::test {
+
+// One QApplication for the whole test program (offscreen unless the
+// environment names another platform).
+QApplication& GuiApp();
+
+struct RecordSpec {
+  std::string title;
+  std::string url;
+  std::string name;
+  std::string password;
+  std::string note;
+};
+struct FolderSpec {
+  std::string name;
+  std::vector<RecordSpec> records;
+  bool expanded = false;
+};
+
+// Writes a vault file with these folders and records.
+void WriteVault(const std::string& path, const std::string& password,
+                const std::vector<FolderSpec>& folders);
+// Reads a vault file back; null when the password is wrong.
+std::unique_ptr<VaultTree> ReadVault(const std::string& path, const std::string& password);
+// "Folder/Record" lines in tree order, for comparing whole trees.
+std::vector<std::string> Outline(const VaultTree& tree);
+std::string FileBytes(const std::string& path);
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The program's folder, with a trailing '/'.
+  const std::string& Folder() const { return folder_; }
+  std::string PathIn(const std::string& name) const { return folder_ + name; }
+  // A settings file in the program's folder naming this vault.
+  void WriteSettingsFor(const std::string& vaultPath);
+
+  // Runs step inside the next modal dialog of type Dialog.
+  template <class Dialog>
+  void OnModal(std::function<void(Dialog&)> step) {
+    steps_.push_back([step](QWidget* modal) {
+      auto* dialog = qobject_cast<Dialog*>(modal);
+      if (!dialog) return false;
+      step(*dialog);
+      return true;
+    });
+  }
+  // Whether every queued step has run.
+  bool AllStepsRan() const { return steps_.empty(); }
+
+  // Creates the windows; the vault dialog runs inside (queue its step first).
+  void Start();
+  // Start-up with the vault dialog opening this vault with this password.
+  void StartAndOpen(const std::string& vaultPath, const std::string& password);
+  // Start-up with Cancel in the vault dialog.
+  void StartAndCancel();
+  // Shows the main window and waits until it is active (focus works then).
+  void ShowMain();
+
+  TMainForm& Main() { return program_->MainForm(); }
+  // The node at "Folder" or "Folder/Record"; null when there is none.
+  Node* Find(const std::string& path);
+
+  ScriptedMessages messages_;
+  std::unique_ptr<Program> program_;
+
+ private:
+  void Tick();
+
+  QTemporaryDir dir_;
+  std::string folder_;
+  std::string previousDir_;
+  QByteArray previousConfigHome_;
+  bool hadConfigHome_ = false;
+  QTimer modalTimer_;
+  std::deque<std::function<bool(QWidget*)>> steps_;
+  bool stepRunning_ = false;
+  int unexpectedTicks_ = 0;
+};
+
+}  // namespace murokey::test

@@ -1,0 +1,395 @@
+// Start-up, the vault selection dialog, the settings file and the exit.
+#include <sys/resource.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "app/SessionEnd.h"
+#include "ProgramFixture.h"
+#include "gui/mainwindow/VaultTreeModel.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+
+namespace murokey::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<FolderSpec> kSmallVault = {
+    {"Mail", {{"Gmail", "https://mail.google.com", "alice", "s3cret", "two\nlines"}}, true},
+    {"Shops", {{"Books", "http://books.example", "al", "pw2", ""}}},
+};
+
+std::vector<std::string> BuiltInFolders() {
+  return {"Business Sites", "Forums", "FTP Accounts", "General Sites", "Local Applications",
+          "Web Mail Sites"};
+}
+
+using StartupTest = ProgramTest;
+
+TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
+  OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库选择"));
+    EXPECT_EQ(dialog.FileEdit->text().toStdString(), PathIn("database.vorq"));
+    EXPECT_FALSE(dialog.OpenMode());
+    EXPECT_EQ(dialog.ActionLabel->text(), QStringLiteral("操作:新建数据库"));
+    EXPECT_TRUE(dialog.ConfirmEdit->isVisible());
+    EXPECT_FALSE(dialog.ForgetLabel->isVisible());
+    EXPECT_EQ(dialog.PasswordEdit->width(), 138);
+    EXPECT_EQ(dialog.focusWidget(), dialog.PasswordEdit);
+    dialog.CancelButton->click();
+  });
+  Start();
+  EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
+  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_FALSE(fs::exists(PathIn("settings.xml")));
+
+  Main().BtnExitClick();
+  EXPECT_TRUE(Main().HasEnded());
+  EXPECT_FALSE(fs::exists(PathIn("database.vorq")));
+  Settings read;
+  read.QuickLoginEnabled = false;
+  read.AutoSubmit = false;
+  read.FirstTip = false;
+  read.QuickLoginHotkey = 0;
+  ReadSettings(PathIn("settings.xml"), read);
+  EXPECT_EQ(read.LastFile, "");
+  EXPECT_TRUE(read.QuickLoginEnabled);
+  EXPECT_EQ(read.QuickLoginHotkey, 49222);
+  EXPECT_TRUE(read.AutoSubmit);
+  EXPECT_EQ(read.DefaultName, "");
+  EXPECT_TRUE(read.FirstTip);
+}
+
+TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  Settings settings;
+  settings.LastFile = vault;
+  settings.DefaultName = "默认";
+  settings.FirstTip = false;
+  WriteSettings(PathIn("settings.xml"), settings);
+  fs::create_directory(PathIn("elsewhere"));
+  ASSERT_EQ(chdir(PathIn("elsewhere").c_str()), 0);
+
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    EXPECT_EQ(dialog.FileEdit->text().toStdString(), vault);
+    EXPECT_TRUE(dialog.OpenMode());
+    dialog.CancelButton->click();
+  });
+  Start();
+  EXPECT_EQ(App().DefaultName, "默认");
+  EXPECT_FALSE(App().FirstTip);
+  EXPECT_EQ(fs::current_path().string() + "/", Folder());
+}
+
+TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  WriteSettingsFor(vault);
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    EXPECT_EQ(dialog.ActionLabel->text(), QStringLiteral("操作:打开存在的数据库"));
+    EXPECT_TRUE(dialog.ForgetLabel->isVisible());
+    EXPECT_FALSE(dialog.ConfirmEdit->isVisible());
+    EXPECT_EQ(dialog.PasswordEdit->width(), 288);
+    dialog.PasswordEdit->setText(QStringLiteral("wrong"));
+    dialog.OkButton->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
+    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    dialog.OkButton->click();
+  });
+  Start();
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[0].text, QStringLiteral("错误密码!"));
+  EXPECT_EQ(Outline(Main().Vault()),
+            (std::vector<std::string>{"Mail", "Mail/Gmail", "Shops", "Shops/Books"}));
+  EXPECT_TRUE(Find("Mail")->Expanded());
+  EXPECT_TRUE(Main().Tree->isExpanded(Main().Model().IndexOf(Find("Mail"))));
+  EXPECT_EQ(App().VaultPath, vault);
+  EXPECT_EQ(App().MasterPassword, "pass1");
+  EXPECT_FALSE(App().Modified);
+  EXPECT_EQ(Main().FilePane->text().toStdString(), vault);
+}
+
+TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
+  const std::string vault = PathIn("new.vorq");
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    dialog.FileEdit->setText(QString::fromStdString(vault));
+    const struct {
+      const char* password;
+      const char* confirm;
+    } attempts[] = {{"abcd", "abce"}, {"abc", "abc"}, {"abcd", "abcd"}};
+    for (const auto& attempt : attempts) {
+      dialog.PasswordEdit->setText(QString::fromUtf8(attempt.password));
+      dialog.ConfirmEdit->setText(QString::fromUtf8(attempt.confirm));
+      dialog.OkButton->click();
+    }
+  });
+  Start();
+  const QStringList expected = {QStringLiteral("确认密码不匹配!"),
+                                QStringLiteral("密码太短!密码最小长度为 4 位."),
+                                QStringLiteral("新数据库已创建.你必须记住你的密码!")};
+  EXPECT_EQ(messages_.Texts(), expected);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[1].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[2].kind, MessageKind::Information);
+  auto saved = ReadVault(vault, "abcd");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(Outline(*saved), BuiltInFolders());
+  EXPECT_EQ(App().VaultPath, vault);
+  EXPECT_FALSE(App().Modified);
+  EXPECT_EQ(fs::status(vault).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {
+  const std::string vault = PathIn("ab");
+  WriteVault(vault, "pass1", {});
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    dialog.FileEdit->setText(QString::fromStdString(PathIn("")));
+    dialog.FileEdit->setFocus();
+    QTest::keyClick(dialog.FileEdit, Qt::Key_A);
+    EXPECT_FALSE(dialog.OpenMode());
+    QTest::keyClick(dialog.FileEdit, Qt::Key_B);
+    EXPECT_TRUE(dialog.OpenMode());
+    QTest::keyClick(dialog.FileEdit, Qt::Key_C);
+    EXPECT_FALSE(dialog.OpenMode());
+    QTest::keyClick(dialog.FileEdit, Qt::Key_Backspace);
+    EXPECT_TRUE(dialog.OpenMode());
+    dialog.ForgetLabelClick();
+    dialog.CancelButton->click();
+  });
+  Start();
+  EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("严重错误!")});
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Warning);
+}
+
+TEST_F(StartupTest, BrowseUsesTheVorqFilterAndTakesTheChosenName) {
+  const std::string chosen = PathIn("picked.vorq");
+  messages_.FileName(QString::fromStdString(chosen));
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    dialog.RzRapidFireButton1->click();
+    EXPECT_EQ(dialog.FileEdit->text().toStdString(), chosen);
+    dialog.CancelButton->click();
+  });
+  Start();
+  ASSERT_EQ(messages_.FileDialogs().size(), 1u);
+  const SaveFileRequest& request = messages_.FileDialogs()[0];
+  EXPECT_EQ(request.caption, QStringLiteral("选择数据库路径"));
+  EXPECT_EQ(request.filter, QStringLiteral("Vorq 文件 (*.vorq);;全部文件 (*.*)"));
+  EXPECT_FALSE(request.confirmOverwrite);
+}
+
+// Cancel at start-up leaves no vault attached; an exit with changes then
+// asks for one, and Cancel there ends the program without writing a vault.
+TEST_F(StartupTest, CancelAtStartupThenExitWithChangesAsksAndCancelSavesNothing) {
+  StartAndCancel();
+  messages_.Answer(MessageAnswer::Yes);
+  Main().SelectNode(Find("Forums"));
+  Main().BtnDeleteClick();
+  ASSERT_TRUE(App().Modified);
+
+  bool asked = false;
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    asked = true;
+    dialog.CancelButton->click();
+  });
+  Main().BtnExitClick();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(Main().HasEnded());
+  EXPECT_TRUE(fs::exists(PathIn("settings.xml")));
+  EXPECT_FALSE(fs::exists(PathIn("database.vorq")));
+}
+
+TEST_F(StartupTest, ExitWithChangesAndNoVaultCanCreateOneThere) {
+  StartAndCancel();
+  messages_.Answer(MessageAnswer::Yes);
+  Main().SelectNode(Find("Forums"));
+  Main().BtnDeleteClick();
+  const std::string vault = PathIn("late.vorq");
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    dialog.FileEdit->setText(QString::fromStdString(vault));
+    dialog.PasswordEdit->setText(QStringLiteral("late1"));
+    dialog.ConfirmEdit->setText(QStringLiteral("late1"));
+    dialog.OkButton->click();
+  });
+  Main().BtnExitClick();
+  EXPECT_TRUE(Main().HasEnded());
+  auto saved = ReadVault(vault, "late1");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->TopLevelCount(), 5);
+  // The settings were written before the dialog: they do not name the vault.
+  Settings read;
+  ReadSettings(PathIn("settings.xml"), read);
+  EXPECT_EQ(read.LastFile, "");
+}
+
+// Closing the dialog by its title bar is a Cancel: the path read from the
+// settings must not stay attached to a vault that was never opened.
+TEST_F(StartupTest, TitleBarCloseCountsAsCancel) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  const std::string before = FileBytes(vault);
+  WriteSettingsFor(vault);
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
+    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    dialog.close();
+  });
+  Start();
+  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_TRUE(App().MasterPassword.empty());
+
+  messages_.Answer(MessageAnswer::Yes);
+  Main().SelectNode(Find("Forums"));
+  Main().BtnDeleteClick();
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.close(); });
+  Main().BtnExitClick();
+  EXPECT_TRUE(Main().HasEnded());
+  EXPECT_EQ(FileBytes(vault), before);
+}
+
+TEST_F(StartupTest, BrokenSettingsFileIsReportedAndAttachesNoVault) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  const std::string before = FileBytes(vault);
+  {
+    std::ofstream out(PathIn("settings.xml"));
+    out << "<Settings LastFile=\"" << vault
+        << "\" QuickLoginEnabled=\"maybe\" QuickLoginHotkey=\"1\" AutoSubmit=\"True\" "
+           "DefaultName=\"\" FirstTip=\"True\"/>";
+  }
+  Start();  // no vault dialog is expected
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_FALSE(messages_.Shown()[0].text.isEmpty());
+  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
+
+  messages_.Answer(MessageAnswer::Yes);
+  Main().SelectNode(Find("Forums"));
+  Main().BtnDeleteClick();
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.CancelButton->click(); });
+  Main().BtnExitClick();
+  EXPECT_EQ(FileBytes(vault), before);
+}
+
+// A file that decrypts to a vault beginning but does not parse: the error is
+// reported, nothing is loaded, and no vault is attached.
+TEST_F(StartupTest, ErrorWhileOpeningCountsAsCancelAndLoadsNothing) {
+  const std::string vault = PathIn("damaged.vorq");
+  XMLToFile("<Vorq><Folder Name=\"half", vault, "pass1");
+  WriteSettingsFor(vault);
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
+    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    dialog.OkButton->click();
+  });
+  Start();
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_TRUE(App().MasterPassword.empty());
+  EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
+}
+
+TEST_F(StartupTest, ExitWithoutChangesLeavesTheVaultFileAlone) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  StartAndOpen(vault, "pass1");
+  const auto stamp = fs::last_write_time(vault);
+  fs::remove(PathIn("settings.xml"));
+  Main().BtnExitClick();
+  EXPECT_TRUE(Main().HasEnded());
+  EXPECT_EQ(fs::last_write_time(vault), stamp);
+  Settings read;
+  ReadSettings(PathIn("settings.xml"), read);
+  EXPECT_EQ(read.LastFile, vault);
+}
+
+TEST_F(StartupTest, ExitSavesAChangedVaultUnderTheNewPassword) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kSmallVault);
+  StartAndOpen(vault, "pass1");
+  OnModal<TPasswordForm>([](TPasswordForm& dialog) {
+    dialog.OldEdit->setText(QStringLiteral("pass1"));
+    dialog.NewEdit->setText(QStringLiteral("新密码"));
+    dialog.ConfirmEdit->setText(QStringLiteral("新密码"));
+    dialog.OkButton->click();
+  });
+  Main().BtnChangeOptions1Click();
+  EXPECT_TRUE(App().Modified);
+  // The file keeps the old password until the end of the run.
+  EXPECT_TRUE(ReadVault(vault, "pass1"));
+
+  Main().BtnExitClick();
+  EXPECT_TRUE(Main().HasEnded());
+  EXPECT_FALSE(ReadVault(vault, "pass1"));
+  auto saved = ReadVault(vault, "新密码");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(Outline(*saved),
+            (std::vector<std::string>{"Mail", "Mail/Gmail", "Shops", "Shops/Books"}));
+}
+
+// The save at exit fails (the file may not grow past a limit): the error is
+// shown, the program keeps running with the exit flag set, the old vault is
+// intact, and the next close tries again.
+TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
+  const std::string vault = PathIn("v.vorq");
+  std::vector<FolderSpec> folders = kSmallVault;
+  WriteVault(vault, "pass1", folders);
+  const std::string before = FileBytes(vault);
+  StartAndOpen(vault, "pass1");
+  Node* gmail = Find("Mail/Gmail");
+  ASSERT_TRUE(gmail);
+  gmail->Data()->Note = std::string(64 * 1024, 'n');
+  App().Modified = true;
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 16 * 1024;
+  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Main().BtnExitClick();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(Main().HasEnded());
+  EXPECT_TRUE(App().ExitFlag);
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(FileBytes(vault), before);
+
+  Main().close();
+  EXPECT_TRUE(Main().HasEnded());
+  auto reread = ReadVault(vault, "pass1");
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->AbsoluteNode(1)->Data()->Note.size(), 64u * 1024);
+}
+
+TEST_F(StartupTest, ClosingTheWindowWithoutTheExitFlagKeepsTheProgram) {
+  StartAndCancel();
+  ShowMain();
+  Main().close();
+  EXPECT_FALSE(Main().HasEnded());
+  EXPECT_TRUE(Main().isMinimized() || !Main().isVisible());
+  EXPECT_FALSE(fs::exists(PathIn("settings.xml")));
+}
+
+TEST_F(StartupTest, EndOfSessionSignalWritesSettingsAndEnds) {
+  SessionEnd session;
+  StartAndCancel();
+  QObject::connect(&session, &SessionEnd::Ending, &Main(), &TMainForm::EndSession);
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Main().HasEnded(); }, 5000));
+  EXPECT_TRUE(App().ExitFlag);
+  EXPECT_TRUE(fs::exists(PathIn("settings.xml")));
+}
+
+}  // namespace
+}  // namespace murokey::test

@@ -1,0 +1,243 @@
+#include "gui/tray/Tray.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "TrayTestSupport.h"
+#include "ui/AppIcon.h"
+#include "ui/Icons.h"
+#include "ui/Messages.h"
+
+namespace murokey {
+namespace {
+
+// Stands in for the message boxes and records what they would have shown.
+class RecordingSink : public MessageBoxSink {
+ public:
+  MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons, QWidget*) override {
+    shown << (Messages::Title(kind) + ": " + text);
+    return MessageAnswer::Ok;
+  }
+  QString InputText(const QString&, const QString&, const QString&, int, bool* ok,
+                    QWidget*) override {
+    *ok = false;
+    return {};
+  }
+  QString SaveFileName(const SaveFileRequest&, QWidget*) override { return {}; }
+  QStringList shown;
+};
+
+bool SamePicture(const QIcon& icon, int imageIndex) {
+  return !icon.isNull() &&
+         icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+             IconPixmap(imageIndex, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::OffscreenApp();
+    previousSink_ = Messages::Install(&sink_);
+    main_ = std::make_unique<QWidget>();
+    main_->setWindowTitle("Murokey 3.0");
+    main_->resize(470, 344);
+    vaultDialog_ = std::make_unique<QDialog>();
+    // The image list and the message boxes are the program's own (the
+    // defaults); only what belongs to the main window is handed in.
+    TrayIcon::Hooks hooks;
+    hooks.about = [this] { ++aboutCalls_; };
+    hooks.exit = [this] { ++exitCalls_; };
+    hooks.vaultDialogVisible = [this] { return vaultDialog_->isVisible(); };
+    tray_ = new TrayIcon(main_.get(), std::move(hooks), main_.get());
+  }
+  void TearDown() override { Messages::Install(previousSink_); }
+
+  test::ScratchConfigHome config_;
+  RecordingSink sink_;
+  MessageBoxSink* previousSink_ = nullptr;
+  std::unique_ptr<QWidget> main_;
+  std::unique_ptr<QDialog> vaultDialog_;
+  TrayIcon* tray_ = nullptr;
+  int aboutCalls_ = 0;
+  int exitCalls_ = 0;
+};
+
+TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
+  struct Item {
+    QAction* action;
+    const char* name;
+    QString caption;
+    int image;  // -1: none
+    bool separator;
+  };
+  const Item items[] = {
+      {tray_->About1, "About1", "关于", 16, false},
+      {tray_->N1, "N1", "", -1, true},
+      {tray_->Autorun, "Autorun", "随系统启动", -1, false},
+      {tray_->ShowHideApplication1, "ShowHideApplication1", "显示/隐藏程序", 70, false},
+      {tray_->N2, "N2", "", -1, true},
+      {tray_->Exit1, "Exit1", "退出", 32, false},
+  };
+  const QList<QAction*> actions = tray_->TrayPopup->actions();
+  ASSERT_EQ(actions.size(), std::size(items));
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    const Item& item = items[i];
+    SCOPED_TRACE(item.name);
+    EXPECT_EQ(actions[i], item.action);
+    EXPECT_EQ(item.action->objectName(), item.name);
+    EXPECT_EQ(item.action->isSeparator(), item.separator);
+    EXPECT_EQ(item.action->text(), item.caption);
+    EXPECT_EQ(item.action->isCheckable(), item.action == tray_->Autorun);
+    if (item.image < 0) {
+      EXPECT_TRUE(item.action->icon().isNull());
+    } else {
+      EXPECT_EQ(item.action->property("imageIndex").toInt(), item.image);
+      EXPECT_TRUE(SamePicture(item.action->icon(), item.image));
+    }
+  }
+  EXPECT_EQ(tray_->Tray->contextMenu(), tray_->TrayPopup);
+  EXPECT_TRUE(tray_->Tray->isVisible());
+  EXPECT_EQ(tray_->Tray->toolTip(), "Murokey 3");
+}
+
+TEST_F(TrayTest, TrayShowsTheProgramsOwnIcon) {
+  const QIcon icon = AppIcon();
+  ASSERT_FALSE(icon.isNull()) << "the icon resource is missing from the program";
+  EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+  EXPECT_TRUE(icon.availableSizes().contains(QSize(22, 22)));
+  // Not blank: the key's gold shows in the middle of the picture.
+  const QImage image = icon.pixmap(64, 64).toImage();
+  EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "corner outside the rounded ground";
+  EXPECT_GT(image.pixelColor(32, 32).red(), 150);
+  EXPECT_FALSE(tray_->Tray->icon().isNull());
+}
+
+TEST_F(TrayTest, AboutAndExitItemsCallTheMainWindow) {
+  tray_->About1->trigger();
+  EXPECT_EQ(aboutCalls_, 1);
+  EXPECT_EQ(exitCalls_, 0);
+  tray_->Exit1->trigger();
+  EXPECT_EQ(exitCalls_, 1);
+  EXPECT_EQ(aboutCalls_, 1);
+}
+
+TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
+  struct Case {
+    const char* what;
+    bool vaultDialog;
+    enum { Hidden, Shown, Minimised } before;
+    bool visibleAfter;
+  };
+  const Case cases[] = {
+      {"shown: hides", false, Case::Shown, false},
+      {"hidden: shows", false, Case::Hidden, true},
+      {"minimised: comes back", false, Case::Minimised, true},
+      {"vault dialog up, shown: stays", true, Case::Shown, true},
+      {"vault dialog up, hidden: stays hidden", true, Case::Hidden, false},
+  };
+  for (bool viaMenu : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (viaMenu ? " (menu item)" : " (icon)"));
+      main_->hide();
+      main_->setWindowState(Qt::WindowNoState);
+      if (c.before == Case::Shown) main_->show();
+      if (c.before == Case::Minimised) main_->showMinimized();
+      vaultDialog_->setVisible(c.vaultDialog);
+      QCoreApplication::processEvents();
+
+      if (viaMenu) {
+        tray_->ShowHideApplication1->trigger();
+      } else {
+        emit tray_->Tray->activated(QSystemTrayIcon::Trigger);
+      }
+      QCoreApplication::processEvents();
+      EXPECT_EQ(main_->isVisible(), c.visibleAfter);
+      if (c.visibleAfter && !c.vaultDialog) {
+        EXPECT_FALSE(main_->isMinimized());
+        EXPECT_TRUE(main_->windowState() & Qt::WindowActive);
+      }
+    }
+  }
+  // Other clicks on the icon (middle button, double click) leave it alone.
+  vaultDialog_->hide();
+  main_->show();
+  emit tray_->Tray->activated(QSystemTrayIcon::MiddleClick);
+  emit tray_->Tray->activated(QSystemTrayIcon::DoubleClick);
+  EXPECT_TRUE(main_->isVisible());
+}
+
+TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
+  QTemporaryDir start;  // no settings.xml: a first start
+  tray_->InitAutorun(start.path().toStdString());
+  EXPECT_TRUE(tray_->Autorun->isChecked());
+  EXPECT_TRUE(QFile::exists(config_.Entry()));
+
+  tray_->Autorun->trigger();
+  EXPECT_FALSE(tray_->Autorun->isChecked());
+  EXPECT_FALSE(QFile::exists(config_.Entry()));
+  tray_->Autorun->trigger();
+  EXPECT_TRUE(tray_->Autorun->isChecked());
+  EXPECT_TRUE(QFile::exists(config_.Entry()));
+  EXPECT_TRUE(sink_.shown.isEmpty()) << sink_.shown.join('\n').toStdString();
+}
+
+TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
+  QTemporaryDir start;
+  QFile settings(start.filePath("settings.xml"));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.close();
+  tray_->Autorun->setChecked(true);
+  tray_->InitAutorun(start.path().toStdString());
+  EXPECT_FALSE(tray_->Autorun->isChecked());
+  EXPECT_FALSE(QFile::exists(config_.Entry()));
+}
+
+TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
+  // A configuration home that is a plain file: no folder can be made in it.
+  QFile blocker(config_.Path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
+
+  tray_->Autorun->trigger();
+  EXPECT_TRUE(tray_->Autorun->isChecked());
+  ASSERT_EQ(sink_.shown.size(), 1);
+  EXPECT_TRUE(sink_.shown[0].startsWith("Error: Failed to set data for 'Murokey 3': "))
+      << sink_.shown[0].toStdString();
+
+  QTemporaryDir start;
+  tray_->InitAutorun(start.path().toStdString());
+  EXPECT_FALSE(tray_->Autorun->isChecked());
+  ASSERT_EQ(sink_.shown.size(), 2);
+  EXPECT_TRUE(sink_.shown[1].startsWith("Error: Failed to set data for 'Murokey 3': "));
+}
+
+TEST_F(TrayTest, WithoutTrayHostTheWindowIsMinimisedNeverHidden) {
+  ASSERT_FALSE(TrayAvailable()) << "the offscreen platform has no tray; this test needs none";
+  main_->show();
+  HideToTray(main_.get());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main_->isVisible());
+  EXPECT_TRUE(main_->isMinimized());
+
+  // Minimising by hand does not hide it either: nothing could bring it back.
+  BringToFront(main_.get());
+  EXPECT_FALSE(main_->isMinimized());
+  main_->showMinimized();
+  QCoreApplication::processEvents();  // a deferred hide would run here
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main_->isVisible());
+}
+
+}  // namespace
+}  // namespace murokey

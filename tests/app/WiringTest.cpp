@@ -1,0 +1,248 @@
+// The whole program with every part in place: the toolbar reaches the
+// password tools, the search, the report and the quick-login dialog; the
+// record buttons act on the selected record; the quick-login options and the
+// first-tip flag go through the settings file; the tray's exit ends the run.
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramFixture.h"
+#include "core/login/Autostart.h"
+#include "gui/login/HotkeyEdit.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/login/SelectUnit.h"
+#include "gui/tray/TipUnit.h"
+#include "gui/tray/Tray.h"
+#include "ui/ImageButton.h"
+#include "gui/tools/PasswordGeneratorUnit.h"
+#include "gui/tools/PasswordMeterUnit.h"
+#include "gui/tools/RandomCollectorUnit.h"
+#include "core/vault/Settings.h"
+
+namespace murokey::test {
+namespace {
+
+const std::vector<FolderSpec> kVault = {
+    {"Mail",
+     {{"Gmail", "https://mail.example", "alice", "s3cret", "zeta first"},
+      {"Outlook", "https://outlook.example", "al", "pw", ""}}},
+    {"Shops", {{"Books", "http://books.example", "bob", "pw2", "zeta second"}}},
+};
+
+class WiringTest : public ProgramTest {
+ protected:
+  void OpenVault() {
+    vault_ = PathIn("v.vorq");
+    WriteVault(vault_, "pass1", kVault);
+    StartAndOpen(vault_, "pass1");
+    ShowMain();
+  }
+  Settings WrittenSettings() {
+    Settings settings;
+    ReadSettings(PathIn("settings.xml"), settings);
+    return settings;
+  }
+  std::string vault_;
+};
+
+TEST_F(WiringTest, EveryWindowIsCreatedInItsPlace) {
+  StartAndCancel();
+  const Forms& forms = Windows();
+  EXPECT_TRUE(forms.MainForm);
+  EXPECT_TRUE(forms.PasswordGenerator);
+  EXPECT_TRUE(forms.PasswordMeter);
+  EXPECT_TRUE(forms.RandomCollector);
+  EXPECT_TRUE(forms.LoginForm);
+  EXPECT_TRUE(forms.SelectForm);
+  EXPECT_TRUE(forms.DatabaseForm);
+  EXPECT_TRUE(forms.PasswordForm);
+  EXPECT_TRUE(forms.TipForm);
+  EXPECT_TRUE(Main().findChild<TrayIcon*>());
+}
+
+TEST_F(WiringTest, AStartWithSettingsLeavesStartingWithTheSessionAlone) {
+  const std::string entry = AutostartEntryPath(kApplicationTitle);
+  ASSERT_EQ(entry.rfind(Folder(), 0), 0u) << entry << " is outside the scratch folder";
+  OpenVault();  // settings.xml in the start folder: not a first start
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_FALSE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
+}
+
+TEST_F(WiringTest, AFirstStartSwitchesStartingWithTheSessionOn) {
+  StartAndCancel();
+  EXPECT_TRUE(std::filesystem::exists(AutostartEntryPath(kApplicationTitle)));
+  EXPECT_TRUE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
+}
+
+TEST_F(WiringTest, ToolbarOpensTheGeneratorAndTheMeter) {
+  OpenVault();
+  ASSERT_FALSE(Windows().PasswordGenerator->isVisible());
+  Main().BtnExecute->click();
+  EXPECT_TRUE(Windows().PasswordGenerator->isVisible());
+  ASSERT_FALSE(Windows().PasswordMeter->isVisible());
+  Main().BtnRuler->click();
+  EXPECT_TRUE(Windows().PasswordMeter->isVisible());
+}
+
+TEST_F(WiringTest, SearchAndFindNextSelectTheMatchingRecords) {
+  OpenVault();
+  messages_.Input(QStringLiteral("zeta"));
+  Main().BtnView->click();
+  EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
+  EXPECT_EQ(Main().NameEdit->text(), QStringLiteral("alice"));
+  // The text is kept: find next asks nothing and goes on after the selection.
+  Main().BtnRight->click();
+  EXPECT_EQ(Main().Selected(), Find("Shops/Books"));
+  EXPECT_EQ(messages_.Inputs().size(), 1u);
+  // From a selected folder the search goes on after the folder.
+  Main().SelectNode(Find("Mail"));
+  Main().BtnRight->click();
+  EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
+}
+
+TEST_F(WiringTest, ExportWritesTheReport) {
+  OpenVault();
+  const std::string report = PathIn("Report.txt");
+  messages_.FileName(QString::fromStdString(report));
+  Main().BtnNote->click();
+  ASSERT_TRUE(std::filesystem::exists(report));
+  const std::string text = FileBytes(report);
+  for (const char* expected : {"Gmail", "alice", "Books", "bob"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  ASSERT_EQ(messages_.FileDialogs().size(), 1u);
+}
+
+TEST_F(WiringTest, QuickLoginDialogChangesReachTheSettingsAtExit) {
+  OpenVault();
+  ASSERT_TRUE(Windows().LoginForm->AutoSubmit->isChecked());
+  bool shown = false;
+  OnModal<TLoginForm>([&](TLoginForm& dialog) {
+    shown = true;
+    dialog.AutoSubmit->click();  // off
+    dialog.AutoLogin->click();   // off
+    dialog.RzDialogButtons1->button(QDialogButtonBox::Ok)->click();
+  });
+  Main().BtnPlugIns->click();
+  EXPECT_TRUE(shown);
+  // A pointer over a toolbar button shows the one-time tip.
+  emit Main().BtnView->MouseEntered();
+  EXPECT_TRUE(Windows().TipForm->isVisible());
+  EXPECT_FALSE(App().FirstTip);
+
+  Main().BtnExit->click();
+  ASSERT_TRUE(Main().HasEnded());
+  const Settings written = WrittenSettings();
+  EXPECT_FALSE(written.AutoSubmit);
+  EXPECT_FALSE(written.QuickLoginEnabled);
+  EXPECT_EQ(written.QuickLoginHotkey, Settings{}.QuickLoginHotkey);
+  EXPECT_FALSE(written.FirstTip);
+  EXPECT_EQ(written.LastFile, vault_);
+}
+
+TEST_F(WiringTest, SettingsReadAtStartLandInTheQuickLoginDialog) {
+  const std::string vault = PathIn("v.vorq");
+  WriteVault(vault, "pass1", kVault);
+  Settings settings;
+  settings.LastFile = vault;
+  settings.QuickLoginEnabled = false;
+  settings.QuickLoginHotkey = 49223;  // Ctrl+Alt+G
+  settings.AutoSubmit = false;
+  settings.FirstTip = false;
+  WriteSettings(PathIn("settings.xml"), settings);
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
+    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    dialog.OkButton->click();
+  });
+  Start();
+  const TLoginForm& login = *Windows().LoginForm;
+  EXPECT_FALSE(login.AutoLogin->isChecked());
+  EXPECT_FALSE(login.AutoSubmit->isChecked());
+  EXPECT_EQ(login.LoginHotkey->HotKey(), 49223);
+  EXPECT_FALSE(App().FirstTip);
+  // Unchanged, they are written back as read.
+  Main().BtnExit->click();
+  ASSERT_TRUE(Main().HasEnded());
+  const Settings written = WrittenSettings();
+  EXPECT_FALSE(written.QuickLoginEnabled);
+  EXPECT_FALSE(written.AutoSubmit);
+  EXPECT_EQ(written.QuickLoginHotkey, 49223);
+  EXPECT_FALSE(written.FirstTip);
+}
+
+TEST_F(WiringTest, ASettingsFileThatFailsPartWayKeepsTheValuesReadBeforeTheFault) {
+  Settings settings;
+  settings.QuickLoginEnabled = false;
+  settings.AutoSubmit = false;
+  std::string document = BuildSettingsDocument(settings);
+  const std::string hotkey = "\"" + std::to_string(settings.QuickLoginHotkey) + "\"";
+  const auto at = document.find(hotkey);
+  ASSERT_NE(at, std::string::npos) << document;
+  document.replace(at, hotkey.size(), "\"not a number\"");
+  {
+    std::ofstream out(PathIn("settings.xml"), std::ios::binary);
+    out << document;
+  }
+  Start();  // the error instead of the vault dialog
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  const TLoginForm& login = *Windows().LoginForm;
+  EXPECT_FALSE(login.AutoLogin->isChecked());  // read before the fault
+  EXPECT_TRUE(login.AutoSubmit->isChecked());  // after it: the default stays
+}
+
+TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
+  OpenVault();
+  Main().SelectNode(Find("Mail/Gmail"));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  Main().CopyName->click();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("alice"));
+  Main().CopyPassword->click();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("s3cret"));
+
+  ASSERT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
+  Main().RevealMouseDown();
+  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Normal);
+  Main().RevealMouseUp();
+  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
+
+  Main().TitleInfo->click();
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
+
+  // With a folder selected the buttons do nothing.
+  Main().SelectNode(Find("Shops"));
+  clipboard->setText(QStringLiteral("untouched"));
+  Main().CopyName->click();
+  EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
+}
+
+TEST_F(WiringTest, TrayExitEndsTheProgramAndWritesTheSettings) {
+  OpenVault();
+  std::filesystem::remove(PathIn("settings.xml"));
+  auto* tray = Main().findChild<TrayIcon*>();
+  ASSERT_TRUE(tray);
+  tray->Exit1->trigger();
+  EXPECT_TRUE(Main().HasEnded());
+  ASSERT_TRUE(std::filesystem::exists(PathIn("settings.xml")));
+  EXPECT_EQ(WrittenSettings().LastFile, vault_);
+}
+
+TEST_F(WiringTest, ClosingWithoutTheExitFlagOnlyPutsTheWindowAway) {
+  OpenVault();
+  Main().close();
+  EXPECT_FALSE(Main().HasEnded());
+  // No tray host offscreen: the window is minimised, never lost.
+  EXPECT_TRUE(Main().isMinimized() || Main().isHidden());
+  EXPECT_FALSE(Windows().TipForm->isVisible());
+}
+
+}  // namespace
+}  // namespace murokey::test

@@ -1,0 +1,468 @@
+// AES and the block modes against FIPS 197 and NIST SP 800-38A, the CBC
+// rule for a trailing partial block, the stream operations and the rules of
+// the cipher protocol.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/crypto/DCPbase64.h"
+#include "core/crypto/DCPrijndael.h"
+#include "Hex.h"
+
+namespace murokey {
+namespace {
+
+using test::Hex;
+using test::Unhex;
+
+// Sees the protected state the rules talk about.
+struct Probe : TDCP_rijndael {
+  using TDCP_rijndael::TDCP_rijndael;
+  std::string Iv() const { return Hex(IV, 16); }
+  std::string Chain() const { return Hex(ChainValue, 16); }
+  uint32_t RoundCount() const { return Rounds; }
+  bool KeysZero() const {
+    static const uint32_t zero[15][8] = {};
+    return std::memcmp(EncKeys, zero, sizeof zero) == 0 &&
+           std::memcmp(DecKeys, zero, sizeof zero) == 0;
+  }
+};
+
+const std::string kFF(32, 'f');
+
+std::string Crypt(TDCP_rijndael& c, bool encrypt, const std::string& in) {
+  std::string out(in.size(), '\0');
+  if (encrypt)
+    c.Encrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+  else
+    c.Decrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+  return out;
+}
+
+std::string Block(TDCP_rijndael& c, const std::string& in) {
+  std::string out(16, '\0');
+  c.EncryptBlock(in.data(), out.data());
+  return out;
+}
+
+void ExpectNotInitialized(const std::function<void()>& call) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception";
+  } catch (const EDCP_blockcipher& e) {
+    EXPECT_STREQ(e.what(), "Cipher not initialized");
+  }
+}
+
+TEST(Rijndael, Fips197AppendixC) {
+  const struct {
+    uint32_t bits;
+    uint32_t rounds;
+    const char* cipher;
+  } cases[] = {
+      {128, 10, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {192, 12, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+      {256, 14, "8ea2b7ca516745bfeafc49904b496089"},
+  };
+  const std::string key = Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const std::string plain = Unhex("00112233445566778899aabbccddeeff");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    Probe aes(nullptr);
+    aes.Init(key.data(), c.bits, nullptr);
+    EXPECT_EQ(aes.RoundCount(), c.rounds);
+    std::string enc = Block(aes, plain);
+    EXPECT_EQ(Hex(enc), c.cipher);
+    std::string dec(16, '\0');
+    aes.DecryptBlock(enc.data(), dec.data());
+    EXPECT_EQ(dec, plain);
+    aes.EncryptBlock(dec.data(), dec.data());  // in place
+    EXPECT_EQ(dec, enc);
+  }
+  EXPECT_TRUE(TDCP_rijndael::KnownAnswerTest());
+}
+
+const char kPlain[] =
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+const char kKey128[] = "2b7e151628aed2a6abf7158809cf4f3c";
+const char kIv[] = "000102030405060708090a0b0c0d0e0f";
+
+struct ModeVector {
+  const char* name;
+  TDCP_ciphermode mode;
+  const char* key;
+  const char* iv;
+  size_t bytes;  // of kPlain
+  const char* cipher;
+};
+
+const ModeVector kSp80038a[] = {
+    {"CBC-AES128", cmCBC, kKey128, kIv, 64,
+     "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+     "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+    {"CBC-AES192", cmCBC, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", kIv, 64,
+     "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a"
+     "571b242012fb7ae07fa9baac3df102e008b0e27988598881d920a9e64f5615cd"},
+    {"CFB8-AES128", cmCFB8bit, kKey128, kIv, 18, "3b79424c9c0dd436bace9e0ed4586a4f32b9"},
+    {"CFB128-AES128", cmCFBblock, kKey128, kIv, 64,
+     "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
+     "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"},
+    {"OFB-AES128", cmOFB, kKey128, kIv, 64,
+     "3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
+     "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e"},
+    {"CTR-AES128", cmCTR, kKey128, "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 64,
+     "874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
+     "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"},
+};
+
+// Each vector in one call, block by block over several calls (the chain
+// carries over), and in place.
+TEST(BlockModes, Sp80038aVectors) {
+  for (const ModeVector& v : kSp80038a) {
+    SCOPED_TRACE(v.name);
+    const std::string key = Unhex(v.key), iv = Unhex(v.iv);
+    const std::string plain = Unhex(kPlain).substr(0, v.bytes), cipher = Unhex(v.cipher);
+    const uint32_t bits = static_cast<uint32_t>(key.size() * 8);
+    TDCP_rijndael c(nullptr);
+    c.SetCipherMode(v.mode);
+
+    c.Init(key.data(), bits, iv.data());
+    EXPECT_EQ(Hex(Crypt(c, true, plain)), v.cipher);
+    c.Init(key.data(), bits, iv.data());
+    EXPECT_EQ(Crypt(c, false, cipher), plain);
+
+    c.Init(key.data(), bits, iv.data());
+    std::string pieces;
+    const size_t step = v.mode == cmCFB8bit ? 1 : 16;
+    for (size_t pos = 0; pos < plain.size(); pos += step)
+      pieces += Crypt(c, true, plain.substr(pos, step));
+    EXPECT_EQ(Hex(pieces), v.cipher);
+
+    c.Init(key.data(), bits, iv.data());
+    std::string buf = cipher;
+    c.Decrypt(buf.data(), buf.data(), static_cast<uint32_t>(buf.size()));
+    EXPECT_EQ(buf, plain);
+  }
+}
+
+// A trailing partial block is xored with E(chain value), in both directions.
+TEST(BlockModes, CbcTrailingPartialBlock) {
+  const std::string key = Unhex(kKey128), iv = Unhex(kIv);
+  const std::string msg = Unhex(kPlain).substr(0, 17);
+  TDCP_rijndael ref(nullptr);
+  ref.Init(key.data(), 128, iv.data());
+  const std::string eIv = Block(ref, iv);
+  std::string p1 = msg.substr(0, 16);
+  for (int i = 0; i < 16; ++i) p1[i] ^= iv[i];
+  const std::string c1 = Block(ref, p1);
+  const std::string eC1 = Block(ref, c1);
+
+  auto xorPrefix = [](std::string a, const std::string& b) {
+    for (size_t i = 0; i < a.size(); ++i) a[i] ^= b[i];
+    return a;
+  };
+  const struct {
+    size_t len;
+    std::string expected;
+  } cases[] = {
+      {13, xorPrefix(msg.substr(0, 13), eIv)},
+      {15, xorPrefix(msg.substr(0, 15), eIv)},
+      {16, c1},
+      {17, c1 + xorPrefix(msg.substr(16, 1), eC1)},
+  };
+  TDCP_rijndael c(nullptr);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.len);
+    c.Init(key.data(), 128, iv.data());
+    EXPECT_EQ(Hex(Crypt(c, true, msg.substr(0, k.len))), Hex(k.expected));
+    c.Init(key.data(), 128, iv.data());
+    EXPECT_EQ(Crypt(c, false, k.expected), msg.substr(0, k.len));
+  }
+}
+
+// Every mode returns the input for every length up to three blocks, and a
+// message split at block boundaries gives the same bytes as one call.
+TEST(BlockModes, RoundTripEveryLengthAndSplitCalls) {
+  const std::string key = Unhex("000102030405060708090a0b0c0d0e0f1011121314151617");
+  std::string msg;
+  for (int i = 0; i < 48; ++i) msg += static_cast<char>(i * 37 + 1);
+  TDCP_rijndael c(nullptr);
+  for (TDCP_ciphermode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    c.SetCipherMode(mode);
+    for (size_t len = 0; len <= msg.size(); ++len) {
+      const std::string m = msg.substr(0, len);
+      c.Init(key.data(), 192, nullptr);
+      const std::string enc = Crypt(c, true, m);
+      if (len >= 16) {
+        EXPECT_NE(enc, m);
+      }
+      c.Init(key.data(), 192, nullptr);
+      ASSERT_EQ(Crypt(c, false, enc), m) << "length " << len;
+      // Every call but the last must be whole blocks.
+      const size_t head = len % 16 == 0 && len > 0 ? len - 16 : len - len % 16;
+      c.Init(key.data(), 192, nullptr);
+      const std::string first = Crypt(c, true, m.substr(0, head));
+      EXPECT_EQ(first + Crypt(c, true, m.substr(head)), enc);
+    }
+  }
+}
+
+TEST(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
+  const std::string key = Unhex(kKey128);
+  const struct {
+    const char* iv;
+    const char* next;
+  } cases[] = {
+      {"000000000000000000000000000000ff", "00000000000000000000000000000100"},
+      {"0000000000000000000000000000fffe", "0000000000000000000000000000ffff"},
+      {"00ffffffffffffffffffffffffffffff", "01000000000000000000000000000000"},
+      {"ffffffffffffffffffffffffffffffff", "00000000000000000000000000000000"},
+  };
+  Probe c(nullptr);
+  c.SetCipherMode(cmCTR);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.iv);
+    const std::string iv = Unhex(k.iv);
+    c.Init(key.data(), 128, iv.data());
+    const std::string keystream = Block(c, iv);
+    const std::string zeros(5, '\0');
+    EXPECT_EQ(Crypt(c, true, zeros), keystream.substr(0, 5));  // a partial block counts too
+    EXPECT_EQ(c.Chain(), k.next);
+    c.Init(key.data(), 128, iv.data());
+    EXPECT_EQ(Crypt(c, false, zeros), keystream.substr(0, 5));  // decrypt is the same
+  }
+}
+
+TEST(Cipher, KeySizeRule) {
+  const std::string key = Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20");
+  Probe c(nullptr);
+  for (uint32_t bits : {0u, 2u, 6u, 130u, 260u}) {
+    SCOPED_TRACE(bits);
+    c.Init(key.data(), 128, nullptr);  // keyed before: the failed Init leaves it wiped
+    try {
+      c.Init(key.data(), bits, nullptr);
+      ADD_FAILURE() << "accepted";
+    } catch (const EDCP_cipher& e) {
+      EXPECT_STREQ(e.what(), "Invalid key size");
+    }
+    EXPECT_FALSE(c.Initialized());
+    EXPECT_EQ(c.Iv(), kFF);
+    EXPECT_TRUE(c.KeysZero());
+  }
+
+  // Accepted sizes act as the next standard AES key, zero padded; a
+  // trailing half byte is ignored.
+  const struct {
+    uint32_t bits;
+    uint32_t rounds;
+    uint32_t standardBits;
+    size_t usedBytes;
+  } accepted[] = {
+      {4, 10, 128, 0},    {12, 10, 128, 1},   {128, 10, 128, 16}, {132, 10, 128, 16},
+      {136, 12, 192, 17}, {160, 12, 192, 20}, {196, 12, 192, 24}, {200, 14, 256, 25},
+      {256, 14, 256, 32},
+  };
+  const std::string block = Unhex(kPlain).substr(0, 16);
+  for (const auto& a : accepted) {
+    SCOPED_TRACE(a.bits);
+    c.Init(key.data(), a.bits, nullptr);
+    EXPECT_EQ(c.RoundCount(), a.rounds);
+    std::string padded = key.substr(0, a.usedBytes);
+    padded.resize(a.standardBits / 8, '\0');
+    Probe ref(nullptr);
+    ref.Init(padded.data(), a.standardBits, nullptr);
+    EXPECT_EQ(Hex(Block(c, block)), Hex(Block(ref, block)));
+  }
+}
+
+TEST(Cipher, IvAndChainValue) {
+  const std::string key = Unhex(kKey128), iv = Unhex(kIv);
+  const std::string zero(16, '\0');
+  Probe c(nullptr), twin(nullptr);
+
+  // A null IV is the encryption of the zero block.
+  c.Init(key.data(), 128, nullptr);
+  const std::string eZero = Block(c, zero);
+  EXPECT_EQ(c.Iv(), Hex(eZero));
+  std::string cv(16, '\0');
+  c.GetChainValue(cv.data());
+  EXPECT_EQ(cv, eZero);
+  twin.Init(key.data(), 128, nullptr);
+  const std::string msg = Unhex(kPlain);
+  EXPECT_EQ(Crypt(c, true, msg), Crypt(twin, true, msg));
+
+  // The chain value follows the ciphertext; a 0-byte call changes nothing.
+  c.Init(key.data(), 128, iv.data());
+  c.GetChainValue(cv.data());
+  EXPECT_EQ(cv, iv);
+  const std::string c1 = Crypt(c, true, msg.substr(0, 16));
+  c.GetChainValue(cv.data());
+  EXPECT_EQ(cv, c1);
+  Crypt(c, true, "");
+  c.GetChainValue(cv.data());
+  EXPECT_EQ(cv, c1);
+  EXPECT_EQ(c.Iv(), Hex(iv));
+
+  // SetIV restarts the chain.
+  c.SetIV(iv.data());
+  EXPECT_EQ(Crypt(c, true, msg.substr(0, 16)), c1);
+  c.Reset();
+  c.GetChainValue(cv.data());
+  EXPECT_EQ(cv, iv);
+}
+
+TEST(Cipher, WipedObjectRejectsEveryOperation) {
+  const std::string key = Unhex(kKey128);
+  Probe fresh(nullptr), wiped(nullptr);
+  wiped.Init(key.data(), 128, nullptr);
+  wiped.SetCipherMode(cmOFB);
+  wiped.Wipe();
+  EXPECT_EQ(wiped.CipherMode(), cmOFB);  // the mode survives
+  for (Probe* c : {&fresh, &wiped}) {
+    EXPECT_FALSE(c->Initialized());
+    EXPECT_EQ(c->Iv(), kFF);
+    EXPECT_EQ(c->Chain(), kFF);
+    EXPECT_EQ(c->RoundCount(), 0u);
+    EXPECT_TRUE(c->KeysZero());
+    uint8_t buf[32] = {};
+    using Op = void (TDCP_blockcipher::*)(const void*, void*, uint32_t);
+    for (Op op : {&TDCP_blockcipher::Encrypt, &TDCP_blockcipher::Decrypt,
+                  &TDCP_blockcipher::EncryptCBC, &TDCP_blockcipher::DecryptCBC,
+                  &TDCP_blockcipher::EncryptCFB8bit, &TDCP_blockcipher::DecryptCFB8bit,
+                  &TDCP_blockcipher::EncryptCFBblock, &TDCP_blockcipher::DecryptCFBblock,
+                  &TDCP_blockcipher::EncryptOFB, &TDCP_blockcipher::DecryptOFB,
+                  &TDCP_blockcipher::EncryptCTR, &TDCP_blockcipher::DecryptCTR}) {
+      for (uint32_t n : {0u, 16u}) ExpectNotInitialized([&] { (c->*op)(buf, buf, n); });
+    }
+    ExpectNotInitialized([&] { c->EncryptBlock(buf, buf); });
+    ExpectNotInitialized([&] { c->DecryptBlock(buf, buf); });
+    ExpectNotInitialized([&] { c->Reset(); });
+    ExpectNotInitialized([&] { c->SetIV(buf); });
+    ExpectNotInitialized([&] { c->GetChainValue(buf); });
+    EXPECT_EQ(c->Chain(), kFF);  // nothing changed on the way
+  }
+  // The block cipher's error is also a cipher error.
+  EXPECT_THROW(fresh.Encrypt("", nullptr, 0), EDCP_cipher);
+}
+
+// The first round key is the key itself; destroying a keyed cipher must not
+// leave it in memory.
+TEST(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
+  const std::string key = "0123456789abcdefghijklmn";
+  alignas(TDCP_rijndael) unsigned char storage[sizeof(TDCP_rijndael)];
+  auto contains = [&] {
+    return std::string(reinterpret_cast<char*>(storage), sizeof storage).find(key.substr(0, 16)) !=
+           std::string::npos;
+  };
+  auto* c = new (storage) TDCP_rijndael(nullptr);
+  c->Init(key.data(), 192, nullptr);
+  ASSERT_TRUE(contains());
+  c->~TDCP_rijndael();
+  EXPECT_FALSE(contains());
+}
+
+TEST(Cipher, StreamsProcessInChunksLikeOneCall) {
+  const std::string key = Unhex("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c");
+  std::string msg(2 * 8192 + 5, '\0');
+  for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string iv = Unhex(kIv);
+
+  TDCP_rijndael c(nullptr);
+  c.Init(key.data(), 160, iv.data());
+  const std::string whole = Crypt(c, true, msg);
+
+  c.Init(key.data(), 160, iv.data());
+  TMemoryStream in("prefix" + msg), out;
+  in.SetPosition(6);  // streams are used from where they stand
+  out.WriteBuffer("hdr", 3);
+  EXPECT_EQ(c.EncryptStream(in, out, static_cast<uint32_t>(msg.size())), 16389u);
+  EXPECT_EQ(out.View().substr(3), whole);
+
+  c.Init(key.data(), 160, iv.data());
+  TMemoryStream back;
+  out.SetPosition(3);
+  EXPECT_EQ(c.DecryptStream(out, back, 16389), 16389u);
+  EXPECT_EQ(back.View(), msg);
+
+  // Short input: whatever is delivered is processed and counted.
+  c.Init(key.data(), 160, iv.data());
+  TMemoryStream shortIn(msg.substr(0, 100)), shortOut;
+  EXPECT_EQ(c.EncryptStream(shortIn, shortOut, 9000), 100u);
+  EXPECT_EQ(shortOut.Size(), 100);
+  EXPECT_EQ(shortOut.View().substr(0, 96), whole.substr(0, 96));
+
+  // A closed cipher: count 0 is harmless; otherwise the first chunk has been
+  // read, and nothing is written.
+  c.Wipe();
+  TMemoryStream src(msg), dst;
+  EXPECT_EQ(c.EncryptStream(src, dst, 0), 0u);
+  EXPECT_THROW(c.DecryptStream(src, dst, 100), EDCP_blockcipher);
+  EXPECT_EQ(src.Position(), 100);
+  EXPECT_EQ(dst.Size(), 0);
+}
+
+TEST(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
+  const std::string key = Unhex(kKey128), iv = Unhex(kIv);
+  const std::string msg = "attack at dawn, bring 17 bytes";
+  TDCP_rijndael c(nullptr), ref(nullptr);
+  c.SetCipherMode(cmCTR);
+  c.Init(key.data(), 128, iv.data());
+  ref.SetCipherMode(cmCFB8bit);
+  ref.Init(key.data(), 128, iv.data());
+  const std::string text = c.EncryptToBase64(msg);
+  EXPECT_EQ(text, Base64EncodeStr(Crypt(ref, true, msg)));
+  c.Init(key.data(), 128, iv.data());
+  EXPECT_EQ(c.DecryptFromBase64(text), msg);
+}
+
+TEST(Cipher, PropertyWritersAreIgnored) {
+  TDCP_rijndael c(nullptr);
+  c.SetId(1);
+  c.SetAlgorithm("Blowfish");
+  c.SetMaxKeySize(448);
+  c.SetBlockSize(64);
+  EXPECT_EQ(c.Id(), 9);
+  EXPECT_EQ(c.Algorithm(), "Rijndael");
+  EXPECT_EQ(c.MaxKeySize(), 256);
+  EXPECT_EQ(c.BlockSize(), 128);
+  EXPECT_EQ(c.CipherMode(), cmCBC);
+  const std::string key(33, 'k');
+  EXPECT_THROW(c.Init(key.data(), 264, nullptr), EDCP_cipher);  // still 256
+  EXPECT_TRUE(c.SelfTest());
+}
+
+TEST(Base64, Rfc4648Vectors) {
+  const struct {
+    const char* plain;
+    const char* text;
+  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(Base64EncodeStr(k.plain), k.text);
+    EXPECT_EQ(Base64DecodeStr(k.text), k.plain);
+  }
+  const std::string all = [] {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+    return s;
+  }();
+  EXPECT_EQ(Base64DecodeStr(Base64EncodeStr(all)), all);
+  EXPECT_EQ(Base64EncodeStr("\xfb\xff"), "+/8=");
+  for (const char* bad : {"Zg=", "Zg", "Z===", "Zm9v!A==", "Zh==", "Zm=v", "Zg==Zg==", "Zm9\n"}) {
+    SCOPED_TRACE(bad);
+    try {
+      Base64DecodeStr(bad);
+      ADD_FAILURE() << "accepted";
+    } catch (const EBase64& e) {
+      EXPECT_STREQ(e.what(), "Invalid Base64 text");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace murokey

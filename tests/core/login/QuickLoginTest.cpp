@@ -1,0 +1,173 @@
+// Quick login's rules without a window: matching a window title to a record,
+// the login script, and the hotkey value.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/login/QuickLogin.h"
+#include "core/login/sndkey32.h"
+#include "platform/Hotkey.h"
+#include "support/FakeKeyboard.h"
+#include "core/vault/VaultTree.h"
+
+namespace murokey {
+namespace {
+
+std::unique_ptr<TItem> Item(std::string name, std::string password) {
+  auto item = std::make_unique<TItem>();
+  item->Name = std::move(name);
+  item->Password = std::move(password);
+  return item;
+}
+
+// Folders and their record titles, in the order given (names chosen so that
+// the sorted order is the given one).
+struct VaultFixture {
+  VaultTree tree{Collator::ForLocale("root")};
+  Node* Add(const std::string& folder, const std::string& title) {
+    Node* f = nullptr;
+    for (int i = 0; i < tree.TopLevelCount(); ++i)
+      if (tree.TopLevel(i)->Text() == folder) f = tree.TopLevel(i);
+    if (!f) f = tree.AddFolder(folder);
+    return tree.AddRecord(f, title, Item("user-" + title, "pw-" + title));
+  }
+};
+
+std::string MatchTitle(const VaultTree& tree, const std::string& windowTitle) {
+  const Node* n = FindQuickLoginRecord(tree, windowTitle);
+  return n ? n->Text() : "<none>";
+}
+
+TEST(QuickLoginMatch, FirstRecordInTreeOrderWinsIgnoringAsciiCase) {
+  VaultFixture v;
+  v.Add("1 First", "mail");
+  v.Add("2 Second", "Example Mail");
+  EXPECT_EQ(MatchTitle(v.tree, "Account Login - Example Mail"), "mail");
+
+  VaultFixture swapped;
+  swapped.Add("1 First", "Example Mail");
+  swapped.Add("2 Second", "mail");
+  EXPECT_EQ(MatchTitle(swapped.tree, "Account Login - Example Mail"), "Example Mail");
+}
+
+TEST(QuickLoginMatch, Table) {
+  struct Case {
+    std::string record;
+    std::string window;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"gMail", "Inbox - GMAIL - Browser", true},
+      {"inbox - gmail - browser!", "Inbox - Gmail - Browser", false},  // longer than the title
+      {"", "Anything", false},                                         // empty never matches
+      {"", "", false},
+      {"x", "", false},
+      {"Login", "Login", true},                                        // whole title
+      {"n - B", "Login - Browser", true},                              // spans words
+      {"Caf\xC3\xA9", "Caf\xC3\xA9 Login", true},                       // non-ASCII: exact bytes
+      {"CAF\xC3\x89", "caf\xC3\xA9 login", false},                      // É is not é: no folding
+      {"caf\xC3\xA9", "CAF\xC3\xA9 LOGIN", true},                       // ASCII part folds
+      {"\xD6\xD0\xCE\xC4", "GBK \xD6\xD0\xCE\xC4 page", true},           // GBK bytes
+      {"\xD6\xD0\xCE\xC4", "GBK \xD6\xD0\xCE\xE4 page", false},
+      {"ab", "xa", false},  // first byte only at the end
+  };
+  for (const Case& c : cases) {
+    VaultFixture v;
+    v.Add("Folder", c.record);
+    EXPECT_EQ(FindQuickLoginRecord(v.tree, c.window) != nullptr, c.matches)
+        << "record '" << c.record << "' in window '" << c.window << "'";
+  }
+}
+
+TEST(QuickLoginMatch, RecordsOfEveryFolderAreSearchedInOrder) {
+  VaultFixture v;
+  v.Add("1 A", "alpha");
+  v.Add("1 A", "beta");
+  v.tree.AddFolder("2 Empty");
+  v.Add("3 C", "gamma");
+  v.Add("3 C", "alp");
+  EXPECT_EQ(MatchTitle(v.tree, "gamma beta"), "beta");
+  EXPECT_EQ(MatchTitle(v.tree, "GAMMA"), "gamma");
+  EXPECT_EQ(MatchTitle(v.tree, "alpine"), "alp");
+  EXPECT_EQ(MatchTitle(v.tree, "nothing here"), "<none>");
+  EXPECT_EQ(MatchTitle(VaultTree(Collator::ForLocale("root")), "gamma"), "<none>");
+}
+
+TEST(QuickLoginMatch, WindowTitleIsCutAt1023BytesAndAtZero) {
+  const std::string head(1015, '.');
+  VaultFixture v;
+  v.Add("F", "TAILWORD");  // bytes 1015..1022 of the title: still inside
+  EXPECT_EQ(MatchTitle(v.tree, head + "tailword"), "TAILWORD");
+  EXPECT_EQ(QuickLoginWindowTitle(head + "tailwordX").size(), 1023u);
+
+  VaultFixture past;
+  past.Add("F", "TAILWORDX");  // its last byte is the 1024th of the title
+  EXPECT_EQ(MatchTitle(past.tree, head + "tailwordX"), "<none>");
+
+  EXPECT_EQ(QuickLoginWindowTitle(std::string("Mail\0Secret", 11)), "Mail");
+  VaultFixture zero;
+  zero.Add("F", "Secret");
+  EXPECT_EQ(MatchTitle(zero.tree, std::string("Mail\0Secret", 11)), "<none>");
+}
+
+TEST(QuickLoginScript, FieldsAreEscapedSoTheyAreTypedAsWritten) {
+  struct Case {
+    std::string name, password, typed;
+  };
+  const std::vector<Case> cases = {
+      {"alice", "a+b{c%d", "alice\ta+b{c%d"},
+      {"bob", "x^(y)~z}", "bob\tx^(y)~z}"},
+      {"", "only-pw", "\tonly-pw"},
+      {"only-name", "", "only-name\t"},
+      {"Mixed Case", "P@ss W0rd!", "Mixed Case\tP@ss W0rd!"},
+  };
+  for (const Case& c : cases) {
+    const std::string script = LoginScript(TItem{"http://x", c.name, c.password, ""});
+    FakeKeyboard keyboard;
+    RecordingMessageSink messages;
+    EXPECT_TRUE(SendKeys(script, true, keyboard, messages)) << script;
+    EXPECT_EQ(keyboard.TypedText(), c.typed) << script;
+    EXPECT_TRUE(messages.Messages().empty()) << script;
+  }
+  EXPECT_EQ(LoginScript(TItem{"", "u+", "{", ""}), "u{+}{TAB}{{}");
+}
+
+TEST(QuickLoginHotkey, SplitAndMake) {
+  struct Case {
+    std::uint16_t value;
+    HotkeyParts parts;
+    unsigned modifiers;
+  };
+  const std::vector<Case> cases = {
+      {49222, {'F', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
+      {0xC04C, {'L', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
+      {0x2000 | 0x70, {0x70, true, false, false}, kHotkeyModShift},
+      {0xE000 | 0x1FFF, {0x1FFF, true, true, true},
+       kHotkeyModShift | kHotkeyModControl | kHotkeyModAlt},
+      {0x0041, {'A', false, false, false}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitHotkey(c.value), c.parts) << c.value;
+    EXPECT_EQ(MakeHotkey(c.parts), c.value) << c.value;
+    EXPECT_EQ(HotkeyModifiers(c.value), c.modifiers) << c.value;
+  }
+}
+
+TEST(QuickLoginHotkey, CompletionAddsCtrlAltToBareKeysAndShiftAlone) {
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> cases = {
+      {0x0046, 0xC046},           // F        -> Ctrl+Alt+F
+      {0x2046, 0xE046},           // Shift+F  -> Ctrl+Alt+Shift+F
+      {0x4046, 0x4046},           // Ctrl+F stays
+      {0x8046, 0x8046},           // Alt+F stays
+      {0x6046, 0x6046},           // Ctrl+Shift+F stays
+      {0xC046, 0xC046},
+      {0x0000, 0x0000},           // no key: nothing to complete
+      {0x2000, 0x2000},
+  };
+  for (const auto& [typed, completed] : cases) EXPECT_EQ(CompleteHotkey(typed), completed) << typed;
+}
+
+}  // namespace
+}  // namespace murokey

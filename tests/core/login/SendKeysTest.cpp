@@ -1,0 +1,351 @@
+// The keystroke script engine against the recording US keyboard.
+#include <clocale>
+#include <locale.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/login/sndkey32.h"
+#include "support/FakeKeyboard.h"
+#include "support/Process.h"
+
+namespace murokey {
+
+void PrintTo(const FakeKeyboard::Event& e, std::ostream* os) {
+  if (e.character) {
+    *os << "char U+" << std::hex << static_cast<unsigned>(e.character) << std::dec;
+  } else {
+    *os << "(vk " << int(e.vk) << ", scan 0x" << std::hex << int(e.scan) << std::dec << ", flags " << e.flags
+        << ")";
+  }
+}
+
+namespace {
+
+using Event = FakeKeyboard::Event;
+using Events = std::vector<Event>;
+
+constexpr std::uint8_t kShift = 16, kCtrl = 17, kAlt = 18, kTab = 9, kEnter = 13;
+
+unsigned Scan(std::uint8_t vk) { return FakeKeyboard().ScanCodeForKey(vk); }
+// A press and a release of a key outside the extended set.
+Event Down(std::uint8_t vk) { return {vk, static_cast<std::uint8_t>(Scan(vk)), 0, 0}; }
+Event Up(std::uint8_t vk) { return {vk, static_cast<std::uint8_t>(Scan(vk)), 2, 0}; }
+Events Tap(std::uint8_t vk) { return {Down(vk), Up(vk)}; }
+Events ShiftTap(std::uint8_t vk) { return {Down(kShift), Down(vk), Up(vk), Up(kShift)}; }
+Events Cat(std::initializer_list<Events> parts) {
+  Events all;
+  for (const Events& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+Events Repeat(const Events& e, int n) {
+  Events all;
+  for (int i = 0; i < n; ++i) all.insert(all.end(), e.begin(), e.end());
+  return all;
+}
+
+const std::string kNoClose = "SendKeys: No Close";
+const std::string kInvalidKeyName = "SendKeys: Invalid KeyName";
+const std::string kInvalidName = "SendKeys: Invalid Key Name";
+
+struct Case {
+  std::string script;
+  Events events;
+  std::vector<std::string> messages = {};
+  bool result = true;
+};
+
+// Names the case in test listings by its script, with bytes that would upset
+// a listing written as \xNN.
+void PrintTo(const Case& c, std::ostream* os) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *os << "script ";
+  for (const char ch : c.script) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && ch != ';' && ch != '"' && ch != '\\' && ch != '#') {
+      *os << ch;
+    } else {
+      *os << "\\x" << kHex[b >> 4] << kHex[b & 15];
+    }
+  }
+  if (c.script.empty()) *os << "(empty)";
+}
+
+class SendKeysTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SendKeysTable, SendsExactlyTheExpectedEvents) {
+  const Case& c = GetParam();
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  EXPECT_EQ(SendKeys(c.script, false, kb, sink), c.result);
+  EXPECT_EQ(kb.Events(), c.events);
+  EXPECT_EQ(sink.Messages(), c.messages);
+  EXPECT_EQ(kb.KeyboardStateWrites(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SendKeysTable,
+    ::testing::Values(
+        Case{"", {}, {}, false},
+        Case{"abc", Cat({Tap('A'), Tap('B'), Tap('C')})},
+        Case{"ABC", Cat({ShiftTap('A'), ShiftTap('B'), ShiftTap('C')})},
+        Case{"{TAB}", Tap(kTab)},
+        Case{"{tab}", Tap(kTab)},
+        Case{"{TAB 3}", Repeat(Tap(kTab), 3)},
+        Case{"{TAB 0}", {}},
+        Case{"{BACKSPACE}{BKSP}{BS}", Repeat(Tap(8), 3)},
+        Case{"{UP}", {{38, 0x48, 1, 0}, {38, 0x48, 3, 0}}},
+        Case{"{PGUP}{DEL}{INS}", {{33, 0x49, 1, 0}, {33, 0x49, 3, 0}, {46, 0x53, 1, 0}, {46, 0x53, 3, 0},
+                                  {45, 0x52, 1, 0}, {45, 0x52, 3, 0}}},
+        Case{"+(ab)c", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}, Tap('C')})},
+        Case{"^+a", Cat({{Down(kCtrl), Down(kShift)}, Tap('A'), {Up(kShift), Up(kCtrl)}})},
+        // The release order is Shift, Ctrl, Alt whatever the order of the prefixes.
+        Case{"%^+{F5}", Cat({{Down(kAlt), Down(kCtrl), Down(kShift)}, Tap(116), {Up(kShift), Up(kCtrl), Up(kAlt)}})},
+        // A character that needs Shift presses it again inside a Shift group.
+        Case{"+(A)", Cat({{Down(kShift)}, ShiftTap('A'), {Up(kShift)}})},
+        Case{"{{}", ShiftTap(219)},
+        Case{"{}}", ShiftTap(221)},
+        Case{"{TAB}}", ShiftTap(221)},
+        Case{"{{x", ShiftTap(219)},
+        Case{"}", ShiftTap(221)},
+        Case{"{a}{+}{~}{(}", Cat({ShiftTap('A'), ShiftTap(0xBB), ShiftTap(0xC0), ShiftTap('9')})},
+        Case{"~+~", Cat({Tap(kEnter), {Down(kShift)}, Tap(kEnter), {Up(kShift)}})},
+        Case{"a{b", Tap('A'), {kNoClose}, false},
+        Case{"{XYZ}q", Tap('Q'), {kInvalidName}},
+        Case{"{}", {}, {kInvalidName}},
+        Case{"{SCROLLLOCKSCROLLLOCKX}", {}, {kInvalidName}},
+        // Only the first 20 bytes count: the count is read as 1, the rest is dropped.
+        Case{"{TAB 0000000000000001XYZ}", Tap(kTab)},
+        Case{"{TAB 65537}", Tap(kTab)},
+        Case{"{TAB  +2}", Repeat(Tap(kTab), 2)},
+        Case{"{TAB -2147483648}", {}},
+        // The modifiers of the key code wrap all repeats.
+        Case{"{a 2}", Cat({{Down(kShift)}, Repeat(Tap('A'), 2), {Up(kShift)}})},
+        // A byte without a key shows its message and leaves the held Shift held.
+        Case{"+\x01" "a", Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}), {kInvalidKeyName}},
+        Case{"{\x01}", {}},
+        Case{std::string("ab\0c", 4), Cat({Tap('A'), Tap('B')})},
+        // Whatever the script leaves pressed is lifted before SendKeys returns.
+        Case{"+(ab", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}})},
+        Case{"^(a{b", Cat({{Down(kCtrl)}, Tap('A'), {Up(kCtrl)}}), {kNoClose}, false},
+        Case{"%{", {Down(kAlt), Up(kAlt)}, {kNoClose}, false}));
+
+TEST(SendKeys, MinusOneRepeatsSixtyFiveThousandFiveHundredThirtyFiveTimes) {
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys("{TAB -1}", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Repeat(Tap(kTab), 65535));
+}
+
+TEST(SendKeys, CountThatIsNoIntegerThrowsTheConversionErrorAfterReleasingModifiers) {
+  struct ErrorCase {
+    std::string script;
+    std::string message;
+    Events events;
+  };
+  const ErrorCase cases[] = {
+      {"{TAB x}", "'X' is not a valid integer value", {}},
+      {"{TAB }", "'' is not a valid integer value", {}},
+      {"{TAB 1 }", "'1 ' is not a valid integer value", {}},
+      {"{TAB 2147483648}", "'2147483648' is not a valid integer value", {}},
+      {"a^+{TAB -}b", "'-' is not a valid integer value",
+       Cat({Tap('A'), {Down(kCtrl), Down(kShift), Up(kShift), Up(kCtrl)}})},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakeKeyboard kb;
+    RecordingMessageSink sink;
+    try {
+      SendKeys(c.script, false, kb, sink);
+      ADD_FAILURE() << "no error";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(kb.Events(), c.events);
+    EXPECT_TRUE(sink.Messages().empty());
+  }
+}
+
+TEST(SendKeys, NumLockFlipsTheKeyboardStateOnceWithoutEvents) {
+  for (const std::string script : {"{NUMLOCK}", "{NUMLOCK 5}", "{numlock 0}"}) {
+    SCOPED_TRACE(script);
+    FakeKeyboard kb;
+    RecordingMessageSink sink;
+    kb.State()[65] = 0x81;  // the rest of the state is written back unchanged
+    EXPECT_TRUE(SendKeys(script, false, kb, sink));
+    EXPECT_TRUE(kb.Events().empty());
+    EXPECT_EQ(kb.KeyboardStateWrites(), 1);
+    EXPECT_EQ(kb.State()[144], 1);
+    EXPECT_EQ(kb.State()[65], 0x81);
+    EXPECT_TRUE(SendKeys(script, false, kb, sink));
+    EXPECT_EQ(kb.State()[144], 0);
+    EXPECT_TRUE(sink.Messages().empty());
+  }
+}
+
+TEST(SendKeys, NumLockWithModifiersPressesAndReleasesOnlyTheModifiers) {
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  kb.State()[144] = 0x81;  // on and down
+  EXPECT_TRUE(SendKeys("+{NUMLOCK}", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Events({Down(kShift), Up(kShift)}));
+  EXPECT_EQ(kb.State()[144], 0x80);
+}
+
+TEST(SendKeys, WaitDrainsAfterEveryEventAndOnlyThen) {
+  for (const bool wait : {false, true}) {
+    FakeKeyboard kb;
+    RecordingMessageSink sink;
+    EXPECT_TRUE(SendKeys("+(ab){TAB 2}~", wait, kb, sink));
+    ASSERT_EQ(kb.Events().size(), 12u);
+    EXPECT_EQ(kb.Drains(), wait ? 12 : 0);
+  }
+}
+
+TEST(KeyNameTable, HoldsTheFortyOneNames) {
+  const std::pair<const char*, int> names[] = {
+      {"BACKSPACE", 8}, {"BKSP", 8},       {"BREAK", 3},    {"BS", 8},     {"CAPSLOCK", 20},
+      {"CLEAR", 12},    {"DEL", 46},       {"DELETE", 46},  {"DOWN", 40},  {"END", 35},
+      {"ENTER", 13},    {"ESC", 27},       {"ESCAPE", 27},  {"F1", 112},   {"F2", 113},
+      {"F3", 114},      {"F4", 115},       {"F5", 116},     {"F6", 117},   {"F7", 118},
+      {"F8", 119},      {"F9", 120},       {"F10", 121},    {"F11", 122},  {"F12", 123},
+      {"F13", 124},     {"F14", 125},      {"F15", 126},    {"F16", 127},  {"HELP", 47},
+      {"HOME", 36},     {"INS", 45},       {"LEFT", 37},    {"NUMLOCK", 144}, {"PGDN", 34},
+      {"PGUP", 33},     {"PRTSC", 42},     {"RIGHT", 39},   {"SCROLLLOCK", 145}, {"TAB", 9},
+      {"UP", 38}};
+  static_assert(std::size(names) == 41);
+  for (const auto& [name, vk] : names) EXPECT_EQ(KeyNameToVirtualKey(name), vk) << name;
+  for (const char* other : {"", "tab", "TA", "TABS", "F17", "F0", "A", "PRINT", "ENTER "}) {
+    EXPECT_EQ(KeyNameToVirtualKey(other), 0xFFFF) << other;
+  }
+}
+
+// Switches this thread to a locale for the scope of a test.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(const char* name) : locale_(newlocale(LC_ALL_MASK, name, nullptr)) {
+    if (!locale_) throw std::runtime_error(std::string("locale ") + name + " is not installed");
+    previous_ = uselocale(locale_);
+  }
+  ~ThreadLocale() {
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+
+ private:
+  locale_t locale_;
+  locale_t previous_ = nullptr;
+};
+
+const std::string kZhong = "\xE4\xB8\xAD";    // U+4E2D
+const std::string kEAcute = "\xC3\xA9";       // U+00E9
+
+TEST(SendKeysMultibyte, TypesACharacterOfTheCodePageAsOneCharacter) {
+  ThreadLocale utf8("C.UTF-8");
+  FakeKeyboard kb;
+  kb.SetCanTypeCharacters(true);
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys("a" + kZhong + "+" + kEAcute + "b", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {Event{0, 0, 0, 0x4E2D}, Down(kShift), Event{0, 0, 0, 0xE9}, Up(kShift)},
+                              Tap('B')}));
+  EXPECT_TRUE(sink.Messages().empty());
+}
+
+TEST(SendKeysMultibyte, ShowsOneMessagePerCharacterTheKeyboardCannotType) {
+  ThreadLocale utf8("C.UTF-8");
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys("+" + kZhong + "a", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}));
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
+}
+
+TEST(SendKeysMultibyte, BytesThatFormNoCharacterOfTheLocaleStayBytes) {
+  // A stray continuation byte under UTF-8, and any high byte under the C locale.
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    ThreadLocale scoped(locale);
+    FakeKeyboard kb;
+    kb.SetCanTypeCharacters(true);
+    RecordingMessageSink sink;
+    const std::string script = std::string(locale) == "C" ? kZhong : "\xB8" "a";
+    EXPECT_TRUE(SendKeys(script, false, kb, sink));
+    EXPECT_EQ(sink.Messages(), std::vector<std::string>(std::string(locale) == "C" ? 3 : 1, kInvalidKeyName));
+  }
+}
+
+// Code page 936, from a GBK locale generated into a temporary folder. Its
+// double-byte characters may have a script byte ({ } ^ ~) as second byte.
+TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
+  char folder[] = "/tmp/murokey-gbk-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      unsetenv("LOCPATH");
+      std::filesystem::remove_all(folder);
+    }
+  } cleanup{folder};
+  using namespace std::chrono_literals;
+  const auto made = test::RunClient({"localedef", "-i", "zh_CN", "-f", "GBK", cleanup.folder + "/zh_CN.GBK"}, 120s);
+  ASSERT_EQ(made.exitStatus, 0) << "cannot generate a GBK locale with localedef (needs the locales package):\n"
+                                << made.out << made.err;
+  ASSERT_EQ(setenv("LOCPATH", folder, 1), 0);
+  ThreadLocale gbk("zh_CN.GBK");
+
+  const std::string yi = "\x81\x7B";     // U+4E84, second byte "{"
+  const std::string ge = "\x81\x7D";     // U+4E87, second byte "}"
+  const std::string zhong = "\xD6\xD0";  // U+4E2D
+  const std::string text = "a" + yi + "{b}" + zhong + ge;
+  EXPECT_EQ(EscapeForSendKeys(text), "a" + yi + "{{}b{}}" + zhong + ge);
+
+  FakeKeyboard kb;
+  kb.SetCanTypeCharacters(true);
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", false, kb, sink));
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {Event{0, 0, 0, 0x4E84}}, ShiftTap(219), Tap('B'), ShiftTap(221),
+                              {Event{0, 0, 0, 0x4E2D}, Event{0, 0, 0, 0x4E87}}, Tap(kTab)}));
+  EXPECT_TRUE(sink.Messages().empty());
+
+  // A keyboard that cannot type it: one message for the character, and its
+  // "{" opens no braced item.
+  FakeKeyboard plain;
+  EXPECT_TRUE(SendKeys(yi + "x", false, plain, sink));
+  EXPECT_EQ(plain.Events(), Tap('X'));
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
+}
+
+TEST(EscapeForSendKeys, WrapsTheScriptCharacters) {
+  EXPECT_EQ(EscapeForSendKeys("a+b^c%d~e(f)g{h}i"), "a{+}b{^}c{%}d{~}e{(}f{)}g{{}h{}}i");
+  EXPECT_EQ(EscapeForSendKeys(""), "");
+}
+
+TEST(EscapeForSendKeys, RoundTripTypesTheTextAsWritten) {
+  ThreadLocale utf8("C.UTF-8");
+  const std::string texts[] = {
+      "p+a^s%s~w(o)r{d}!",
+      "}{{}}{",
+      "((++))~~",
+      "Aa1!@#$%^&*()_+-=[]{}\\|;:'\",.<>/?`~ ",
+      "user " + kZhong + "+" + kEAcute,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    FakeKeyboard kb;
+    kb.SetCanTypeCharacters(true);
+    RecordingMessageSink sink;
+    EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", true, kb, sink));
+    EXPECT_EQ(kb.TypedText(), text + "\t");
+    EXPECT_TRUE(sink.Messages().empty());
+    EXPECT_EQ(kb.GetKeyboardState()[16] & 0x80, 0);  // no Shift left down
+  }
+}
+
+}  // namespace
+}  // namespace murokey

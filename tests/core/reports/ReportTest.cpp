@@ -1,0 +1,199 @@
+#include "core/reports/Report.h"
+
+#include <langinfo.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "support/TreeBuilder.h"
+
+namespace murokey {
+namespace {
+
+using test::MakeTree;
+using test::TempDir;
+
+extern "C" char** environ;
+
+// Runs a program (looked up in PATH) to its end; its exit status, or -1.
+int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The labels of the file, spelled out byte for byte (UTF-8).
+const std::string kTitle = "  \xE6\xA0\x87\xE9\xA2\x98     : ";     // 标题
+const std::string kUrl = "  \xE7\xBD\x91\xE5\x9D\x80     : ";       // 网址
+const std::string kName = "  \xE7\x94\xA8\xE6\x88\xB7\xE5\x90\x8D : ";  // 用户名
+const std::string kPassword = "  \xE5\xAF\x86\xE7\xA0\x81  : ";     // 密码
+const std::string kNote = "  \xE8\xAF\xB4\xE6\x98\x8E      : ";     // 说明
+
+// The report starts under the C or a UTF-8 locale, where the code page is UTF-8.
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(std::setlocale(LC_ALL, "C.UTF-8")) << "no C.UTF-8 locale"; }
+  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(ReportTest, OneFolderOneRecordIsNineLines) {
+  auto tree = MakeTree({{"Web", {{"Mail", "https://mail.example", "alice", "pw1", "hi"}}}});
+  const std::string expected = "\r\n"
+                               "[Web]\r\n"
+                               "\r\n" +
+                               kTitle + "Mail\r\n" + kUrl + "https://mail.example\r\n" + kName +
+                               "alice\r\n" + kPassword + "pw1\r\n" + kNote + "hi\r\n" + "\r\n";
+  EXPECT_EQ(ReportText(*tree), expected);
+}
+
+TEST_F(ReportTest, FoldersRecordsEmptyFieldsAndNotes) {
+  // Folders come in sorted order whatever the order of adding; Empty is left out.
+  auto tree = MakeTree({
+      {"Shops", {{"Zoo", "", "", "", ""}}},
+      {"Empty", {}},
+      {"Banks", {{"B2", "u2", "n2", "p2", "line one\r\nline two"}, {"B1", "u1", "n1", "p1", ""}}},
+  });
+  const std::string expected = "\r\n[Banks]\r\n\r\n" +
+                               kTitle + "B1\r\n" + kUrl + "u1\r\n" + kName + "n1\r\n" +
+                               kPassword + "p1\r\n" + kNote + "\r\n\r\n" +
+                               kTitle + "B2\r\n" + kUrl + "u2\r\n" + kName + "n2\r\n" +
+                               kPassword + "p2\r\n" + kNote + "line one\r\nline two\r\n\r\n" +
+                               "\r\n[Shops]\r\n\r\n" +
+                               kTitle + "Zoo\r\n" + kUrl + "\r\n" + kName + "\r\n" +
+                               kPassword + "\r\n" + kNote + "\r\n\r\n";
+  EXPECT_EQ(ReportText(*tree), expected);
+}
+
+TEST_F(ReportTest, EmptyFoldersGiveNoLinesAtAll) {
+  auto tree = MakeTree({{"A", {}}, {"B", {}}});
+  EXPECT_EQ(ReportText(*tree), "");
+  EXPECT_TRUE(ReportLines(*tree, ReportLayout::Printout).empty());
+  TempDir dir;
+  CreateReport(*tree, dir / "Report.txt");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "Report.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(ReportTest, PrintoutDiffersOnlyInTheTitleAndUrlLabels) {
+  auto tree = MakeTree({{"F", {{"T", "U", "N", "P", "X"}}}});
+  const std::vector<std::string> file = ReportLines(*tree, ReportLayout::File);
+  const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);
+  const std::vector<std::string> expected = {
+      "", "[F]", "",
+      "  \xE6\xA0\x87\xE9\xA2\x98    : T",       // four spaces
+      "  \xE7\xBD\x91\xE5\x9D\x80      : U",     // six spaces
+      kName + "N", kPassword + "P", kNote + "X", ""};
+  EXPECT_EQ(print, expected);
+  ASSERT_EQ(file.size(), print.size());
+  for (size_t i = 0; i < file.size(); ++i) {
+    EXPECT_EQ(file[i] == print[i], i != 3 && i != 4) << "line " << i;
+  }
+}
+
+TEST_F(ReportTest, CreateReportWritesTheTextPrivately) {
+  auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
+  TempDir dir;
+  const std::string path = dir / "Report.txt";
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << std::string(5000, 'x');  // longer than the report: must be truncated
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  CreateReport(*tree, path);
+  EXPECT_EQ(ReadFile(path), ReportText(*tree));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  const std::string fresh = dir / "new.txt";
+  const mode_t old = ::umask(0);  // even a permissive umask gives 0600
+  CreateReport(*tree, fresh);
+  ::umask(old);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ReportTest, FailuresNameTheFileAndTheReason) {
+  auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
+  TempDir dir;
+  {
+    std::ofstream notADirectory(dir / "file");
+  }
+  struct Case {
+    std::string path;
+    std::string step;
+    int error;
+  };
+  // Paths that fail for root as well: a file standing where a folder should
+  // be, and a device that is always full.
+  const Case cases[] = {
+      {dir / "file/Report.txt", "Cannot create", ENOTDIR},
+      {dir / "missing/Report.txt", "Cannot create", ENOENT},
+      {"/dev/full", "Cannot write", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    try {
+      CreateReport(*tree, c.path);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const ReportError& e) {
+      EXPECT_EQ(e.step(), c.step) << c.path;
+      EXPECT_EQ(e.error(), c.error) << c.path;
+      EXPECT_EQ(std::string(e.what()), c.step + " " + c.path + ": " + std::strerror(c.error));
+    }
+  }
+}
+
+// Under a GBK locale the labels are written in GBK, and the values pass
+// through as the bytes they are.
+TEST_F(ReportTest, LabelsFollowTheCodePage) {
+  TempDir dir;
+  const int made = RunProgram({"localedef", "-c", "-i", "zh_CN", "-f", "GBK", dir / "zh_CN.GBK"});
+  ASSERT_TRUE(std::ifstream(dir / "zh_CN.GBK/LC_CTYPE").good())
+      << "localedef could not make a GBK locale (exit status " << made
+      << "; it needs the locales package's zh_CN and GBK sources)";
+  ASSERT_EQ(::setenv("LOCPATH", dir.path().c_str(), 1), 0);
+  const char* set = std::setlocale(LC_ALL, "zh_CN.GBK");
+  ::unsetenv("LOCPATH");
+  ASSERT_NE(set, nullptr) << "the GBK locale made by localedef does not load";
+  ASSERT_STREQ(nl_langinfo(CODESET), "GBK");
+
+  const std::string folder = "\xCD\xF8\xD5\xBE";  // 网站 in GBK
+  const std::string title = "\xD3\xCA\xCF\xE4";   // 邮箱 in GBK
+  auto tree = MakeTree({{folder, {{title, "u", "n", "p", "x"}}}});
+  const std::string expected = "\r\n[" + folder + "]\r\n\r\n" +
+                               "  \xB1\xEA\xCC\xE2     : " + title + "\r\n" +  // 标题
+                               "  \xCD\xF8\xD6\xB7     : u\r\n" +              // 网址
+                               "  \xD3\xC3\xBB\xA7\xC3\xFB : n\r\n" +          // 用户名
+                               "  \xC3\xDC\xC2\xEB  : p\r\n" +                  // 密码
+                               "  \xCB\xB5\xC3\xF7      : x\r\n" +              // 说明
+                               "\r\n";
+  EXPECT_EQ(ReportText(*tree), expected);
+  const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);
+  ASSERT_EQ(print.size(), 9u);
+  EXPECT_EQ(print[3], "  \xB1\xEA\xCC\xE2    : " + title);
+  EXPECT_EQ(print[4], "  \xCD\xF8\xD6\xB7      : u");
+}
+
+}  // namespace
+}  // namespace murokey

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "core/vault/CodePage.h"
+#include "core/vault/RecordRules.h"
+#include "core/vault/VaultFile.h"
+#include "support/VaultTestSupport.h"
+
+namespace murokey {
+namespace {
+
+using test::TempDir;
+
+// "中文" and friends, written as UTF-8 bytes.
+const std::string kZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";   // 中文
+const std::string kZhong = "\xE4\xB8\xAD";                  // 中
+const std::string kGbkZhongWen = "\xD6\xD0\xCE\xC4";        // 中文 in GBK
+
+TEST(CodePage, Utf8LocalePassesTextThroughAndCountsUtf8Bytes) {
+  test::UseUtf8Locale();
+  EXPECT_TRUE(SystemCodePageIsUtf8());
+  EXPECT_EQ(ToUtf8(kZhongWen), kZhongWen);
+  EXPECT_EQ(FromUtf8(kZhongWen), kZhongWen);
+  // Bytes that are not UTF-8 cannot be written as XML: they are replaced.
+  EXPECT_EQ(ToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(FromUtf8("a\xC3" "b"), "a?b");
+  // Two Chinese characters are six bytes here, so they make a long enough password; one is not.
+  EXPECT_EQ(CheckNewVaultPassword(kZhongWen, kZhongWen), PasswordCheck::Ok);
+  EXPECT_EQ(CheckNewVaultPassword(kZhong, kZhong), PasswordCheck::TooShort);
+}
+
+TEST(CodePage, TheCLocaleIsReadAsUtf8) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(SystemCodeSet(), "UTF-8");
+  EXPECT_EQ(FromUtf8(kZhongWen), kZhongWen);
+}
+
+// Code page 936: a GBK locale generated into the test's own folder.
+class GbkCodePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = "localedef -i zh_CN -f GBK '" + (dir_ / "zh_CN.GBK") + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    ASSERT_EQ(rc, 0) << "cannot generate a GBK locale with `" << command
+                     << "` (needs localedef and the locales package)";
+    ASSERT_EQ(setenv("LOCPATH", dir_.path().c_str(), 1), 0);
+    ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr) << "the generated GBK locale does not load";
+    ASSERT_EQ(SystemCodeSet(), "GBK");
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    unsetenv("LOCPATH");
+  }
+  TempDir dir_;
+};
+
+TEST_F(GbkCodePage, ByteLengthsFollowTheCodePage) {
+  EXPECT_FALSE(SystemCodePageIsUtf8());
+  const std::string local = FromUtf8(kZhongWen);
+  EXPECT_EQ(local, kGbkZhongWen);
+  EXPECT_EQ(ToUtf8(local), kZhongWen);
+  // Two Chinese characters are four bytes: just long enough; one is two.
+  EXPECT_EQ(CheckNewVaultPassword(local, local), PasswordCheck::Ok);
+  EXPECT_EQ(CheckNewVaultPassword(FromUtf8(kZhong), FromUtf8(kZhong)), PasswordCheck::TooShort);
+  EXPECT_EQ(CheckPasswordChange("old", "old", FromUtf8(kZhong) + "a", FromUtf8(kZhong) + "a"),
+            PasswordCheck::TooShort);
+  // Characters GBK cannot hold are lost on reading.
+  EXPECT_EQ(FromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(FromUtf8("\xE0\xB8\x81t\xE0\xB8\x81"), "?t?");  // nor is Thai
+  // A GBK byte sequence cut short.
+  EXPECT_EQ(ToUtf8("ab\xD6"), "ab\xEF\xBF\xBD");
+}
+
+TEST_F(GbkCodePage, KeyDigestOfAChinesePasswordDependsOnTheCodePage) {
+  const VaultKey key = test::TestKey();
+  const std::string password = kZhongWen + "123";
+  const auto utf8Digest = VaultKeyDigest(password, key);  // the bytes a UTF-8 system holds
+  const auto gbkDigest = VaultKeyDigest(FromUtf8(password), key);
+  EXPECT_NE(utf8Digest, gbkDigest);
+
+  // The document is UTF-8 whatever the code page; reading gives code page text back.
+  VaultTree tree(test::RootCollator());
+  Node* f = tree.AddFolder(FromUtf8(kZhongWen));
+  tree.AddRecord(f, FromUtf8(kZhong), test::Item("", FromUtf8(kZhongWen), "", ""));
+  const std::string document = BuildDocument(tree);
+  EXPECT_NE(document.find("Name=\"" + kZhongWen + "\" Expand"), std::string::npos);
+  const std::string path = dir_ / "v.vorq";
+  SaveDB(tree, path, FromUtf8(password), key);
+  VaultTree loaded(test::RootCollator());
+  EXPECT_FALSE(OpenVault(path, password, loaded, key));  // UTF-8 bytes of the same password
+  ASSERT_TRUE(OpenVault(path, FromUtf8(password), loaded, key));
+  EXPECT_EQ(test::Dump(loaded), test::Dump(tree));
+  EXPECT_EQ(loaded.TopLevel(0)->Text(), kGbkZhongWen);
+}
+
+TEST(RecordRules, NewRecordUrlFollowsTheFolderName) {
+  test::UseUtf8Locale();
+  const std::pair<std::string, std::string> cases[] = {
+      {"FTP Accounts", "ftp://"},       {"my ftp stuff", "ftp://"},
+      {"FTP \xE5\xB8\x90\xE5\x8F\xB7", "ftp://"},  // FTP 帐号
+      {"Local Applications", "n/a"},    {"LOCAL applications", "n/a"},
+      {"Local Applications 2", "http://"}, {"Web Mail Sites", "http://"},
+      {"", "http://"},                  {"\xE6\x9C\xAC\xE5\x9C\xB0\xE5\xBA\x94\xE7\x94\xA8\xE7\xA8\x8B\xE5\xBA\x8F", "http://"},
+  };
+  for (const auto& [folder, url] : cases) EXPECT_EQ(NewRecordUrl(folder), url) << folder;
+  EXPECT_EQ(AsciiUpper("aBz\xC3\xA9-ftp"), "ABZ\xC3\xA9-FTP");
+}
+
+TEST(RecordRules, PasswordChecksRunInOrder) {
+  struct Case {
+    const char* typedOld;
+    const char* newPw;
+    const char* confirm;
+    PasswordCheck expected;
+  };
+  const Case cases[] = {
+      {"wrong", "abc", "abd", PasswordCheck::WrongOld},  // reported even with other faults
+      {"master", "abc", "abd", PasswordCheck::Mismatch},
+      {"master", "abc", "abc", PasswordCheck::TooShort},
+      {"master", "abcd", "abcd", PasswordCheck::Ok},
+      {"master", "master", "master", PasswordCheck::Ok},  // the same password again is fine
+      {"Master", "abcd", "abcd", PasswordCheck::WrongOld},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckPasswordChange(c.typedOld, "master", c.newPw, c.confirm), c.expected) << c.typedOld;
+  }
+  EXPECT_EQ(CheckNewVaultPassword("ab", "abc"), PasswordCheck::Mismatch);
+  EXPECT_EQ(CheckNewVaultPassword("abc", "abc"), PasswordCheck::TooShort);
+  EXPECT_EQ(CheckNewVaultPassword("", ""), PasswordCheck::TooShort);
+  EXPECT_EQ(CheckNewVaultPassword("abcd", "abcd"), PasswordCheck::Ok);
+}
+
+}  // namespace
+}  // namespace murokey

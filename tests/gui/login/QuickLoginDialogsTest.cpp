@@ -1,0 +1,609 @@
+// The quick-login dialogs, the hotkey controller and the record buttons,
+// driven through their widgets against the fake desktop and keyboard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/EngineMessageBox.h"
+#include "gui/login/HotkeyEdit.h"
+#include "gui/login/LoginUnit.h"
+#include "core/login/QuickLogin.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/RecordActions.h"
+#include "gui/login/SelectUnit.h"
+#include "platform/Hotkey.h"
+#include "support/FakeDesktop.h"
+#include "support/FakeKeyboard.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultTree.h"
+
+namespace murokey {
+namespace {
+
+constexpr unsigned kCtrlAlt = kHotkeyModControl | kHotkeyModAlt;
+
+std::unique_ptr<TItem> Item(std::string name, std::string password, std::string url = "") {
+  auto item = std::make_unique<TItem>();
+  item->URL = std::move(url);
+  item->Name = std::move(name);
+  item->Password = std::move(password);
+  return item;
+}
+
+// A small vault: "1 Mail" with two records, "2 Empty" without, "3 Shop" with one.
+struct SmallVault {
+  VaultTree tree{Collator::ForLocale("root")};
+  Node* mail;
+  Node* work;
+  Node* shop;
+  SmallVault() {
+    Node* f1 = tree.AddFolder("1 Mail");
+    tree.AddFolder("2 Empty");
+    Node* f3 = tree.AddFolder("3 Shop");
+    mail = tree.AddRecord(f1, "Example Mail", Item("alice", "a+b{c%d"));
+    work = tree.AddRecord(f1, "Work", Item("bob", "pw(1)"));
+    shop = tree.AddRecord(f3, "Shop", Item("carol", "s~^x"));
+  }
+};
+
+// ---------------------------------------------------------------- TLoginForm
+
+TEST(LoginForm, LayoutAndTexts) {
+  FakeDesktop desktop;
+  TLoginForm form(desktop);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录"));
+  EXPECT_EQ(form.size(), QSize(392, 266));
+  struct Expect {
+    QWidget* widget;
+    QRect geometry;
+  };
+  for (const Expect& e : std::vector<Expect>{{form.AutoLogin, {16, 62, 153, 17}},
+                                            {form.LoginHotkey, {184, 60, 121, 21}},
+                                            {form.AutoSubmit, {16, 214, 177, 17}},
+                                            {form.Label1, {16, 16, 364, 26}},
+                                            {form.Label8, {16, 170, 358, 39}}})
+    EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
+  EXPECT_EQ(form.Label2->text(), QStringLiteral("第一步:"));
+  EXPECT_EQ(form.Label3->text(), QStringLiteral("第二步:"));
+  EXPECT_EQ(form.Label6->text(), QStringLiteral("第三步:"));
+  EXPECT_EQ(form.Label7->text(), QStringLiteral("第四步:"));
+  EXPECT_EQ(form.Label4->text(), QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
+  EXPECT_EQ(form.Label5->text(), QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
+  EXPECT_TRUE(form.Label8->text().startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
+  EXPECT_EQ(form.Label8->text().count(QLatin1Char('\n')), 2);
+  EXPECT_EQ(form.Label2->pos(), QPoint(16, 44));
+  EXPECT_EQ(form.Label7->pos(), QPoint(16, 152));
+  EXPECT_EQ(form.AutoLogin->text(), QStringLiteral("启用自动登录热键"));
+  EXPECT_EQ(form.AutoSubmit->text(), QStringLiteral("自动提交登录表格"));
+  EXPECT_EQ(form.RzDialogButtons1->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(form.RzDialogButtons1->button(QDialogButtonBox::Cancel)->text(),
+            QStringLiteral("取消"));
+  EXPECT_TRUE(form.RzDialogButtons1->button(QDialogButtonBox::Ok)->isDefault());
+  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + F"));
+}
+
+TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
+  FakeDesktop desktop;
+  {
+    TLoginForm form(desktop);
+    EXPECT_TRUE(desktop.Atoms().count("Murokey"));
+    EXPECT_TRUE(form.AutoLogin->isChecked());
+    EXPECT_TRUE(form.AutoSubmit->isChecked());
+    EXPECT_EQ(form.QuickLoginHotkey(), 49222);
+    const auto* reg = desktop.Registered(form.HotkeyIdentifier());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(*reg, (FakeDesktop::Registration{kCtrlAlt, 'F'}));
+  }
+  // Destroying the form frees the hotkey and the atom.
+  EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
+  EXPECT_TRUE(desktop.Atoms().empty());
+}
+
+TEST(LoginForm, CheckBoxesDriveTheRegistration) {
+  FakeDesktop desktop;
+  TLoginForm form(desktop);
+  const auto id = form.HotkeyIdentifier();
+
+  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);  // untick: freed at once
+  EXPECT_FALSE(form.AutoLogin->isChecked());
+  EXPECT_EQ(desktop.Registered(id), nullptr);
+
+  desktop.ClearCalls();
+  QTest::mouseClick(form.AutoSubmit, Qt::LeftButton);  // while off: stays free
+  EXPECT_EQ(desktop.Registered(id), nullptr);
+  EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"unregister"});
+
+  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);  // tick: registers the shown value
+  ASSERT_NE(desktop.Registered(id), nullptr);
+  EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'F'}));
+
+  desktop.ClearCalls();
+  QTest::mouseClick(form.AutoSubmit, Qt::LeftButton);  // toggling re-registers
+  EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register 3 70 ok"}));
+  EXPECT_TRUE(desktop.Press(kCtrlAlt, 'F'));
+}
+
+TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
+  FakeDesktop desktop;
+  TLoginForm form(desktop);
+  const auto id = form.HotkeyIdentifier();
+  form.show();
+  form.LoginHotkey->setFocus();
+
+  QTest::keyClick(form.LoginHotkey, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(form.QuickLoginHotkey(), 0xC04C);
+  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + L"));
+  EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
+  EXPECT_TRUE(desktop.Press(kCtrlAlt, 'L'));
+
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    std::uint16_t value;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {Qt::Key_K, Qt::NoModifier, 0xC04B, "Ctrl + Alt + K"},                   // completed
+      {Qt::Key_K, Qt::ShiftModifier, 0xE04B, "Ctrl + Shift + Alt + K"},        // Shift alone
+      {Qt::Key_F5, Qt::ControlModifier, 0x4074, "Ctrl + F5"},                  // kept
+      {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 0x6031, "Ctrl + Shift + 1"},
+      {Qt::Key_Home, Qt::AltModifier, 0x8024, "Alt + Home"},
+      {Qt::Key_7, Qt::ControlModifier | Qt::AltModifier, 0xC037, "Ctrl + Alt + 7"},
+  };
+  for (const Case& c : cases) {
+    QTest::keyClick(form.LoginHotkey, c.key, c.mods);
+    EXPECT_EQ(form.QuickLoginHotkey(), c.value) << c.text.toStdString();
+    EXPECT_EQ(form.LoginHotkey->text(), c.text);
+    const auto* reg = desktop.Registered(id);
+    ASSERT_NE(reg, nullptr) << c.text.toStdString();
+    EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.value), SplitHotkey(c.value).vk}));
+  }
+
+  // A change with AutoLogin off registers all the same.
+  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);
+  EXPECT_EQ(desktop.Registered(id), nullptr);
+  QTest::keyClick(form.LoginHotkey, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_NE(desktop.Registered(id), nullptr);
+  EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'M'}));
+}
+
+TEST(LoginForm, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
+  FakeDesktop desktop;
+  TLoginForm form(desktop);
+  int changes = 0;
+  QObject::connect(form.LoginHotkey, &HotkeyEdit::hotkeyChanged, [&] { ++changes; });
+  desktop.ClearCalls();
+  form.LoginHotkey->SetHotKey(0xC04C);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(desktop.Calls().empty());
+
+  desktop.TakeCombination(kCtrlAlt, 'P');
+  form.show();
+  QTest::keyClick(form.LoginHotkey, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + P"));
+  EXPECT_TRUE(form.AutoLogin->isChecked());
+  EXPECT_EQ(desktop.Registered(form.HotkeyIdentifier()), nullptr);
+  EXPECT_EQ(desktop.Calls().back(), "register 3 80 taken");
+}
+
+TEST(LoginForm, SettingsRoundTripThroughTheFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath(QStringLiteral("settings.xml")).toStdString();
+
+  struct Case {
+    bool enabled;
+    std::uint16_t hotkey;
+    bool submit;
+  };
+  for (const Case& c : std::vector<Case>{{false, 0xC04C, false}, {true, 0x4074, false},
+                                         {true, 49222, true}}) {
+    FakeDesktop desktop;
+    Settings written;
+    {
+      TLoginForm form(desktop);
+      Settings in;
+      in.QuickLoginEnabled = c.enabled;
+      in.QuickLoginHotkey = c.hotkey;
+      in.AutoSubmit = c.submit;
+      form.ApplySettings(in);
+      EXPECT_EQ(form.AutoLogin->isChecked(), c.enabled);
+      EXPECT_EQ(form.AutoSubmit->isChecked(), c.submit);
+      EXPECT_EQ(form.LoginHotkey->HotKey(), c.hotkey);
+      // The registration follows the restored values.
+      const auto* reg = desktop.Registered(form.HotkeyIdentifier());
+      if (c.enabled) {
+        ASSERT_NE(reg, nullptr);
+        EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.hotkey),
+                                                   SplitHotkey(c.hotkey).vk}));
+      } else {
+        EXPECT_EQ(reg, nullptr);
+      }
+      form.StoreSettings(written);
+    }
+    WriteSettings(path, written);
+    Settings read;
+    read.QuickLoginEnabled = !c.enabled;
+    read.QuickLoginHotkey = 1;
+    read.AutoSubmit = !c.submit;
+    ReadSettings(path, read);
+    EXPECT_EQ(read.QuickLoginEnabled, c.enabled);
+    EXPECT_EQ(read.QuickLoginHotkey, c.hotkey);
+    EXPECT_EQ(read.AutoSubmit, c.submit);
+  }
+}
+
+// --------------------------------------------------------------- TSelectForm
+
+TEST(SelectForm, OneGroupPerFolderWithRecords) {
+  SmallVault v;
+  QPixmap picture(16, 16);
+  picture.fill(Qt::red);
+  TSelectForm form{QIcon(picture)};
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录 - 手动选择"));
+  EXPECT_EQ(form.size(), QSize(390, 264));
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(form.Label1->text(), QStringLiteral("记录无法找到.请选择手动操作:"));
+  EXPECT_EQ(form.ListView->geometry(), QRect(16, 24, 361, 205));
+  EXPECT_EQ(form.Buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定K"));
+
+  // A stale list is replaced.
+  VaultTree other(Collator::ForLocale("root"));
+  other.AddRecord(other.AddFolder("Old"), "Old record", Item("x", "y"));
+  form.Fill(other);
+  form.Fill(v.tree);
+
+  QTreeWidget* list = form.ListView;
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  std::vector<std::vector<std::string>> shown;
+  for (int g = 0; g < list->topLevelItemCount(); ++g) {
+    QTreeWidgetItem* group = list->topLevelItem(g);
+    EXPECT_FALSE(group->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(group->font(0).bold());
+    EXPECT_TRUE(group->isExpanded());
+    std::vector<std::string> column{group->text(0).toStdString()};
+    for (int i = 0; i < group->childCount(); ++i) {
+      column.push_back(group->child(i)->text(0).toStdString());
+      EXPECT_TRUE(group->child(i)->flags() & Qt::ItemIsSelectable);
+      EXPECT_FALSE(group->child(i)->icon(0).isNull());
+    }
+    shown.push_back(column);
+  }
+  EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"1 Mail", "Example Mail", "Work"},
+                                                          {"3 Shop", "Shop"}}));
+}
+
+TEST(SelectForm, OkOnlyWithASelectionAndItComposesTheEscapedScript) {
+  SmallVault v;
+  TSelectForm form;
+  form.Fill(v.tree);
+  QPushButton* ok = form.Buttons->button(QDialogButtonBox::Ok);
+  EXPECT_FALSE(ok->isEnabled());
+
+  // Clicking a group header selects nothing.
+  form.show();
+  QTreeWidget* list = form.ListView;
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)).center());
+  EXPECT_FALSE(ok->isEnabled());
+  EXPECT_EQ(form.SelectedRecord(), nullptr);
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(0)->child(1)).center());
+  EXPECT_TRUE(ok->isEnabled());
+  EXPECT_EQ(form.SelectedRecord(), v.work);
+  form.SelectRecord(nullptr);
+  EXPECT_FALSE(ok->isEnabled());
+
+  form.SelectRecord(v.shop);
+  EXPECT_TRUE(ok->isEnabled());
+  form.ButtonsClickOk();
+  EXPECT_EQ(form.SelectionScript(), "carol{TAB}s{~}{^}x");
+  form.hide();
+
+  // An empty vault: nothing to pick.
+  VaultTree empty(Collator::ForLocale("root"));
+  empty.AddFolder("Lonely");
+  form.Fill(empty);
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(ok->isEnabled());
+}
+
+// Runs the dialog modally and acts on it from inside its loop.
+int ExecWith(QDialog& dialog, std::function<void()> act) {
+  QTimer::singleShot(0, &dialog, std::move(act));
+  return dialog.exec();
+}
+
+TEST(SelectForm, EnterAcceptsEscCancelsDoubleClickAccepts) {
+  SmallVault v;
+  TSelectForm form;
+  form.Fill(v.tree);
+  form.SelectRecord(v.mail);
+  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(form.ListView, Qt::Key_Return); }),
+            QDialog::Accepted);
+  EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");
+
+  form.Fill(v.tree);
+  form.SelectRecord(v.work);
+  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(form.ListView, Qt::Key_Escape); }),
+            QDialog::Rejected);
+  EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");  // unchanged by Cancel
+
+  form.Fill(v.tree);
+  EXPECT_EQ(ExecWith(form,
+                     [&] {
+                       QTreeWidget* list = form.ListView;
+                       const QPoint at =
+                           list->visualItemRect(list->topLevelItem(1)->child(0)).center();
+                       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                     }),
+            QDialog::Accepted);
+  EXPECT_EQ(form.SelectionScript(), "carol{TAB}s{~}{^}x");
+}
+
+// ------------------------------------------------------ QuickLoginController
+
+struct ControllerRig {
+  SmallVault vault;
+  FakeDesktop desktop;
+  FakeKeyboard keyboard;
+  RecordingMessageSink messages;
+  TLoginForm loginForm{desktop};
+  TSelectForm selectForm;
+  QuickLoginController controller{vault.tree, desktop,  keyboard,  messages,
+                                  loginForm,  selectForm};
+  int dialogs = 0;
+  ControllerRig() {
+    controller.SetTiming(0, 1000, 1000);
+    // Offscreen windows cannot take the focus from the fake desktop.
+    controller.SetBringProgramToFront([](QWidget*) {});
+    controller.Attach(desktop);
+    QObject::connect(&controller, &QuickLoginController::selectionDialogShown,
+                     [this] { ++dialogs; });
+    desktop.SetWindow(7, "Account Login - Example Mail");
+    desktop.SetWindow(9, "Some Editor");
+    // A dialog nobody answers fails the test instead of hanging it.
+    QObject::connect(&controller, &QuickLoginController::selectionDialogShown, [this] {
+      QTimer::singleShot(5000, &selectForm, [this] {
+        if (selectForm.isVisible()) {
+          ADD_FAILURE() << "selection dialog left open";
+          selectForm.reject();
+        }
+      });
+    });
+  }
+  // Presses the hotkey; `during` runs from the event loop once the run has
+  // started. Returns when the run has ended.
+  void PressHotkey(std::function<void()> during = {}) {
+    ASSERT_TRUE(desktop.Press(kCtrlAlt, 'F'));
+    if (during) QTimer::singleShot(0, std::move(during));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return started() && !controller.Running(); }, 10000));
+  }
+  bool started() {
+    QCoreApplication::processEvents();
+    return true;
+  }
+};
+
+TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter) {
+  for (bool submit : {true, false}) {
+    ControllerRig rig;
+    rig.loginForm.AutoSubmit->setChecked(submit);
+    rig.desktop.SetForeground(7);
+    rig.desktop.HoldModifiersForPolls(3);
+    // Another window comes to the front during the run; the target comes back.
+    rig.PressHotkey([&] { rig.desktop.SetForeground(9); });
+    EXPECT_EQ(rig.keyboard.TypedText(), submit ? "alice\ta+b{c%d\n" : "alice\ta+b{c%d");
+    EXPECT_EQ(rig.desktop.Activations(), std::vector<WindowId>{7});
+    EXPECT_EQ(rig.desktop.ForegroundWindow(), 7u);
+    EXPECT_FALSE(rig.desktop.ModifiersHeld());  // the run waited them out
+    EXPECT_EQ(rig.dialogs, 0);
+    EXPECT_TRUE(rig.messages.Messages().empty());
+  }
+}
+
+TEST(QuickLoginController, WithoutAMatchTheChosenRecordIsTyped) {
+  ControllerRig rig;
+  rig.desktop.SetForeground(9);
+  QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(rig.selectForm.isVisible());
+      // A second press while the dialog is open is ignored.
+      EXPECT_TRUE(rig.desktop.Press(kCtrlAlt, 'F'));
+      QCoreApplication::processEvents();
+      rig.selectForm.SelectRecord(rig.vault.shop);
+      rig.selectForm.Buttons->button(QDialogButtonBox::Ok)->click();
+    });
+  });
+  rig.PressHotkey();
+  EXPECT_EQ(rig.dialogs, 1);
+  EXPECT_EQ(rig.keyboard.TypedText(), "carol\ts~^x\n");
+  EXPECT_EQ(rig.desktop.Activations(), std::vector<WindowId>{9});
+}
+
+TEST(QuickLoginController, CancelTypesNothing) {
+  ControllerRig rig;
+  rig.desktop.SetForeground(9);
+  QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] { rig.selectForm.Buttons->button(QDialogButtonBox::Cancel)->click(); });
+  });
+  rig.PressHotkey();
+  EXPECT_EQ(rig.dialogs, 1);
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_TRUE(rig.desktop.Activations().empty());
+}
+
+TEST(QuickLoginController, AClosedTargetStillGetsTheKeysTyped) {
+  ControllerRig rig;
+  rig.desktop.SetForeground(7);
+  QTimer::singleShot(0, [&] { rig.desktop.RemoveWindow(7); });
+  rig.vault.tree.AddRecord(rig.vault.tree.TopLevel(0), "Account", Item("dave", ""));
+  rig.loginForm.AutoSubmit->setChecked(false);
+  rig.controller.DoQuickLogin();
+  // "Account" sorts before "Example Mail" and matches first.
+  EXPECT_EQ(rig.keyboard.TypedText(), "dave\t");
+}
+
+TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
+  EngineMessageBox box;
+  QString title, text;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      title = shown->windowTitle();
+      text = shown->text();
+      shown->accept();
+    }
+  });
+  poll.start(10);
+  box.Show("Invalid Key Name", "SendKeys");
+  EXPECT_EQ(title, QStringLiteral("SendKeys"));
+  EXPECT_EQ(text, QStringLiteral("Invalid Key Name"));
+
+  std::vector<std::string> routed;
+  EngineMessageBox toSeam([&](const std::string& t, const std::string& c) { routed.push_back(c + ": " + t); });
+  toSeam.Show("No Close", "SendKeys");
+  EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
+}
+
+TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
+  // A user name the US keyboard cannot type makes the engine speak.
+  VaultTree tree(Collator::ForLocale("root"));
+  tree.AddRecord(tree.AddFolder("F"), "Mail", Item("\x01", "pw"));
+  FakeDesktop desktop;
+  desktop.SetWindow(3, "Mail");
+  desktop.SetForeground(3);
+  FakeKeyboard keyboard;
+  TLoginForm loginForm(desktop);
+  loginForm.AutoSubmit->setChecked(false);
+  TSelectForm selectForm;
+  QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
+  controller.SetTiming(0, 100, 100);
+  std::vector<QString> shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown.push_back(box->windowTitle() + QStringLiteral(": ") + box->text());
+      box->accept();
+    }
+  });
+  poll.start(10);
+  controller.DoQuickLogin();
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("SendKeys: Invalid KeyName")});
+  EXPECT_EQ(keyboard.TypedText(), "\tpw");
+}
+
+// ------------------------------------------------------------ record actions
+
+struct RecordFields {
+  QLineEdit title, url, name, password;
+  RecordFields() {
+    url.setText("example.com/login");
+    name.setText("alice");
+    password.setText("s3cr+t");
+    password.setEchoMode(QLineEdit::Password);
+  }
+};
+
+TEST(RecordActions, TitleInfoShowsTheFiveLineHint) {
+  std::vector<QString> shown;
+  TitleInfoClick(55, [&](const QString& text) { shown.push_back(text); });
+  EXPECT_TRUE(shown.empty());
+  TitleInfoClick(54, [&](const QString& text) { shown.push_back(text); });
+  ASSERT_EQ(shown.size(), 1u);
+  const QStringList lines = shown[0].split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_TRUE(lines[3].isEmpty());
+  EXPECT_EQ(lines[0], QStringLiteral("使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在"));
+  EXPECT_EQ(lines[2], QStringLiteral("将会记录任何像\"Gmail\"的记录标题.它将不会区分大小写.例如 Gmail = gMail."));
+  EXPECT_EQ(lines[4], QStringLiteral("更多信息请点击位于工具栏的 \"快速登录\"按钮."));
+  EXPECT_FALSE(shown[0].contains(QLatin1Char('\r')));
+}
+
+TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
+  struct Case {
+    QString text, opened;
+  };
+  for (const Case& c : std::vector<Case>{{"example.com/login", "http://example.com/login"},
+                                         {"https://example.com", "https://example.com"},
+                                         {"ftp://files.example.com", "ftp://files.example.com"},
+                                         {"mailto:a@example.com", "mailto:a@example.com"},
+                                         {"", "http://"}}) {
+    EXPECT_EQ(VisitTarget(c.text), c.opened);
+    QLineEdit url(c.text);
+    std::vector<QString> opened;
+    const UrlOpener opener = [&](const QUrl& u) {
+      opened.push_back(u.toString());
+      return true;
+    };
+    VisitURLClick(73, url, opener);
+    EXPECT_TRUE(opened.empty());
+    VisitURLClick(72, url, opener);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QUrl(opened[0]), QUrl(c.opened, QUrl::TolerantMode)) << c.text.toStdString();
+  }
+}
+
+TEST(RecordActions, CopiesPutPlainTextOnTheClipboardAndKeepTheMask) {
+  RecordFields f;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before");
+
+  CopyNameClick(37, f.name);
+  CopyPasswordClick(37, f.password);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+  CopyNameClick(36, f.name);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("alice"));
+  EXPECT_FALSE(f.name.hasSelectedText());
+  EXPECT_EQ(f.name.cursorPosition(), 0);
+
+  CopyPasswordClick(36, f.password);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("s3cr+t"));
+  EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(f.password.hasSelectedText());
+  EXPECT_EQ(f.password.cursorPosition(), 0);
+}
+
+TEST(RecordActions, RevealShowsThePasswordOnlyWhileHeld) {
+  RecordFields f;
+  RevealMouseDown(67, f.password);
+  EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
+  RevealMouseUp(f.password);
+  EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
+
+  RevealMouseDown(66, f.password);
+  EXPECT_EQ(f.password.echoMode(), QLineEdit::Normal);
+  RevealMouseUp(f.password);
+  EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
+}
+
+}  // namespace
+}  // namespace murokey
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Test discovery lists the tests without a display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
