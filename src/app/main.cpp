@@ -1,6 +1,7 @@
-// Murokey, the program block: the application object, its title, the windows
-// in their fixed order (the vault dialog runs inside their creation), then
-// the event loop until the main window closes with the exit flag set.
+// Murokey, the program block: the command line, the application object, its
+// title, the windows in their fixed order (the vault dialog runs inside their
+// creation), then the event loop until the main window closes with the exit
+// flag set.
 #include <clocale>
 #include <string>
 
