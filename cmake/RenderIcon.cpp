@@ -34,9 +34,11 @@ int main(int argc, char** argv) {
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
-    const QString folder = QStringLiteral("%1/%2x%2").arg(QString::fromLocal8Bit(argv[2])).arg(size);
+    const QString folder =
+        QStringLiteral("%1/%2x%2").arg(QString::fromLocal8Bit(argv[2])).arg(size);
     if (!QDir().mkpath(folder) || !image.save(folder + '/' + name, "PNG")) {
-      std::fprintf(stderr, "render-icon: cannot write %s/%s\n", qPrintable(folder), qPrintable(name));
+      std::fprintf(stderr, "render-icon: cannot write %s/%s\n", qPrintable(folder),
+                   qPrintable(name));
       return 1;
     }
   }
