@@ -112,8 +112,7 @@ std::optional<int> RunWithoutWindows(int argc, char** argv) {
       return PassToRunningCopy(instance, InstanceRequest::kQuickLogin);
     }
     case StartMode::kStart:
-    case StartMode::kShow:
-      break;
+    case StartMode::kShow: break;
   }
   return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <cstdio>
 
-#include "app/Forms.h"
 #include "app/Program.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/mainwindow/MainUnit.h"
@@ -13,12 +12,12 @@
 namespace murokey {
 
 void AnswerRequests(SingleInstance& instance, Program& program) {
-  QObject::connect(&instance, &SingleInstance::activateRequested, &instance, [] {
+  QObject::connect(&instance, &SingleInstance::activateRequested, &instance, [&program] {
     // While the vault dialog is up it is the window to answer.
-    if (TDatabaseForm* dialog = Windows().DatabaseForm; dialog && dialog->isVisible()) {
+    if (TDatabaseForm* dialog = program.Windows().DatabaseForm; dialog && dialog->isVisible()) {
       dialog->raise();
       dialog->activateWindow();
-    } else if (TMainForm* mainForm = Windows().MainForm) {
+    } else if (TMainForm* mainForm = program.Windows().MainForm) {
       BringToFront(mainForm);
     }
   });
@@ -33,8 +32,7 @@ void AnswerRequests(SingleInstance& instance, Program& program) {
 
 int PassToRunningCopy(SingleInstance& instance, InstanceRequest request) {
   switch (instance.Send(request)) {
-    case RequestResult::kDone:
-      return 0;
+    case RequestResult::kDone: return 0;
     case RequestResult::kNoPrimary:
       if (request == InstanceRequest::kQuickLogin) {
         std::fputs("murokey: Murokey is not running; start it and open a vault first.\n", stderr);
@@ -42,8 +40,7 @@ int PassToRunningCopy(SingleInstance& instance, InstanceRequest request) {
         std::fputs("murokey: the running Murokey has just ended; start it again.\n", stderr);
       }
       return 1;
-    case RequestResult::kUnanswered:
-      break;
+    case RequestResult::kUnanswered: break;
   }
   std::fputs("murokey: the running Murokey did not answer.\n", stderr);
   return 1;

@@ -8,7 +8,6 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
-#include "app/Forms.h"
 #include "app/Program.h"
 #include "app/Requests.h"
 #include "app/SessionEnd.h"
@@ -47,11 +46,12 @@ int main(int argc, char* argv[]) {
 
   murokey::Program program;
   murokey::AnswerRequests(instance, program);
+
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
-  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
-    murokey::TMainForm* mainForm = murokey::Windows().MainForm;
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [&program] {
+    murokey::TMainForm* mainForm = program.Windows().MainForm;
     if (!mainForm) return;
     mainForm->EndSession();
     // Leaves every event loop, also that of a dialog still up (the vault

@@ -1,10 +1,9 @@
 // The program's options as read from the arguments after its name.
-#include "app/CommandLine.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "app/CommandLine.h"
 
 namespace murokey {
 namespace {

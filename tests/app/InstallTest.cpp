@@ -2,11 +2,10 @@
 // the menu entry with its quick-login action, the icon at every size, the
 // AppStream metainfo, the manual pages and the bash completion land where
 // desktops, `man` and bash look for them, and say what the programs do.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -187,11 +186,10 @@ std::vector<std::string> Complete(const fs::path& prefix, const std::string& wor
       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
       "_murokey_cli murokey-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
       "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-  const auto r = test::RunClient(
-      {"bash", "-c", script,
-       (prefix / "share/bash-completion/completions/murokey-cli").string(), words});
-  EXPECT_EQ(r.exitStatus, 0) << "bash-completion (the Debian package) must be installed: "
-                             << r.err;
+  const auto r =
+      test::RunClient({"bash", "-c", script,
+                       (prefix / "share/bash-completion/completions/murokey-cli").string(), words});
+  EXPECT_EQ(r.exitStatus, 0) << "bash-completion (the Debian package) must be installed: " << r.err;
   std::vector<std::string> offered;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {

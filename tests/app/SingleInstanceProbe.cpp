@@ -37,14 +37,9 @@ int main(int argc, char** argv) {
   const auto request =
       quickLogin ? murokey::InstanceRequest::kQuickLogin : murokey::InstanceRequest::kActivate;
   switch (instance.Send(request)) {
-    case murokey::RequestResult::kDone:
-      std::printf("notified\n");
-      return 0;
-    case murokey::RequestResult::kNoPrimary:
-      std::printf("no primary\n");
-      return 1;
-    case murokey::RequestResult::kUnanswered:
-      break;
+    case murokey::RequestResult::kDone: std::printf("notified\n"); return 0;
+    case murokey::RequestResult::kNoPrimary: std::printf("no primary\n"); return 1;
+    case murokey::RequestResult::kUnanswered: break;
   }
   std::printf("unanswered\n");
   return 1;

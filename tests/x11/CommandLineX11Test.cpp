@@ -2,10 +2,9 @@
 // shell makes the running copy type the login into the xterm in front,
 // `murokey --show` brings its minimised window back, and the options that
 // need no window work without a display and never start a copy.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -36,16 +35,16 @@ TEST_F(CommandLineX11Test, QuickLoginFromAShellTypesIntoTheXtermInFront) {
   // A terminal titled so that the record matches, running a reader that
   // keeps every byte it receives (no line editing, no echo).
   const std::string typed = scratch_ + "/typed";
-  ChildProcess xterm({"xterm", "-T", "Terminal - Example Mail", "-geometry", "60x8+0+0", "-e",
-                      "sh", "-c", "stty -icanon -echo && exec cat >\"$0\"", typed});
+  ChildProcess xterm({"xterm", "-T", "Terminal - Example Mail", "-geometry", "60x8+0+0", "-e", "sh",
+                      "-c", "stty -icanon -echo && exec cat >\"$0\"", typed});
   ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(typed) || !xterm.Running(); }, 20s, 20ms))
       << "the reader never started";
   ASSERT_TRUE(xterm.Running()) << xterm.ErrorOutput();
   std::string window;
   ASSERT_TRUE(test::WaitUntil(
       [&] {
-        const auto found = RunClient({"xdotool", "search", "--onlyvisible", "--name",
-                                      "^Terminal - Example Mail$"});
+        const auto found = RunClient(
+            {"xdotool", "search", "--onlyvisible", "--name", "^Terminal - Example Mail$"});
         window = found.out.substr(0, found.out.find('\n'));
         return found.exitStatus == 0 && !window.empty();
       },
@@ -56,8 +55,8 @@ TEST_F(CommandLineX11Test, QuickLoginFromAShellTypesIntoTheXtermInFront) {
 
   const auto trigger = RunClient({"sh", "-c", "\"$0\" --quick-login", Program()}, 20s);
   EXPECT_EQ(trigger.exitStatus, 0) << trigger.err;
-  EXPECT_TRUE(test::WaitUntil([&] { return ReadFile(typed).find('\n') != std::string::npos; },
-                              20s, 20ms))
+  EXPECT_TRUE(
+      test::WaitUntil([&] { return ReadFile(typed).find('\n') != std::string::npos; }, 20s, 20ms))
       << "the terminal got: '" << ReadFile(typed) << "'\nprogram: " << program.ErrorOutput();
   // User name, Tab, password, and the Enter of the automatic submit.
   EXPECT_EQ(ReadFile(typed), "alice\tpw+1\n");

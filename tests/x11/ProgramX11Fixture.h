@@ -14,9 +14,9 @@
 //   }
 #pragma once
 
-#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
