@@ -351,7 +351,10 @@ std::vector<Command> VaultCommands() {
        ChangePassword},
       {"xml", "VAULT", "write the decrypted vault document to standard output", DumpXml},
       {"import-xml", "VAULT FILE",
-       "write VAULT from a vault document, creating or replacing it", ImportXml},
+       "write VAULT from a vault document, creating or replacing it; a document that cannot "
+       "be kept exactly (another root, records outside folders, NUL characters, invalid "
+       "UTF-8, line breaks in titles...) is refused with its line and column",
+       ImportXml},
   };
 }
 
