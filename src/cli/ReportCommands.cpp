@@ -66,7 +66,9 @@ std::vector<Command> ReportCommands() {
        "folder, tab, title",
        Search},
       {"export", "VAULT FILE",
-       "write the text report of every record, passwords included, to FILE (mode 0600)", Export},
+       "write the text report of every record, passwords included, to FILE (mode 0600), "
+       "labelled in English under an English locale",
+       Export},
   };
 }
 

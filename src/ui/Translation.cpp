@@ -50,9 +50,7 @@ bool UseUiLanguage(UiLanguage language) {
   return true;
 }
 
-UiLanguage CurrentUiLanguage() {
-  return Installed() ? UiLanguage::English : UiLanguage::Source;
-}
+UiLanguage CurrentUiLanguage() { return Installed() ? UiLanguage::English : UiLanguage::Source; }
 
 void WidenForEnglish(QWidget& widget, bool keepRight) {
   if (CurrentUiLanguage() != UiLanguage::English) return;

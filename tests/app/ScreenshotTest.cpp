@@ -60,10 +60,10 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_FALSE(shot.isNull()) << name;
-    const QString path = QStringLiteral(MUROKEY_SCREENSHOT_DIR "/%1-%2.png")
-                             .arg(QLatin1String(name), GetParam() == UiLanguage::English
-                                                           ? QStringLiteral("en")
-                                                           : QStringLiteral("zh"));
+    const QString path =
+        QStringLiteral(MUROKEY_SCREENSHOT_DIR "/%1-%2.png")
+            .arg(QLatin1String(name),
+                 GetParam() == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio()) << name;
     // A drawn window has many colours (text, icons, the banner); a blank or

@@ -79,8 +79,8 @@ QRect LabelRoom(const QLabel& label, Qt::Alignment* align) {
   room.adjust(margin, margin, -margin, -margin);
   int indent = label.indent();
   if (indent < 0) {
-    indent = label.frameWidth() > 0 ? label.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
-                                     : 0;
+    indent =
+        label.frameWidth() > 0 ? label.fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
   }
   *align = QStyle::visualAlignment(label.layoutDirection(), label.alignment());
   if (*align & Qt::AlignLeft) room.setLeft(room.left() + indent);
@@ -94,8 +94,8 @@ QRect LabelRoom(const QLabel& label, Qt::Alignment* align) {
 QRect LabelTextRect(const QLabel& label, const QString& text) {
   Qt::Alignment align;
   const QRect room = LabelRoom(label, &align);
-  const int flags = static_cast<int>(align) | Qt::TextExpandTabs |
-                    (label.wordWrap() ? Qt::TextWordWrap : 0);
+  const int flags =
+      static_cast<int>(align) | Qt::TextExpandTabs | (label.wordWrap() ? Qt::TextWordWrap : 0);
   return label.fontMetrics().boundingRect(room, flags, text);
 }
 
@@ -122,11 +122,10 @@ std::string ButtonCut(const QWidget& window, const QAbstractButton& button) {
     option.text = button.text();
     option.icon = button.icon();
     option.iconSize = button.iconSize();
-    const bool check = qobject_cast<const QCheckBox*>(&button) ||
-                       qobject_cast<const QRadioButton*>(&button);
-    room = style->subElementRect(check ? QStyle::SE_CheckBoxContents
-                                       : QStyle::SE_PushButtonContents,
-                                 &option, &button);
+    const bool check =
+        qobject_cast<const QCheckBox*>(&button) || qobject_cast<const QRadioButton*>(&button);
+    room = style->subElementRect(
+        check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, &button);
     if (!button.icon().isNull()) need += button.iconSize().width() + 4;
   }
   if (need > room.width() || metrics.height() > room.height())
@@ -146,7 +145,8 @@ std::vector<ShownText> WindowTexts(const QWidget& window) {
     Add(out, at, "tool tip", widget->toolTip());
     Add(out, at, "status tip", widget->statusTip());
     Add(out, at, "what's this", widget->whatsThis());
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) Add(out, at, "text", label->text());
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+      Add(out, at, "text", label->text());
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
       Add(out, at, "text", button->text());
     if (const auto* group = qobject_cast<const QGroupBox*>(widget))
@@ -212,15 +212,16 @@ std::vector<std::string> CutTexts(const QWidget& window) {
         if (!sibling || sibling == widget || !sibling->isVisibleTo(&window) || sibling->isWindow())
           continue;
         QRect other = sibling->geometry();
-        if (const auto* label = qobject_cast<const QLabel*>(sibling); label && label->pixmap().isNull()) {
+        if (const auto* label = qobject_cast<const QLabel*>(sibling);
+            label && label->pixmap().isNull()) {
           if (label->text().isEmpty()) continue;
           other = LabelTextRect(*label, label->text()).translated(label->pos());
         } else if (other.contains(shown)) {
           continue;
         }
         if (other.intersects(shown)) {
-          cuts.push_back(PathOf(window, *label) + ": \"" +
-                         Describe(label->text()).toStdString() + "\" runs into " + Name(*sibling));
+          cuts.push_back(PathOf(window, *label) + ": \"" + Describe(label->text()).toStdString() +
+                         "\" runs into " + Name(*sibling));
         }
       }
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {

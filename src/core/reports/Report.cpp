@@ -62,8 +62,8 @@ ReportError::ReportError(const std::string& step, const std::string& path, int e
 ReportLabels LabelsFor(ReportLayout layout, UiLanguage language) {
   // Columns of a fixed-width font line the English labels up in both.
   if (language == UiLanguage::English) {
-    return {"  Title     : ", "  URL       : ", "  User name : ", "  Password  : ",
-            "  Note      : "};
+    return {
+        "  Title     : ", "  URL       : ", "  User name : ", "  Password  : ", "  Note      : "};
   }
   // The labels are aligned by eye in the program's Chinese font, so the
   // spaces differ between the file and the printout; they are exact.

@@ -41,7 +41,7 @@ TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
 
   Label1 = MakeLabel(this,
                      tr("这个实用功能可以将网络站点或 windows 程序填充登录表格.\n"
-                                    "它完全不受程序约束,所以它能被应用到任何浏览器."),
+                        "它完全不受程序约束,所以它能被应用到任何浏览器."),
                      16, 16);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(16, 16, 364, 26);
@@ -70,8 +70,8 @@ TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
   Label7->setObjectName(QStringLiteral("Label7"));
   Label8 = MakeLabel(this,
                      tr("打开网页或程序, 设置\"用户名\"部分然后点击自动登录\n"
-                                    "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
-                                    "用户名和密码到登录表格."),
+                        "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
+                        "用户名和密码到登录表格."),
                      16, 170);
   Label8->setObjectName(QStringLiteral("Label8"));
   Label8->setGeometry(16, 170, 358, 39);

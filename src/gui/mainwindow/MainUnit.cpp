@@ -142,34 +142,27 @@ void TMainForm::BuildToolbar() {
   RzToolbar1->setContentsMargins(0, 0, 0, 0);
 
   BtnNew = AddToolButton("BtnNew", tr("清理数据库"), 56, 57, &TMainForm::BtnNewClick);
-  BtnSelectFolder = AddToolButton("BtnSelectFolder", tr("数据库路径"), 50, 51,
-                                  &TMainForm::BtnSelectFolderClick);
+  BtnSelectFolder =
+      AddToolButton("BtnSelectFolder", tr("数据库路径"), 50, 51, &TMainForm::BtnSelectFolderClick);
   BtnChangeOptions1 = AddToolButton("BtnChangeOptions1", tr("更改密码"), 62, 63,
                                     &TMainForm::BtnChangeOptions1Click, false);
   BtnNote = AddToolButton("BtnNote", tr("导出"), 46, 47, &TMainForm::BtnNoteClick);
   BtnPrint = AddToolButton("BtnPrint", tr("打印"), 10, 11, &TMainForm::BtnPrintClick);
   RzToolbar1->addSeparator();
-  NewFolder = AddToolButton("NewFolder", tr("新建文件夹 (F7)"), 20, 21,
-                            &TMainForm::NewFolderClick);
-  NewItem = AddToolButton("NewItem", tr("新建记录 (Ins)"), 58, 27,
-                          &TMainForm::NewItemClick);
-  BtnDelete = AddToolButton("BtnDelete", tr("删除选定 (Del)"), 24, 25,
-                            &TMainForm::BtnDeleteClick);
+  NewFolder = AddToolButton("NewFolder", tr("新建文件夹 (F7)"), 20, 21, &TMainForm::NewFolderClick);
+  NewItem = AddToolButton("NewItem", tr("新建记录 (Ins)"), 58, 27, &TMainForm::NewItemClick);
+  BtnDelete = AddToolButton("BtnDelete", tr("删除选定 (Del)"), 24, 25, &TMainForm::BtnDeleteClick);
   BtnView = AddToolButton("BtnView", tr("搜索"), 52, 53, &TMainForm::BtnViewClick);
-  BtnRight = AddToolButton("BtnRight", tr("查找下一个"), 64, 65,
-                           &TMainForm::BtnRightClick);
+  BtnRight = AddToolButton("BtnRight", tr("查找下一个"), 64, 65, &TMainForm::BtnRightClick);
   RzToolbar1->addSeparator();
-  BtnPlugIns = AddToolButton("BtnPlugIns", tr("快速登录"), 44, 45,
-                             &TMainForm::BtnPlugInsClick);
-  BtnExecute = AddToolButton("BtnExecute", tr("密码生成"), 40, 41,
-                             &TMainForm::BtnExecuteClick);
-  BtnRuler = AddToolButton("BtnRuler", tr("密码强度测试"), 42, 43,
-                           &TMainForm::BtnRulerClick);
-  BtnUtilities = AddToolButton("BtnUtilities", tr("默认用户名"), 28, 29,
-                               &TMainForm::BtnUtilitiesClick);
+  BtnPlugIns = AddToolButton("BtnPlugIns", tr("快速登录"), 44, 45, &TMainForm::BtnPlugInsClick);
+  BtnExecute = AddToolButton("BtnExecute", tr("密码生成"), 40, 41, &TMainForm::BtnExecuteClick);
+  BtnRuler = AddToolButton("BtnRuler", tr("密码强度测试"), 42, 43, &TMainForm::BtnRulerClick);
+  BtnUtilities =
+      AddToolButton("BtnUtilities", tr("默认用户名"), 28, 29, &TMainForm::BtnUtilitiesClick);
   RzToolbar1->addSeparator();
-  BtnInformation = AddToolButton("BtnInformation", tr("关于"), 16, 17,
-                                 &TMainForm::BtnInformationClick);
+  BtnInformation =
+      AddToolButton("BtnInformation", tr("关于"), 16, 17, &TMainForm::BtnInformationClick);
   RzToolbar1->addSeparator();
   BtnExit = AddToolButton("BtnExit", tr("退出"), 32, 33, &TMainForm::BtnExitClick);
 }
@@ -256,11 +249,9 @@ void TMainForm::BuildFields() {
 
   TitleInfo = AddRecordButton("TitleInfo", tr("标题提示"), 55, QRect(430, 51, 23, 23));
   VisitURL = AddRecordButton("VisitURL", tr("访问网站"), 73, QRect(430, 91, 23, 23));
-  CopyName =
-      AddRecordButton("CopyName", tr("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
+  CopyName = AddRecordButton("CopyName", tr("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
   Reveal = AddRecordButton("Reveal", tr("显示密码"), 67, QRect(397, 171, 23, 23));
-  CopyPassword =
-      AddRecordButton("CopyPassword", tr("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
+  CopyPassword = AddRecordButton("CopyPassword", tr("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
   connect(TitleInfo, &QToolButton::clicked, this, &TMainForm::TitleInfoClick);
   connect(VisitURL, &QToolButton::clicked, this, &TMainForm::VisitURLClick);
   connect(CopyName, &QToolButton::clicked, this, &TMainForm::CopyNameClick);
@@ -429,7 +420,8 @@ void TMainForm::NewItemClick() {
   auto item = std::make_unique<TItem>();
   item->URL = NewRecordUrl(parent->Text());
   item->Name = settings_.DefaultName;
-  Node* record = Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
+  Node* record =
+      Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
   SelectNode(record);
   TitleEdit->setFocus(Qt::OtherFocusReason);
 }
@@ -490,7 +482,8 @@ void TMainForm::BtnChangeOptions1Click() {
 
 void TMainForm::BtnUtilitiesClick() {
   bool ok = false;
-  const QString name = Messages::InputText(tr("默认用户名"), tr("用户名:"), ToQString(settings_.DefaultName), 0, &ok, this);
+  const QString name = Messages::InputText(tr("默认用户名"), tr("用户名:"),
+                                           ToQString(settings_.DefaultName), 0, &ok, this);
   if (ok) settings_.DefaultName = FromQString(name);
 }
 
@@ -504,13 +497,13 @@ void TMainForm::BtnNewClick() {
 }
 
 void TMainForm::BtnInformationClick() {
-  Messages::Information(tr(
-      "Murokey version 3.1 (16.02.2007)\n"
-      "\n"
-      "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
-      "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
-      "\n"
-      "Linux (X11) 版, 使用 Qt 6."), this);
+  Messages::Information(tr("Murokey version 3.1 (16.02.2007)\n"
+                           "\n"
+                           "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
+                           "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
+                           "\n"
+                           "Linux (X11) 版, 使用 Qt 6."),
+                        this);
 }
 
 void TMainForm::BtnExitClick() {
@@ -561,8 +554,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
         if (dialog->ShowModal() == QDialog::Accepted) {
           if (session_.Modified() && !saved()) return;
-        } else if (!Messages::Confirm(tr("修改尚未保存到任何数据库. 是否放弃修改并退出?"),
-                                      this)) {
+        } else if (!Messages::Confirm(tr("修改尚未保存到任何数据库. 是否放弃修改并退出?"), this)) {
           return;
         }
       }

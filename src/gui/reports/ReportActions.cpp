@@ -58,8 +58,7 @@ QFont PrintFont() {
 bool AskSearchText(QWidget* parent, std::string& searchText) {
   bool ok = false;
   const QString text =
-      Messages::InputText(ReportActions::tr( "查找文本"),
-                          ReportActions::tr( "文本:"),
+      Messages::InputText(ReportActions::tr("查找文本"), ReportActions::tr("文本:"),
                           ToQString(searchText), kSearchTextMax, &ok, parent);
   if (!ok) return false;
   searchText = FromQString(text);
@@ -80,16 +79,15 @@ Node* FindNextClick(QWidget* parent, const VaultTree& tree, std::string& searchT
 
 QString ReportWrittenText(const QString& path) {
   return ReportActions::tr(
-                                     "文本报告写入到 %1.\n"
-                                     "它包含你所有的密码所以不能从属于错误的支持!")
+             "文本报告写入到 %1.\n"
+             "它包含你所有的密码所以不能从属于错误的支持!")
       .arg(path);
 }
 
 bool ExportClick(QWidget* parent, const VaultTree& tree) {
   SaveFileRequest request;
   request.fileName = QStringLiteral("Report.txt");  // proposed afresh every time
-  request.filter =
-      ReportActions::tr( "文本文件 (*.txt);;全部文件 (*.*)");
+  request.filter = ReportActions::tr("文本文件 (*.txt);;全部文件 (*.*)");
   request.confirmOverwrite = true;
   const QString path = Messages::SaveFileName(request, parent);
   if (path.isEmpty()) return false;
@@ -109,9 +107,7 @@ bool ExportClick(QWidget* parent, const VaultTree& tree) {
   return true;
 }
 
-QString PrintJobTitle() {
-  return ReportActions::tr( "Murokey 报告");
-}
+QString PrintJobTitle() { return ReportActions::tr("Murokey 报告"); }
 
 bool PrintLines(QPrinter& printer, const std::vector<std::string>& lines) {
   QPainter painter;

@@ -55,17 +55,14 @@ void TPasswordGenerator::Build() {
   setFixedSize(388, 189);
   CentreOnDesktop(*this);
 
-  Letters = MakeCheckBox(QStringLiteral("Letters"), tr("使用字母 ('A'..'Z')"), true,
-                         16, 16, 0, this);
-  Signs = MakeCheckBox(QStringLiteral("Signs"), tr("使用特殊字符"), false, 216, 16,
-                       0, this);
-  Numbers = MakeCheckBox(QStringLiteral("Numbers"), tr("使用数字 ('0'..'9')"), true,
-                         16, 40, 0, this);
-  MixCase = MakeCheckBox(QStringLiteral("MixCase"), tr("使用混合字符"), true, 216,
-                         40, 0, this);
-  SafeMode = MakeCheckBox(QStringLiteral("SafeMode"),
-                          tr("高级随机字符收集 (使用鼠标, 强烈推荐)"), true, 16, 64,
-                          361, this);
+  Letters =
+      MakeCheckBox(QStringLiteral("Letters"), tr("使用字母 ('A'..'Z')"), true, 16, 16, 0, this);
+  Signs = MakeCheckBox(QStringLiteral("Signs"), tr("使用特殊字符"), false, 216, 16, 0, this);
+  Numbers =
+      MakeCheckBox(QStringLiteral("Numbers"), tr("使用数字 ('0'..'9')"), true, 16, 40, 0, this);
+  MixCase = MakeCheckBox(QStringLiteral("MixCase"), tr("使用混合字符"), true, 216, 40, 0, this);
+  SafeMode = MakeCheckBox(QStringLiteral("SafeMode"), tr("高级随机字符收集 (使用鼠标, 强烈推荐)"),
+                          true, 16, 64, 361, this);
 
   Label1 = new QLabel(tr("长度:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));

@@ -32,8 +32,7 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 TDatabaseForm::TDatabaseForm(VaultSession& session)
-    : VaultDialog(QStringLiteral("DatabaseForm"), tr("数据库选择"),
-                  QStringLiteral("database")),
+    : VaultDialog(QStringLiteral("DatabaseForm"), tr("数据库选择"), QStringLiteral("database")),
       session_(session) {
   FileLabel = new QLabel(tr("数据库路径:"), this);
   FileLabel->setObjectName(QStringLiteral("FileLabel"));
@@ -179,9 +178,7 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
 
 void TDatabaseForm::CreateVault(const std::string& path, const std::string& password) {
   switch (CheckNewVaultPassword(password, FromQString(ConfirmEdit->text()))) {
-    case PasswordCheck::Mismatch:
-      Messages::Error(tr("确认密码不匹配!"), this);
-      return;
+    case PasswordCheck::Mismatch: Messages::Error(tr("确认密码不匹配!"), this); return;
     case PasswordCheck::TooShort:
       Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;

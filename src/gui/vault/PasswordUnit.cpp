@@ -12,10 +12,8 @@
 
 namespace murokey {
 
-
 TPasswordForm::TPasswordForm(VaultSession& session)
-    : VaultDialog(QStringLiteral("PasswordForm"), tr("更改密码"),
-                  QStringLiteral("password")),
+    : VaultDialog(QStringLiteral("PasswordForm"), tr("更改密码"), QStringLiteral("password")),
       session_(session) {
   OldEdit = MaskedEdit("OldEdit", QRect(14, 84, 288, 21));
   OldLabel = LabelAbove(tr("旧密码:"), OldEdit);
@@ -57,12 +55,8 @@ void TPasswordForm::RzDialogButtons1ClickOk() {
   // An error leaves the dialog open with the fields as typed, so the user
   // can put right what the message names.
   switch (check) {
-    case PasswordCheck::WrongOld:
-      Messages::Error(tr("输入的旧密码错误!"), this);
-      return;
-    case PasswordCheck::Mismatch:
-      Messages::Error(tr("确认密码不匹配!"), this);
-      return;
+    case PasswordCheck::WrongOld: Messages::Error(tr("输入的旧密码错误!"), this); return;
+    case PasswordCheck::Mismatch: Messages::Error(tr("确认密码不匹配!"), this); return;
     case PasswordCheck::TooShort:
       Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;

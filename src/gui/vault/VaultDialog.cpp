@@ -27,8 +27,8 @@ VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, 319, 60);
   // The banner's subtitle is part of the picture; English has its own.
-  Image1->setPixmap(QPixmap::fromImage(
-      Banner(CurrentUiLanguage() == UiLanguage::English ? banner + QStringLiteral("-en") : banner)));
+  Image1->setPixmap(QPixmap::fromImage(Banner(
+      CurrentUiLanguage() == UiLanguage::English ? banner + QStringLiteral("-en") : banner)));
 
   RzDialogButtons1 = new QDialogButtonBox(this);
   RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
