@@ -42,8 +42,8 @@ bool GetStartup(const std::string& appTitle);
 
 // enable: writes the entry (creating the folder when missing) so that it
 // starts executablePath; throws StartupError on failure. Otherwise deletes
-// the entry when it exists; a failure to delete is silent, like the
-// original's delete on a key it could not open.
+// the entry when it exists; a failure to delete is not reported (GetStartup
+// afterwards tells what is really there).
 void SetStartup(const std::string& appTitle, bool enable, const std::string& executablePath);
 void SetStartup(const std::string& appTitle, bool enable);  // the running executable
 
