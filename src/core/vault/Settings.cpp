@@ -1,5 +1,6 @@
 #include "core/vault/Settings.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,26 @@ void AppendAttribute(std::string& out, const char* name, const std::string& utf8
   out += '"';
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string XdgHome(const char* variable, const char* fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
+  return WithoutTrailingSlashes(HomeFolder() + fallbackUnderHome);
+}
+
+std::string RunningExecutableFolder() {
+  std::string exe(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return {};
+  exe.resize(static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
 bool MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) == 0) return true;
   struct stat st {};
@@ -122,6 +143,64 @@ std::string BuildSettingsDocument(const Settings& s) {
 
 void WriteSettings(const std::string& path, const Settings& s) {
   WriteFileAtomically(path, BuildSettingsDocument(s), 0600);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return WithoutTrailingSlashes(home);
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    return WithoutTrailingSlashes(pw->pw_dir);
+  }
+  return {};
+}
+
+std::string ConfigHome() { return XdgHome("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DataHome() { return XdgHome("XDG_DATA_HOME", "/.local/share"); }
+
+ProgramFolders FindProgramFolders(const std::string& executableFolder) {
+  ProgramFolders folders;
+  if (!executableFolder.empty()) {
+    const std::string beside = WithoutTrailingSlashes(executableFolder) + "/";
+    struct stat st {};
+    if (::stat((beside + "settings.xml").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      folders.settings = folders.data = beside;
+      folders.portable = true;
+      return folders;
+    }
+  }
+  folders.settings = ConfigHome() + "/murokey/";
+  folders.data = DataHome() + "/murokey/";
+  return folders;
+}
+
+ProgramFolders FindProgramFolders() { return FindProgramFolders(RunningExecutableFolder()); }
+
+void MakePrivateFolders(const std::string& folder) {
+  const std::string target = WithoutTrailingSlashes(folder);
+  // Parents first; each one that is missing is made private, as the folders
+  // of a fresh account should be.
+  for (size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
+    const std::string part = target.substr(0, slash);
+    if (!part.empty() && !MakeFolder(part)) {
+      const int error = errno;
+      throw std::runtime_error("Cannot create the folder \"" + part + "\": " +
+                               std::strerror(error != EEXIST ? error : ENOTDIR));
+    }
+    if (slash == std::string::npos) break;
+  }
+}
+
+std::string ExpandHome(const std::string& path) {
+  if (path == "~") return HomeFolder();
+  if (path.rfind("~/", 0) == 0) return HomeFolder() + path.substr(1);
+  return path;
+}
+
+std::string ResolveVaultPath(const std::string& path, const ProgramFolders& folders) {
+  const std::string expanded = ExpandHome(path);
+  if (expanded.empty() || expanded[0] == '/') return expanded;
+  return folders.data + expanded;
 }
 
 std::string ProgramFolder() {
