@@ -80,6 +80,16 @@ std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout)
     std::string& line = lines.emplace_back();
     line.reserve(a.size() + b.size() + c.size());
     line.append(a).append(b).append(c);
+    // A value of several lines (a note, mostly) continues on lines of its
+    // own, whichever line ends it was written with.
+    for (size_t end = line.find_first_of("\r\n"); end != std::string::npos;
+         end = lines.back().find_first_of("\r\n")) {
+      std::string& current = lines.back();
+      const size_t next = current.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+      std::string rest = current.substr(next);
+      current.resize(end);
+      lines.push_back(std::move(rest));
+    }
   });
   return lines;
 }
