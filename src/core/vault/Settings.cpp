@@ -203,6 +203,15 @@ std::string ResolveVaultPath(const std::string& path, const ProgramFolders& fold
   return folders.data + expanded;
 }
 
+std::string VaultFileName(const std::string& path, const ProgramFolders& folders) {
+  const std::string converted = ResolveVaultPath(ToFileName(path), folders);
+  const std::string asTyped = ResolveVaultPath(path, folders);
+  if (converted == asTyped) return converted;
+  struct stat st {};
+  if (::stat(converted.c_str(), &st) != 0 && ::stat(asTyped.c_str(), &st) == 0) return asTyped;
+  return converted;
+}
+
 std::string ProgramFolder() {
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

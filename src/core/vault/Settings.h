@@ -84,6 +84,13 @@ std::string ExpandHome(const std::string& path);
 // a relative path taken in the data folder (never the working folder).
 std::string ResolveVaultPath(const std::string& path, const ProgramFolders& folders);
 
+// The file named by a vault path in the code page (as typed into the vault
+// dialog, or kept as LastFile): its file-name bytes (CodePage.h's
+// ToFileName), resolved as above. When no file exists under those bytes but
+// one exists under the code page's own bytes (a name written by a program
+// that used the locale's code set), that file is the one meant.
+std::string VaultFileName(const std::string& path, const ProgramFolders& folders);
+
 // The program's folder, with a trailing '/': the executable's folder when
 // the user can write to it, else $XDG_CONFIG_HOME/murokey/ (or
 // ~/.config/murokey/), created with mode 0700.

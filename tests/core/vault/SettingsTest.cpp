@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 
 #include "core/vault/Settings.h"
@@ -165,34 +164,6 @@ TEST(ProgramFolder, IsTheWritableExecutableFolder) {
   EXPECT_EQ(ResolveVaultPath("/abs/v.vorq"), "/abs/v.vorq");
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
- public:
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~Environment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -212,7 +183,7 @@ class ProgramFoldersTest : public ::testing::Test {
   TempDir dir_;
   const std::string home_ = dir_ / "home/user";
   const std::string bin_ = dir_ / "bin";  // where the executable lies, writable
-  Environment env_;
+  test::ScopedEnvironment env_;
 };
 
 TEST_F(ProgramFoldersTest, InstalledUseKeepsSettingsAndVaultInTheXdgFolders) {
