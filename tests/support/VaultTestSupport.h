@@ -11,14 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/vault/VaultFile.h"
+#include "support/ScopedEnvironment.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::test {
@@ -101,36 +100,5 @@ inline std::unique_ptr<TItem> Item(std::string url, std::string name, std::strin
 inline void UseUtf8Locale() {
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr) << "the C.UTF-8 locale is missing";
 }
-
-// Sets environment variables for one test and puts the old values back at
-// its end. nullopt unsets a variable.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) Put(name, value);
-  }
-
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    Put(name, value);
-  }
-
- private:
-  static void Put(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 }  // namespace murokey::test
