@@ -32,6 +32,7 @@
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/Controls.h"
 #endif
 
 namespace murokey {
@@ -150,7 +151,7 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
   X11Keyboard realKeyboard(desktop.display());
   RecordingMessageSink messages;
   TLoginForm loginForm(desktop);
-  loginForm.AutoSubmit->setChecked(false);
+  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(false);
   TSelectForm selectForm;
   QObject watch;
   WatchDescriptor(desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);

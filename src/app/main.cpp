@@ -6,7 +6,6 @@
 
 #include <QApplication>
 
-#include "app/Forms.h"
 #include "app/Program.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -38,23 +37,23 @@ int main(int argc, char* argv[]) {
     instance.NotifyPrimary();
     return 0;
   }
-  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [] {
+  murokey::Program program;
+  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [&program] {
     // While the vault dialog is up it is the window to answer.
-    if (murokey::TDatabaseForm* dialog = murokey::Windows().DatabaseForm;
+    if (murokey::TDatabaseForm* dialog = program.Windows().DatabaseForm;
         dialog && dialog->isVisible()) {
       dialog->raise();
       dialog->activateWindow();
-    } else if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) {
+    } else if (murokey::TMainForm* mainForm = program.Windows().MainForm) {
       murokey::BringToFront(mainForm);
     }
   });
 
-  murokey::Program program;
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
-  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
-    murokey::TMainForm* mainForm = murokey::Windows().MainForm;
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [&program] {
+    murokey::TMainForm* mainForm = program.Windows().MainForm;
     if (!mainForm) return;
     mainForm->EndSession();
     // Leaves every event loop, also that of a dialog still up (the vault
