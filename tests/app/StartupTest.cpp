@@ -85,7 +85,8 @@ TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
   Start();
   EXPECT_EQ(Prefs().DefaultName, "默认");
   EXPECT_FALSE(Prefs().FirstTip);
-  EXPECT_EQ(fs::current_path().string() + "/", Folder());
+  // The working folder stays where the program was started.
+  EXPECT_EQ(fs::current_path().string(), PathIn("elsewhere"));
 }
 
 TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {

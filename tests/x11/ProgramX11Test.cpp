@@ -3,9 +3,9 @@
 // login typed into another program by the global hotkey, and the settings
 // written when the session ends it (SIGTERM).
 //
-// The program's folder is the executable's folder when it is writable, so
-// the program is copied into a scratch folder that holds the vault and the
-// settings; HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into the scratch
+// The program is copied into a scratch folder with a settings.xml beside
+// it, which makes that folder hold the settings and the vault (portable
+// use); HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into the scratch
 // folder too, so no user file and no running copy of the user is touched.
 #include <gtest/gtest.h>
 #include <signal.h>

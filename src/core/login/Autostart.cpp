@@ -16,8 +16,6 @@ namespace murokey {
 
 namespace {
 
-constexpr const char* kSettingsFileName = "settings.xml";
-
 [[noreturn]] void ThrowSetFailure(const std::string& appTitle, const std::string& reason) {
   throw StartupError("Failed to set data for '" + appTitle + "': " + reason);
 }
@@ -151,12 +149,10 @@ void SetStartup(const std::string& appTitle, bool enable) {
 
 void AutorunClick(const std::string& appTitle, bool ticked) { SetStartup(appTitle, ticked); }
 
-bool InitStartup(const std::string& appTitle, const std::string& startingFolder,
+bool InitStartup(const std::string& appTitle, const std::string& settingsFile,
                  std::string* error) {
-  std::string settings =
-      (startingFolder.empty() ? std::string(".") : startingFolder) + "/" + kSettingsFileName;
   struct stat st {};
-  if (stat(settings.c_str(), &st) != 0 && errno == ENOENT) {
+  if (stat(settingsFile.c_str(), &st) != 0 && errno == ENOENT) {
     try {
       SetStartup(appTitle, true);
     } catch (const StartupError& e) {

@@ -212,41 +212,4 @@ std::string VaultFileName(const std::string& path, const ProgramFolders& folders
   return converted;
 }
 
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string exe(buf, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) {
-      const std::string folder = exe.substr(0, slash + 1);
-      if (::access(folder.c_str(), W_OK) == 0) return folder;
-    }
-  }
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  MakeFolder(base);
-  const std::string folder = base + "/murokey/";
-  if (!MakeFolder(base + "/murokey")) {
-    throw std::runtime_error("Cannot create the folder \"" + folder + "\": " + std::strerror(errno));
-  }
-  return folder;
-}
-
-std::string DefaultVaultPath() { return ProgramFolder() + "database.vorq"; }
-
-std::string SettingsPath() { return ProgramFolder() + "settings.xml"; }
-
-std::string ResolveVaultPath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  return ProgramFolder() + path;
-}
-
 }  // namespace murokey

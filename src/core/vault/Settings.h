@@ -91,15 +91,4 @@ std::string ResolveVaultPath(const std::string& path, const ProgramFolders& fold
 // that used the locale's code set), that file is the one meant.
 std::string VaultFileName(const std::string& path, const ProgramFolders& folders);
 
-// The program's folder, with a trailing '/': the executable's folder when
-// the user can write to it, else $XDG_CONFIG_HOME/murokey/ (or
-// ~/.config/murokey/), created with mode 0700.
-std::string ProgramFolder();
-// ProgramFolder() + "database.vorq".
-std::string DefaultVaultPath();
-// ProgramFolder() + "settings.xml".
-std::string SettingsPath();
-// A relative vault path resolves against the program's folder.
-std::string ResolveVaultPath(const std::string& path);
-
 }  // namespace murokey

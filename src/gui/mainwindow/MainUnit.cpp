@@ -1,7 +1,5 @@
 #include "gui/mainwindow/MainUnit.h"
 
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -11,8 +9,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <cerrno>
-#include <cstring>
 
 #include "ui/Icons.h"
 #include "ui/ImageButton.h"
@@ -24,6 +20,7 @@
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/vault/PasswordUnit.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
@@ -242,16 +239,9 @@ void TMainForm::BuildFields() {
   connect(Reveal, &QToolButton::released, this, &TMainForm::RevealMouseUp);
 }
 
-void TMainForm::FormCreate(const std::string& programFolder) {
-  // The tray's first-start test looks in the directory the program was
-  // started in; from here on everything relative resolves in the program's
-  // folder.
+void TMainForm::FormCreate(const ProgramFolders& folders) {
+  folders_ = folders;
   SetupTray();
-  if (chdir(programFolder.c_str()) != 0) {
-    Messages::Error(QStringLiteral("Cannot change to the program folder %1: %2")
-                        .arg(ToQString(programFolder), QString::fromLocal8Bit(std::strerror(errno))),
-                    this);
-  }
 }
 
 Node* TMainForm::Selected() const { return model_->NodeAt(Tree->currentIndex()); }
@@ -267,10 +257,11 @@ void TMainForm::SelectNode(Node* node) {
   if (index.isValid()) Tree->scrollTo(index);
 }
 
-// The vault path is also what the settings file keeps as the last vault.
+// The vault path is also what the settings file keeps as the last vault:
+// the full path of the file, as text of the code page.
 void TMainForm::VaultAttached() {
-  settings_.LastFile = session_.Path();
-  FilePane->setText(ToQString(session_.Path()));
+  settings_.LastFile = FromFileName(session_.Path());
+  FilePane->setText(ToQString(settings_.LastFile));
 }
 
 // The status bar keeps showing the last path: the tree still shows that
@@ -486,7 +477,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   try {
     Settings current = settings_;
     if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
-    WriteSettings("settings.xml", current);
+    MakePrivateFolders(folders_.settings);
+    WriteSettings(folders_.SettingsPath(), current);
     if (session_.Modified()) {
       if (session_.HasVault()) {
         session_.Save();

@@ -150,20 +150,6 @@ TEST_F(SettingsTest, WriteFailureIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path_), "<Settings/>");
 }
 
-TEST(ProgramFolder, IsTheWritableExecutableFolder) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  std::string folder(exe, static_cast<size_t>(n));
-  folder.erase(folder.rfind('/') + 1);
-  ASSERT_EQ(access(folder.c_str(), W_OK), 0) << "the test runs from a writable build folder";
-  EXPECT_EQ(ProgramFolder(), folder);
-  EXPECT_EQ(DefaultVaultPath(), folder + "database.vorq");
-  EXPECT_EQ(SettingsPath(), folder + "settings.xml");
-  EXPECT_EQ(ResolveVaultPath("sub/v.vorq"), folder + "sub/v.vorq");
-  EXPECT_EQ(ResolveVaultPath("/abs/v.vorq"), "/abs/v.vorq");
-}
-
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
