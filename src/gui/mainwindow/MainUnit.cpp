@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include "ui/Icons.h"
@@ -335,7 +336,11 @@ void TMainForm::PasswordEditChange() {
 void TMainForm::NoteEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(NoteEdit)) return;
-  Vault().SetField(node, &TItem::Note, FromQString(NoteEdit->toPlainText()));
+  // The raw text: the plain text would also turn no-break spaces into
+  // spaces. The field ends lines with "\n" alone; the note keeps its own.
+  QString text = NoteEdit->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  Vault().SetField(node, &TItem::Note, KeepLineEnds(node->Data()->Note, FromQString(text)));
 }
 
 void TMainForm::NameEditExit() {
@@ -365,7 +370,9 @@ void TMainForm::NewItemClick() {
   item->Name = settings_.DefaultName;
   Node* record = Vault().AddNode(parent, LocalText("新建记录"), kRecordImage, std::move(item));
   SelectNode(record);
+  // The proposed title is selected, so what the user types replaces it.
   TitleEdit->setFocus(Qt::OtherFocusReason);
+  TitleEdit->selectAll();
 }
 
 void TMainForm::BtnDeleteClick() {

@@ -204,6 +204,42 @@ TEST(RecordRules, NewRecordUrlFollowsTheFolderName) {
   EXPECT_EQ(AsciiUpper("aBz\xC3\xA9-ftp"), "ABZ\xC3\xA9-FTP");
 }
 
+TEST(RecordRules, EditingANoteKeepsItsLineEnds) {
+  struct Case {
+    const char* before;
+    const char* edited;  // as the text field gives it back: "\n" only
+    const char* kept;
+  };
+  const Case cases[] = {
+      // A CR LF note stays CR LF wherever it is edited, new lines included.
+      {"one\r\ntwo", "one\ntwo!", "one\r\ntwo!"},
+      {"one\r\ntwo", "one!\ntwo", "one!\r\ntwo"},
+      {"one\r\ntwo", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"one\r\ntwo", "one\nnew\ntwo", "one\r\nnew\r\ntwo"},
+      {"one\r\ntwo\r\n", "o\nne\ntwo\n", "o\r\nne\r\ntwo\r\n"},
+      {"one\r\ntwo", "onetwo", "onetwo"},
+      // LF and CR notes keep theirs.
+      {"one\ntwo", "one\ntwo\nthree", "one\ntwo\nthree"},
+      {"one\rtwo", "one\ntwo\n", "one\rtwo\r"},
+      // A note with mixed ends: untouched lines keep their own, new lines
+      // take the most common.
+      {"a\nb\r\nc\r\nd", "a\nb\nc\nd!", "a\nb\r\nc\r\nd!"},
+      {"a\nb\r\nc\r\nd", "a\nb\nx\nc\nd", "a\nb\r\nx\r\nc\r\nd"},
+      {"a\r\nb\nc", "a\nb\nc\n", "a\r\nb\nc\r\n"},  // a tie: the first seen
+      // Without any line end yet: LF.
+      {"", "a\nb", "a\nb"},
+      {"one", "one\n", "one\n"},
+      // Blank lines are lines like any other.
+      {"\r\n\r\n", "\n\nx", "\r\n\r\nx"},
+      {"a\r\n\r\nb", "a\n\n\nb", "a\r\n\r\n\r\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeepLineEnds(c.before, c.edited), c.kept) << ::testing::PrintToString(c.before)
+                                                        << " edited to "
+                                                        << ::testing::PrintToString(c.edited);
+  }
+}
+
 TEST(RecordRules, PasswordChecksRunInOrder) {
   struct Case {
     const char* typedOld;
