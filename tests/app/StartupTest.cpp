@@ -150,6 +150,37 @@ TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// "~/" is the home folder, a relative path lies in the data folder; the
+// working folder has no say.
+TEST_F(StartupTest, TypedPathsTakeTildeAsHomeAndRelativeNamesInTheDataFolder) {
+  const std::string home = PathIn("home/");
+  fs::create_directory(home + "vaults");
+  WriteVault(home + "vaults/v.vorq", "pass1", kSmallVault);
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+    file->setText(QStringLiteral("~/vaults/v.vorq"));
+    EXPECT_TRUE(dialog.OpenMode());
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
+  });
+  Start();
+  EXPECT_EQ(Session().Path(), home + "vaults/v.vorq");
+  EXPECT_EQ(Prefs().LastFile, home + "vaults/v.vorq");
+  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(), home + "vaults/v.vorq");
+
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QStringLiteral("relative.vorq"));
+    EXPECT_FALSE(dialog.OpenMode());
+    for (const char* field : {"PasswordEdit", "ConfirmEdit"}) {
+      test::Control<QLineEdit>(dialog, field)->setText(QStringLiteral("pass2"));
+    }
+    test::Control<QPushButton>(dialog, "OkButton")->click();
+  });
+  Main().BtnSelectFolderClick();
+  EXPECT_TRUE(ReadVault(PathIn("relative.vorq"), "pass2"));
+  EXPECT_EQ(Session().Path(), PathIn("relative.vorq"));
+}
+
 TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {
   const std::string vault = PathIn("ab");
   WriteVault(vault, "pass1", {});
