@@ -418,7 +418,7 @@ void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
 }
 
 void TMainForm::BtnSelectFolderClick() {
-  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal();
+  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal(this);
 }
 
 void TMainForm::BtnChangeOptions1Click() {
@@ -426,7 +426,7 @@ void TMainForm::BtnChangeOptions1Click() {
     Messages::Error(QStringLiteral("无有效数据库!"), this);
     return;
   }
-  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal();
+  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal(this);
 }
 
 void TMainForm::BtnUtilitiesClick() {
@@ -490,7 +490,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
       if (session_.HasVault()) {
         session_.Save();
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
-        if (dialog->ShowModal() == QDialog::Accepted) session_.Save();
+        if (dialog->ShowModal(this) == QDialog::Accepted) session_.Save();
       }
     }
     canClose = true;
