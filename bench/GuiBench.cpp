@@ -72,8 +72,8 @@ GuiParts& Program() {
     parts = std::make_unique<GuiParts>();
     parts->main = std::make_unique<TMainForm>(parts->session, parts->settings, parts->forms);
     // Absolute paths only: the folders are never reached.
-    parts->dialog =
-        std::make_unique<TDatabaseForm>(parts->session, ProgramFolders{"/nonexistent/", "/nonexistent/", false});
+    const ProgramFolders unused{"/nonexistent/", "/nonexistent/", false};
+    parts->dialog = std::make_unique<TDatabaseForm>(parts->session, unused);
     parts->forms.MainForm = parts->main.get();
     parts->forms.DatabaseForm = parts->dialog.get();
     parts->main->show();

@@ -69,7 +69,7 @@ class ProgramTest : public ::testing::Test {
   // The working folder the program is started in.
   std::string WorkingFolder() const { return folder_ + "working/"; }
   std::string PathIn(const std::string& name) const { return folder_ + name; }
-  // A settings file in the program's folder naming this vault.
+  // A settings file in the settings folder naming this vault.
   void WriteSettingsFor(const std::string& vaultPath);
 
   // Runs step inside the next modal dialog of type Dialog.

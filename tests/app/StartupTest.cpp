@@ -66,7 +66,7 @@ TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
   EXPECT_TRUE(read.FirstTip);
 }
 
-TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
+TEST_F(StartupTest, SettingsAreReadFromTheSettingsFolderNotTheWorkingFolder) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "pass1", kSmallVault);
   Settings settings;
