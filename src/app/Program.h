@@ -48,6 +48,9 @@ class Program {
   // The values of the run that the settings file keeps.
   Settings& CurrentSettings() { return settings_; }
   const ProgramFolders& Folders() const { return folders_; }
+  // The hotkey's quick login, for other ways to start it; null before the
+  // windows are created.
+  QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
 
  private:
   template <class Form, class... Args>

@@ -1,24 +1,30 @@
-// Murokey, the program block: the application object, its title, the windows
-// in their fixed order (the vault dialog runs inside their creation), then
-// the event loop until the main window closes with the exit flag set.
+// Murokey, the program block: the command line, the application object, its
+// title, the windows in their fixed order (the vault dialog runs inside their
+// creation), then the event loop until the main window closes with the exit
+// flag set.
 #include <clocale>
 #include <string>
 
 #include <QApplication>
 
+#include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
-#include "ui/AppIcon.h"
-#include "gui/tray/Tray.h"
 #include "gui/mainwindow/MainUnit.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "ui/AppIcon.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  // --help, --version and --quick-login need no window and no display.
+  if (const auto status = murokey::RunWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
+  if (const auto status = murokey::CheckStartArguments(QCoreApplication::arguments())) {
+    return *status;
+  }
   // Qt 6 switches LC_CTYPE to UTF-8 when the locale's is not; the program's
   // texts stay in the user's code page (GBK under zh_CN.GBK). Qt itself
   // converts file names and 8-bit text as UTF-8 whatever LC_CTYPE says.
@@ -31,23 +37,15 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(murokey::AppIcon());
 
-  // One running copy per user: a second start brings the first to the front.
+  // One running copy per user: a second start (or --show) brings the first
+  // to the front.
   murokey::SingleInstance instance;
   if (!instance.TryBecomePrimary()) {
-    instance.NotifyPrimary();
-    return 0;
+    return murokey::PassToRunningCopy(instance, murokey::InstanceRequest::kActivate);
   }
+
   murokey::Program program;
-  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [&program] {
-    // While the vault dialog is up it is the window to answer.
-    if (murokey::TDatabaseForm* dialog = program.Windows().DatabaseForm;
-        dialog && dialog->isVisible()) {
-      dialog->raise();
-      dialog->activateWindow();
-    } else if (murokey::TMainForm* mainForm = program.Windows().MainForm) {
-      murokey::BringToFront(mainForm);
-    }
-  });
+  murokey::AnswerRequests(instance, program);
 
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
