@@ -72,8 +72,8 @@ TEST_F(DesktopConventionsTest, VaultDialogsOpenOverTheMainWindowAndEscCancels) {
     EXPECT_FALSE(dialog.isVisible());
   });
   Main().BtnSelectFolderClick();
-  // Esc is Cancel: the vault is let go, as the Cancel button does.
-  EXPECT_TRUE(Session().Path().empty());
+  // Esc is Cancel, which keeps the open vault.
+  EXPECT_EQ(Session().Path(), PathIn("v.vorq"));
 }
 
 TEST_F(DesktopConventionsTest, QuickLoginSettingsOpenOverTheMainWindowAndEscClosesThem) {

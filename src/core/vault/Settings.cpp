@@ -1,6 +1,5 @@
 #include "core/vault/Settings.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +13,16 @@
 
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
+#include "core/vault/RegularFile.h"
+#include "core/vault/UserFolders.h"
 #include "core/vault/VaultFile.h"
 
 namespace murokey {
 
 namespace {
+
+// Six short values; anything near this size is not a settings file.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
   throw std::runtime_error("Cannot read the settings file \"" + path + "\": " + what);
@@ -87,7 +91,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 std::string XdgHome(const char* variable, const char* fallbackUnderHome) {
   const char* value = std::getenv(variable);
   if (value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
-  return WithoutTrailingSlashes(HomeFolder() + fallbackUnderHome);
+  return WithoutTrailingSlashes(HomeFolder()) + fallbackUnderHome;
 }
 
 std::string RunningExecutableFolder() {
@@ -110,11 +114,16 @@ bool MakeFolder(const std::string& path) {
 void ReadSettings(const std::string& path, Settings& s) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-  if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error) {
-    Fail(path, std::strerror(errno != 0 ? errno : EIO));
+  // Read as a regular file only: a FIFO in its place must not hang the start.
+  std::string text;
+  try {
+    ReadRegularFile(path, text, kMaxSettingsBytes);
+  } catch (const FileError& e) {
+    Fail(path, e.reason());
   }
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     Fail(path, std::string("not valid XML: ") + result.description() + " (at byte " +
                    std::to_string(result.offset) + ")");
@@ -142,16 +151,7 @@ std::string BuildSettingsDocument(const Settings& s) {
 }
 
 void WriteSettings(const std::string& path, const Settings& s) {
-  WriteFileAtomically(path, BuildSettingsDocument(s), 0600);
-}
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return WithoutTrailingSlashes(home);
-  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    return WithoutTrailingSlashes(pw->pw_dir);
-  }
-  return {};
+  WriteFileAtomically(path, BuildSettingsDocument(s));
 }
 
 std::string ConfigHome() { return XdgHome("XDG_CONFIG_HOME", "/.config"); }
@@ -192,8 +192,8 @@ void MakePrivateFolders(const std::string& folder) {
 }
 
 std::string ExpandHome(const std::string& path) {
-  if (path == "~") return HomeFolder();
-  if (path.rfind("~/", 0) == 0) return HomeFolder() + path.substr(1);
+  if (path == "~") return WithoutTrailingSlashes(HomeFolder());
+  if (path.rfind("~/", 0) == 0) return WithoutTrailingSlashes(HomeFolder()) + path.substr(1);
   return path;
 }
 

@@ -62,12 +62,9 @@ ProgramFolders FindProgramFolders(const std::string& executableFolder);
 // The folders of the running executable (/proc/self/exe).
 ProgramFolders FindProgramFolders();
 
-// The user's home folder: $HOME, else the password database's entry; no
-// trailing '/'.
-std::string HomeFolder();
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME when they hold an absolute path (a
-// relative one is invalid and ignored), else ~/.config and ~/.local/share;
-// no trailing '/'.
+// relative one is invalid and ignored), else ~/.config and ~/.local/share
+// (the home folder as UserFolders.h's HomeFolder finds it); no trailing '/'.
 std::string ConfigHome();
 std::string DataHome();
 

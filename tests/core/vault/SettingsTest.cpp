@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/vault/Settings.h"
+#include "core/vault/UserFolders.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
