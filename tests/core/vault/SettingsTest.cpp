@@ -226,15 +226,17 @@ TEST_F(ProgramFoldersTest, TheRunningExecutableIsNotPortableByBeingWritable) {
   EXPECT_EQ(folders.settings, home_ + "/.config/murokey/");
 }
 
-TEST_F(ProgramFoldersTest, WithoutHomeTheAccountsHomeFolderIsUsed) {
-  const passwd* pw = ::getpwuid(::getuid());
-  ASSERT_NE(pw, nullptr);
-  env_.Set("HOME", std::nullopt);
-  EXPECT_EQ(HomeFolder(), fs::path(pw->pw_dir).lexically_normal().string());
+TEST_F(ProgramFoldersTest, TheDefaultFoldersLieInTheHomeFolderWhereverItIsFound) {
   env_.Set("HOME", home_ + "//");
-  EXPECT_EQ(HomeFolder(), home_);
   EXPECT_EQ(ConfigHome(), home_ + "/.config");
   EXPECT_EQ(DataHome(), home_ + "/.local/share");
+  EXPECT_EQ(ExpandHome("~/v.vorq"), home_ + "/v.vorq");
+  // Without HOME: the account's home folder.
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  env_.Set("HOME", std::nullopt);
+  EXPECT_EQ(fs::path(ConfigHome()).lexically_normal(),
+            (fs::path(pw->pw_dir) / ".config").lexically_normal());
 }
 
 TEST_F(ProgramFoldersTest, MissingFoldersAreMadePrivateAndExistingOnesLeftAlone) {
