@@ -84,6 +84,10 @@ TEST_F(Gb18030Test, ChinesePathsTypedIntoTheVaultDialogOpenAndCreateTheFilesTheD
   EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text(), shown);
   // The settings keep the path as text, which the file holds as UTF-8 XML.
   EXPECT_EQ(ToUtf8(Prefs().LastFile), utf8Vault);
+  // The file is watched under its name: another program's change reloads it.
+  WriteVault(utf8Vault, "pass1", {{"Mail", {{"Gmail", "", "", "", ""}, {"Outlook", "", "", "", ""}}}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Main().Vault().RecordCount() == 2; }, 10000))
+      << "the change from outside was not seen";
 
   // A new vault at a typed Chinese path gets the name the desktop reads.
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -296,9 +297,14 @@ void TMainForm::WatchVaultFile() {
   } catch (const std::exception&) {
     return;  // a link loop: nothing to watch; the save will say so
   }
+  // File-name bytes, handed to Qt as the names Qt itself would make them.
+  auto name = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
   const size_t slash = target.rfind('/');
-  watcher_->addPath(ToQString(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)));
-  watcher_->addPath(ToQString(target));
+  watcher_->addPath(
+      name(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)));
+  watcher_->addPath(name(target));
 }
 
 void TMainForm::VaultFileTouched() {
