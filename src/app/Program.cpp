@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
@@ -19,6 +18,7 @@
 #include "gui/tools/RandomCollectorUnit.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "platform/Hotkey.h"
 #include "ui/Messages.h"
@@ -45,10 +45,8 @@ class NoHotkeys : public HotkeyService {
 
 }  // namespace
 
-Program::Program(ProgramOptions options) : options_(std::move(options)) {
-  if (options_.programFolder.empty()) options_.programFolder = ProgramFolder();
-  if (options_.programFolder.back() != '/') options_.programFolder += '/';
-}
+Program::Program(ProgramOptions options)
+    : folders_(options.folders ? *options.folders : FindProgramFolders()) {}
 
 Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
@@ -107,7 +105,7 @@ void Program::CreateWindows() {
   // The main window first: the vault dialog fills its tree and status bar.
   session_.Tree().AddBuiltInFolders();
   session_.SetModified(false);
-  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(options_.programFolder);
+  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(folders_);
 
   // The password tools. The generator draws on the collector, so the
   // collector (a window nobody sees until the generator asks) comes first.
@@ -127,7 +125,7 @@ void Program::CreateWindows() {
   }
 
   // The whole vault selection runs in here, before the event loop.
-  Create(forms.DatabaseForm, session_);
+  Create(forms.DatabaseForm, session_, folders_);
   ReadSettingsAndChooseVault();
 
   Create(forms.PasswordForm, session_);
@@ -143,7 +141,7 @@ void Program::ReadSettingsAndChooseVault() {
   forms_.LoginForm->StoreSettings(read);
   std::string error;
   try {
-    if (std::filesystem::exists("settings.xml")) ReadSettings("settings.xml", read);
+    ReadSettings(folders_.SettingsPath(), read);
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -159,7 +157,7 @@ void Program::ReadSettingsAndChooseVault() {
     Messages::Error(ToQString(error));
     return;
   }
-  if (settings_.LastFile.empty()) settings_.LastFile = options_.programFolder + "database.vorq";
+  if (settings_.LastFile.empty()) settings_.LastFile = FromFileName(folders_.DefaultVaultPath());
   forms_.DatabaseForm->FormCreate(settings_.LastFile);
 }
 

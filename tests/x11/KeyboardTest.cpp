@@ -263,7 +263,7 @@ TEST_F(X11KeyboardTest, WaitsForHeldModifiersToBeReleased) {
 
 TEST_F(X11KeyboardTest, CharacterLookupFollowsTheUsKeymap) {
   auto keyboard = X11Keyboard::Open();
-  // Xvfb's default layout is US: the same answers as on Windows.
+  // Xvfb's default layout is US: the live keymap gives the US table's answers.
   FakeKeyboard us;
   for (unsigned c = 0x20; c < 0x7F; ++c) {
     EXPECT_EQ(keyboard->KeyForCharacter(static_cast<unsigned char>(c)), us.KeyForCharacter(static_cast<unsigned char>(c)))

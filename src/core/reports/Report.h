@@ -33,7 +33,8 @@ struct ReportLabels {
 };
 ReportLabels LabelsFor(ReportLayout layout);
 
-// The listing's lines, without line ends.
+// The listing's lines, without line ends: a value of several lines (LF, CR
+// LF or CR between them) gives one line each, the first after its label.
 std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout);
 
 // The report file's content: the file layout's lines, each ended by CR LF.

@@ -267,7 +267,7 @@ void X11Keyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t /*scan*/, std::uint
   // The keycode says everything X needs; the scan code and the extended flag
   // only matter to Windows.
   const unsigned keycode = KeycodeForVirtualKey(vk);
-  if (keycode == 0) return;  // no such key on this keyboard: like Windows, nothing happens
+  if (keycode == 0) return;  // no such key on this keyboard: the event is dropped silently
   FakeKey(keycode, (flags & kKeyEventKeyUp) == 0);
   DiscardOwnEvents();
 }

@@ -30,6 +30,7 @@
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeKeyboard.h"
+#include "support/ScopedEnvironment.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultTree.h"
 #include "support/Controls.h"
@@ -549,7 +550,7 @@ TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
                                          {"ftp://files.example.com", "ftp://files.example.com"},
                                          {"mailto:a@example.com", "mailto:a@example.com"},
                                          {"", "http://"}}) {
-    EXPECT_EQ(VisitTarget(c.text), c.opened);
+    EXPECT_EQ(VisitTarget(c.text), QUrl(c.opened, QUrl::TolerantMode));
     QLineEdit url(c.text);
     std::vector<QString> opened;
     const UrlOpener opener = [&](const QUrl& u) {
@@ -562,6 +563,48 @@ TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QUrl(opened[0]), QUrl(c.opened, QUrl::TolerantMode)) << c.text.toStdString();
   }
+}
+
+TEST(RecordActions, LocalPathsOpenAsFilesAndOtherAddressesAsWebAddresses) {
+  test::ScopedEnvironment env;
+  env.Set("HOME", "/home/li lei");
+  env.Set("G_FILENAME_ENCODING", std::nullopt);
+  env.Set("G_BROKEN_FILENAMES", std::nullopt);
+  struct Case {
+    QString text;
+    QByteArray opened;  // fully encoded
+  };
+  const Case cases[] = {
+      // Local paths: files, handed to the desktop's opener.
+      {"/usr/share/doc", "file:///usr/share/doc"},
+      {"  /usr/share/doc/  ", "file:///usr/share/doc/"},
+      {"~/notes.txt", "file:///home/li%20lei/notes.txt"},
+      {"~", "file:///home/li%20lei"},
+      {"/tmp/a b#1?.txt", "file:///tmp/a%20b%231%3F.txt"},
+      {QStringLiteral("/tmp/说明.txt"), "file:///tmp/%E8%AF%B4%E6%98%8E.txt"},
+      {"/usr/bin/xterm", "file:///usr/bin/xterm"},  // opened by its handler, not run
+      {"file:///etc/hosts", "file:///etc/hosts"},
+      {"FILE:/etc/hosts", "file:///etc/hosts"},
+      // Addresses with a scheme stay as they are.
+      {"https://example.com/a?b=c", "https://example.com/a?b=c"},
+      {"mailto:a@example.com", "mailto:a@example.com"},
+      {"tel:5551234", "tel:5551234"},
+      // Web addresses without one get http://.
+      {"example.com", "http://example.com"},
+      {"example.com/a:b", "http://example.com/a:b"},
+      {"example.com:8080/login", "http://example.com:8080/login"},
+      {"localhost:8080", "http://localhost:8080"},
+      {"192.168.1.1:81?x", "http://192.168.1.1:81?x"},
+      {"n/a", "http://n/a"},
+      {"", "http://"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VisitTarget(c.text).toEncoded(), c.opened) << c.text.toStdString();
+  }
+
+  // A file name that is not UTF-8 is kept byte for byte.
+  env.Set("G_FILENAME_ENCODING", "ISO-8859-1");
+  EXPECT_EQ(VisitTarget(QStringLiteral("/tmp/é")).toEncoded(), QByteArray("file:///tmp/%E9"));
 }
 
 TEST(RecordActions, CopiesPutPlainTextOnTheClipboardAndKeepTheMask) {
