@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace murokey {
 
@@ -31,7 +32,9 @@ class Keyboard {
   virtual ~Keyboard() = default;
 
   // The key that types the byte `c` on the current layout: low byte virtual
-  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey.
+  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey
+  // when no key types it, by itself or with Shift, in the layout's active
+  // group (the engine then asks TypeCharacter).
   virtual std::uint16_t KeyForCharacter(unsigned char c) = 0;
 
   // A scan code for the virtual key (0 when the keyboard has none). The
@@ -47,9 +50,20 @@ class Keyboard {
   virtual void SetKeyboardState(const KeyboardState& state) = 0;
 
   // Types one Unicode character that the layout has no byte-wise key for
-  // (a Chinese character, an accented letter). Returns false when the
-  // keyboard cannot type it; nothing is sent then.
+  // (a Chinese character, an accented letter, "@" behind AltGr, a letter of
+  // another layout group): press and release, with whatever modifiers or
+  // group it takes. Returns false when the keyboard cannot type it; nothing
+  // is sent then.
   virtual bool TypeCharacter(char32_t codepoint) = 0;
+
+  // Brackets one script: BeginTyping before its first event, with the
+  // characters it may type (a hint, so keys can be prepared for all of them
+  // at once); EndTyping after its last, on every way out (done, stopped,
+  // cancelled, error). EndTyping undoes whatever typing changed on the
+  // keyboard (keys bound for characters, a lifted Caps Lock) and lets go of
+  // any key still down.
+  virtual void BeginTyping(const std::u32string& /*characters*/) {}
+  virtual void EndTyping() {}
 
   // Lets the calling program handle the key events it has just caused in
   // its own windows, so that each keystroke is processed before the next one
