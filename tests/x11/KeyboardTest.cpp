@@ -158,12 +158,11 @@ TEST_F(X11KeyboardTest, TargetReceivesExactlyWhatTheScriptTypes) {
   ASSERT_TRUE(keyboard->WaitForModifiersReleased());
   EXPECT_TRUE(SendKeys(EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~", true, *keyboard, sink));
   EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
+  // The keycodes bound for characters are empty again once typing ends.
+  EXPECT_EQ(Keymap(), keymapBefore);
+  EXPECT_FALSE(keyboard->HasBorrowedKeycodes());
   const std::string expected = user + "\t" + password + "\r";
   EXPECT_EQ(WaitForTargetText(expected), expected) << target_->Output();
-  // Once the target has the text, the borrowed keycodes can be emptied again.
-  EXPECT_NE(Keymap(), keymapBefore);
-  keyboard->RestoreKeymap();
-  EXPECT_EQ(Keymap(), keymapBefore);
   EXPECT_FALSE(AnyKeyDown());
 }
 

@@ -5,13 +5,15 @@
 //   press keysym=A state=0x1 text=41       (text: what the key types, UTF-8 in hex)
 //   release keysym=A state=0x1
 //
-// The keysym is the one the event gives under its modifier state. Keysyms of
-// the Unicode range (0x1000000 + code point) are decoded here, because
-// XLookupString only speaks Latin-1.
+// The keysym is the one the event gives under its modifier state and group
+// (XLookupString); its text is decoded with libxkbcommon, because
+// XLookupString only speaks Latin-1 (no Euro sign, Greek or Cyrillic).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -89,8 +91,9 @@ int main() {
         KeySym keysym = NoSymbol;
         const int n = XLookupString(&ev.xkey, buffer, sizeof buffer, &keysym, nullptr);
         std::string text;
-        if ((keysym & 0xFF000000UL) == 0x01000000UL) {
-          text = Utf8(keysym & 0x00FFFFFFUL);
+        const std::uint32_t c = keysym == NoSymbol ? 0 : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+        if (c >= 0x20 || c == '\t' || c == '\r' || c == '\b' || c == 0x1B) {
+          text = Utf8(c);
         } else {
           for (int i = 0; i < n; ++i) text += Utf8(static_cast<unsigned char>(buffer[i]));  // Latin-1
         }

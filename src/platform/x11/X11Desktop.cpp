@@ -10,56 +10,10 @@
 #include <vector>
 
 #include "core/vault/CodePage.h"
+#include "platform/x11/X11Errors.h"
 
 namespace murokey {
 namespace {
-
-// Xlib reports protocol errors through one process-wide handler whose default
-// ends the program. Ours notes errors on our connections (a grab that another
-// client holds arrives as BadAccess; a window that vanished while we read it
-// as BadWindow) and passes every other connection's errors on.
-struct ErrorTrap {
-  Display* display;
-  int lastError;
-};
-std::vector<ErrorTrap> g_traps;
-XErrorHandler g_previousHandler = nullptr;
-
-int TrapError(Display* display, XErrorEvent* event) {
-  for (ErrorTrap& trap : g_traps) {
-    if (trap.display == display) {
-      trap.lastError = event->error_code;
-      return 0;
-    }
-  }
-  return g_previousHandler ? g_previousHandler(display, event) : 0;
-}
-
-ErrorTrap* TrapFor(Display* display) {
-  for (ErrorTrap& trap : g_traps)
-    if (trap.display == display) return &trap;
-  return nullptr;
-}
-
-// Another library of the program (a toolkit opening its own Xlib connection
-// later) may install its handler over ours; take the place back, keeping
-// theirs as the one we pass other connections' errors to.
-void EnsureTrapInstalled() {
-  const XErrorHandler previous = XSetErrorHandler(TrapError);
-  if (previous != TrapError) g_previousHandler = previous;
-}
-
-// Runs `request` and waits for the server's answer; returns the error code it
-// raised (Success when none).
-template <typename F>
-int Checked(Display* display, F&& request) {
-  EnsureTrapInstalled();
-  XSync(display, False);
-  TrapFor(display)->lastError = Success;
-  request();
-  XSync(display, False);
-  return TrapFor(display)->lastError;
-}
 
 // NumLock and CapsLock must not keep the hotkey from answering.
 constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -112,20 +66,13 @@ X11Desktop::X11Desktop(const char* displayName) {
                              (displayName ? displayName : "$DISPLAY"));
   }
   root_ = DefaultRootWindow(display_);
-  g_traps.push_back({display_, Success});
-  EnsureTrapInstalled();
+  x11::WatchErrors(display_);
 }
 
 X11Desktop::~X11Desktop() {
   for (const auto& [identifier, grab] : grabs_) Ungrab(grab);
   XSync(display_, False);
-  g_traps.erase(std::remove_if(g_traps.begin(), g_traps.end(),
-                               [this](const ErrorTrap& t) { return t.display == display_; }),
-                g_traps.end());
-  if (g_traps.empty()) {
-    const XErrorHandler current = XSetErrorHandler(g_previousHandler);
-    if (current != TrapError) XSetErrorHandler(current);  // someone else's by now
-  }
+  x11::UnwatchErrors(display_);
   XCloseDisplay(display_);
 }
 
@@ -169,7 +116,7 @@ bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, un
   const KeyCode keycode = XKeysymToKeycode(display_, keysym);
   if (keycode == 0) return false;
   const Grab grab{keycode, XModifiers(modifiers)};
-  const int error = Checked(display_, [&] {
+  const int error = x11::Checked(display_, [&] {
     for (unsigned lock : kLockVariants)
       XGrabKey(display_, keycode, grab.modifiers | lock, root_, False, GrabModeAsync,
                GrabModeAsync);
@@ -204,7 +151,7 @@ bool X11Desktop::WindowManagerRunning() {
   // A window manager that has gone leaves the root property behind; the
   // check window itself names itself only while it lives.
   Window self = None;
-  Checked(display_, [&] { self = ReadWindow(display_, wm, check); });
+  x11::Checked(display_, [&] { self = ReadWindow(display_, wm, check); });
   return self == wm;
 }
 
@@ -239,7 +186,7 @@ unsigned long X11Desktop::TopLevelOf(unsigned long start) {
     Window* children = nullptr;
     unsigned count = 0;
     Status ok = 0;
-    Checked(display_, [&] {
+    x11::Checked(display_, [&] {
       ok = XQueryTree(display_, window, &rootReturn, &parent, &children, &count);
     });
     if (children) XFree(children);
@@ -253,7 +200,7 @@ unsigned long X11Desktop::TopLevelOf(unsigned long start) {
 std::string X11Desktop::WindowTitle(WindowId window) {
   if (window == 0) return {};
   std::string utf8;
-  Checked(display_, [&] {
+  x11::Checked(display_, [&] {
     const auto name = ReadProperty(display_, window, Intern(display_, "_NET_WM_NAME"),
                                    Intern(display_, "UTF8_STRING"));
     if (!name.empty()) {
@@ -283,7 +230,7 @@ bool X11Desktop::BringToFront(WindowId window) {
   if (window == 0) return false;
   XWindowAttributes attributes;
   Status exists = 0;
-  Checked(display_, [&] { exists = XGetWindowAttributes(display_, window, &attributes); });
+  x11::Checked(display_, [&] { exists = XGetWindowAttributes(display_, window, &attributes); });
   if (!exists) return false;
   if (WindowManagerRunning()) {
     XEvent event{};
@@ -298,7 +245,7 @@ bool X11Desktop::BringToFront(WindowId window) {
                &event);
     XSync(display_, False);
   } else {
-    Checked(display_, [&] {
+    x11::Checked(display_, [&] {
       XRaiseWindow(display_, window);
       XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     });
