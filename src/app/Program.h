@@ -39,6 +39,10 @@ class Program {
 
   TMainForm& MainForm() const;
 
+  // The session is ending: a quick login stops at its next key and the
+  // keyboard's bound keycodes are given back at once.
+  void StopTyping();
+
  private:
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);

@@ -53,6 +53,8 @@ int main(int argc, char* argv[]) {
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app,
+                   [&program] { program.StopTyping(); });
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
     murokey::TMainForm* mainForm = murokey::Windows().MainForm;
     if (!mainForm) return;

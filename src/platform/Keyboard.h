@@ -64,6 +64,9 @@ class Keyboard {
   // any key still down.
   virtual void BeginTyping(const std::u32string& /*characters*/) {}
   virtual void EndTyping() {}
+  // Undoes at once, without waiting for the target to catch up, whatever
+  // typing has changed and not yet undone (the program is ending).
+  virtual void UndoTyping() {}
 
   // Lets the calling program handle the key events it has just caused in
   // its own windows, so that each keystroke is processed before the next one

@@ -39,6 +39,7 @@ class FakeKeyboard : public Keyboard {
     hint_ = characters;
   }
   void EndTyping() override { ++ends_; }
+  void UndoTyping() override { ++undos_; }
 
   // Whether TypeCharacter succeeds (off by default, like a keyboard that
   // cannot type characters outside its layout).
@@ -53,6 +54,7 @@ class FakeKeyboard : public Keyboard {
   // BeginTyping and EndTyping calls, and the characters of the last BeginTyping.
   int Begins() const { return begins_; }
   int Ends() const { return ends_; }
+  int Undos() const { return undos_; }
   const std::u32string& Hint() const { return hint_; }
   // Direct access to the recorded keyboard state (e.g. to start with NumLock on).
   KeyboardState& State() { return state_; }
@@ -69,7 +71,7 @@ class FakeKeyboard : public Keyboard {
   int stateWrites_ = 0;
   bool canTypeCharacters_ = false;
   std::string removed_;
-  int begins_ = 0, ends_ = 0;
+  int begins_ = 0, ends_ = 0, undos_ = 0;
   std::u32string hint_;
 };
 

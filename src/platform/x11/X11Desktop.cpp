@@ -1,5 +1,6 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -67,6 +68,13 @@ X11Desktop::X11Desktop(const char* displayName) {
   }
   root_ = DefaultRootWindow(display_);
   x11::WatchErrors(display_);
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
+    const unsigned events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, events, events);
+  } else {
+    xkbEvent_ = -1;
+  }
 }
 
 X11Desktop::~X11Desktop() {
@@ -84,6 +92,15 @@ void X11Desktop::ProcessPendingEvents() {
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);
+      modifierKeycodesStale_ = true;
+      GrabAgain();
+      continue;
+    }
+    if (xkbEvent_ >= 0 && event.type == xkbEvent_) {
+      // A new layout (setxkbmap, a desktop's layout switcher) or a changed
+      // map: the hotkey's key may sit on another keycode now.
+      modifierKeycodesStale_ = true;
+      GrabAgain();
       continue;
     }
     if (event.type != KeyPress) continue;
@@ -115,11 +132,17 @@ bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, un
   if (keysym == NoSymbol) return false;
   const KeyCode keycode = XKeysymToKeycode(display_, keysym);
   if (keycode == 0) return false;
-  const Grab grab{keycode, XModifiers(modifiers)};
+  const Grab grab{keycode, XModifiers(modifiers), vk};
+  if (!GrabKey(grab)) return false;
+  grabs_[identifier] = grab;
+  return true;
+}
+
+bool X11Desktop::GrabKey(const Grab& grab) {
   const int error = x11::Checked(display_, [&] {
     for (unsigned lock : kLockVariants)
-      XGrabKey(display_, keycode, grab.modifiers | lock, root_, False, GrabModeAsync,
-               GrabModeAsync);
+      XGrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers | lock, root_, False,
+               GrabModeAsync, GrabModeAsync);
   });
   if (error != Success) {
     // Some variants may have been granted before the conflict; give them back.
@@ -127,8 +150,25 @@ bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, un
     XSync(display_, False);
     return false;
   }
-  grabs_[identifier] = grab;
   return true;
+}
+
+void X11Desktop::GrabAgain() {
+  for (auto& [identifier, grab] : grabs_) {
+    const KeyCode keycode = XKeysymToKeycode(display_, KeysymForVirtualKey(grab.vk));
+    if (keycode == 0 || keycode == grab.keycode) continue;
+    Grab moved = grab;
+    moved.keycode = keycode;
+    Ungrab(grab);
+    // Should another program hold the combination on the new keycode, the
+    // hotkey stays where it was: still ours, if not the key it was.
+    if (GrabKey(moved)) {
+      grab = moved;
+    } else {
+      GrabKey(grab);
+    }
+  }
+  XSync(display_, False);
 }
 
 void X11Desktop::UnregisterHotkey(std::uint32_t identifier) {
@@ -156,6 +196,7 @@ bool X11Desktop::WindowManagerRunning() {
 }
 
 WindowId X11Desktop::ForegroundWindow() {
+  lastFocus_ = lastFocusTop_ = 0;  // a new run starts from a fresh look
   Window candidate = None;
   if (WindowManagerRunning())
     candidate = ReadWindow(display_, root_, Intern(display_, "_NET_ACTIVE_WINDOW"));
@@ -253,14 +294,73 @@ bool X11Desktop::BringToFront(WindowId window) {
   return true;
 }
 
-bool X11Desktop::ModifiersHeld() {
+WindowId X11Desktop::FocusedWindow() {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  if (focus == PointerRoot) {
+    // The keys go to the window under the pointer.
+    Window rootReturn = None, child = None;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+    focus = child;
+  }
+  if (focus == None || focus == root_) return 0;
+  // The walk up costs a few round trips; the focus rarely moves while we
+  // type, and a window that closes takes the focus with it.
+  if (focus != lastFocus_) {
+    lastFocusTop_ = TopLevelOf(focus);
+    lastFocus_ = focus;
+  }
+  return lastFocusTop_;
+}
+
+const std::vector<unsigned>& X11Desktop::ModifierKeycodes() {
+  if (!modifierKeycodesStale_) return modifierKeycodes_;
+  modifierKeycodesStale_ = false;
+  modifierKeycodes_.clear();
+  // The keys on a modifier other than Lock and NumLock's, and the keys of
+  // the modifier symbols (AltGr may set level 3 without a modifier map
+  // entry of its own).
+  const unsigned numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  if (XModifierKeymap* map = XGetModifierMapping(display_)) {
+    for (int mod = 0; mod < 8; ++mod) {
+      if (mod == LockMapIndex || (numLock & (1u << mod))) continue;
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        const KeyCode keycode = map->modifiermap[mod * map->max_keypermod + k];
+        if (keycode != 0) modifierKeycodes_.push_back(keycode);
+      }
+    }
+    XFreeModifiermap(map);
+  }
+  static constexpr KeySym kModifiers[] = {
+      XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,           XK_Alt_R,
+      XK_Meta_L,  XK_Meta_R,  XK_Super_L,   XK_Super_R,   XK_ISO_Level3_Shift, XK_ISO_Level5_Shift,
+      XK_Mode_switch};
+  for (const KeySym keysym : kModifiers) {
+    if (const KeyCode keycode = XKeysymToKeycode(display_, keysym)) modifierKeycodes_.push_back(keycode);
+  }
+  return modifierKeycodes_;
+}
+
+bool X11Desktop::KeysHeld(unsigned vk) {
   char keys[32];
   XQueryKeymap(display_, keys);
-  static constexpr KeySym kModifiers[] = {XK_Shift_L,   XK_Shift_R, XK_Control_L, XK_Control_R,
-                                          XK_Alt_L,     XK_Alt_R,   XK_Meta_L,    XK_Meta_R};
-  for (KeySym keysym : kModifiers) {
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) return true;
+  const auto down = [&keys](unsigned keycode) {
+    return keycode != 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+  };
+  for (const unsigned keycode : ModifierKeycodes()) {
+    if (down(keycode)) return true;
+  }
+  if (vk == 0) return false;
+  if (const KeySym keysym = KeysymForVirtualKey(vk); keysym != NoSymbol) {
+    if (down(XKeysymToKeycode(display_, keysym))) return true;
+  }
+  // The keycode a hotkey is grabbed on, should the layout have moved the
+  // symbol since.
+  for (const auto& [identifier, grab] : grabs_) {
+    if (grab.vk == vk && down(grab.keycode)) return true;
   }
   return false;
 }

@@ -427,6 +427,8 @@ const X11Keyboard::Binding* X11Keyboard::BindingFor(char32_t c) {
   // next ones of the script that need a keycode in one go, onto the
   // keycodes used longest ago.
   Settle();
+  // The program may have given every keycode back while we waited.
+  if (bound_.empty()) return nullptr;
   std::vector<char32_t> batch{c};
   const std::size_t at = hint_.find(c);
   for (std::size_t i = at == std::u32string::npos ? hint_.size() : at + 1;
@@ -634,6 +636,11 @@ void X11Keyboard::GiveBack(const std::vector<Binding>& bindings) {
   }
   if (now) XFree(now);
   Sync();
+}
+
+void X11Keyboard::UndoTyping() {
+  RelockCaps();
+  RestoreKeymap();
 }
 
 void X11Keyboard::RestoreKeymap() {

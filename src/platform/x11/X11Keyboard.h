@@ -89,6 +89,8 @@ class X11Keyboard : public Keyboard {
   void DrainOwnKeyEvents() override;
   void BeginTyping(const std::u32string& characters) override;
   void EndTyping() override;
+  // RestoreKeymap, and Caps Lock locked again if typing lifted it.
+  void UndoTyping() override;
 
   void SetDrainHook(std::function<void()> hook) { drainHook_ = std::move(hook); }
   // The longest wait for a target that does not answer _NET_WM_PING (and
