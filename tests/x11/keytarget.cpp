@@ -1,5 +1,6 @@
-// keytarget: a window that takes the keyboard focus and reports every key
-// event it receives, one line each, on standard output:
+// keytarget [TITLE]: a window (titled "murokey keytarget" unless given) that
+// takes the keyboard focus and reports every key event it receives, one line
+// each, on standard output:
 //
 //   READY 0x200001                         (once, when mapped and focused)
 //   press keysym=A state=0x1 text=41       (text: what the key types, UTF-8 in hex)
@@ -51,14 +52,14 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "keytarget: cannot open display\n");
     return 1;
   }
   const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 120, 0, 0, 0xFFFFFF);
-  XStoreName(dpy, win, "murokey keytarget");
+  XStoreName(dpy, win, argc > 1 ? argv[1] : "murokey keytarget");
   XSelectInput(dpy, win, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XMapRaised(dpy, win);
   // Xlib loads the keymap, and asks to hear of its changes, only at the first

@@ -523,7 +523,9 @@ void X11Keyboard::Settle() {
   Sync();
   if (!unsettled_) return;
   unsettled_ = false;
-  if (PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000)))) return;
+  // The answer to a ping comes as an event: only a connection of our own
+  // is sure to see it (its owner may read a borrowed one's first).
+  if (owned_ && PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000)))) return;
   while (Clock::now() < lastBoundPress_ + settleTime_) Pause();
 }
 
