@@ -467,7 +467,8 @@ void X11Keyboard::Bind(const std::vector<std::pair<unsigned, char32_t>>& keycode
 
 void X11Keyboard::BeginTyping(const std::u32string& characters) {
   if (typing_++ > 0) return;
-  HandleOwnEvents();
+  // A round trip first: news of a layout change made just now is then here.
+  Sync();
   if (!owned_ || keymapStale_) {
     RefreshKeymap();
   } else {

@@ -171,7 +171,12 @@ std::optional<XkbKeymap::Place> XkbKeymap::Find(char32_t c, int group, unsigned 
                                                 const std::vector<bool>* preferred) const {
   if (c == 0) return std::nullopt;
   const std::vector<ModifierKey> modifiers = ModifierKeys(group);
-  const std::size_t combinations = std::size_t{1} << modifiers.size();
+  // Every combination of the modifier keys, the smaller ones first.
+  std::vector<std::size_t> sets;
+  for (std::size_t set = 0; set < (std::size_t{1} << modifiers.size()); ++set) sets.push_back(set);
+  std::stable_sort(sets.begin(), sets.end(), [](std::size_t a, std::size_t b) {
+    return __builtin_popcountll(a) < __builtin_popcountll(b);
+  });
   std::optional<Place> best;
   int bestRank = 0;
   for (int kc = min_; kc <= max_; ++kc) {
@@ -181,8 +186,13 @@ std::optional<XkbKeymap::Place> XkbKeymap::Find(char32_t c, int group, unsigned 
     const Group& g = keys_[keycode].groups[static_cast<std::size_t>(keyGroup)];
     for (int level = 0; level < static_cast<int>(g.chars.size()); ++level) {
       if (g.chars[static_cast<std::size_t>(level)] != c) continue;
-      // The fewest modifier keys that select this level.
-      for (std::size_t set = 0; set < combinations; ++set) {
+      // The fewest modifier keys that select this level; one whose
+      // modifier is held already adds nothing.
+      for (std::size_t set : sets) {
+        if (std::any_of(modifiers.begin(), modifiers.end(), [&](const ModifierKey& m) {
+              return (set & (std::size_t{1} << (&m - modifiers.data()))) && (m.mask & held);
+            }))
+          continue;
         unsigned mods = held | locked;
         Place place{keycode, {}, false};
         for (std::size_t m = 0; m < modifiers.size(); ++m) {
