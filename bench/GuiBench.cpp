@@ -19,14 +19,16 @@
 #include <memory>
 
 #include "VaultGenerator.h"
-#include "app/AppState.h"
-#include "app/Forms.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultSession.h"
+#include "gui/mainwindow/Forms.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
+#include "support/Controls.h"
 
 namespace murokey::bench {
 namespace {
@@ -57,6 +59,9 @@ const Vault& VaultFile() {
 // The main window and the vault dialog, as the program makes them. They
 // must go before the application object: main() drops them.
 struct GuiParts {
+  VaultSession session;
+  Settings settings;
+  Forms forms;
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TDatabaseForm> dialog;
 };
@@ -65,30 +70,26 @@ std::unique_ptr<GuiParts> parts;
 GuiParts& Program() {
   if (!parts) {
     parts = std::make_unique<GuiParts>();
-    App().ProgramDir = VaultFile().dir + "/";
-    parts->main = std::make_unique<TMainForm>();
-    parts->dialog = std::make_unique<TDatabaseForm>(*parts->main);
-    Windows().MainForm = parts->main.get();
-    Windows().DatabaseForm = parts->dialog.get();
+    parts->main = std::make_unique<TMainForm>(parts->session, parts->settings, parts->forms);
+    parts->dialog = std::make_unique<TDatabaseForm>(parts->session);
+    parts->forms.MainForm = parts->main.get();
+    parts->forms.DatabaseForm = parts->dialog.get();
     parts->main->show();
     if (!QTest::qWaitForWindowExposed(parts->main.get())) std::abort();
   }
   return *parts;
 }
 
-void DropProgramParts() {
-  Windows() = Forms{};
-  parts.reset();
-}
+void DropProgramParts() { parts.reset(); }
 
 // What the dialog's OK does with the path and password typed in.
 void OpenThroughDialog() {
   TDatabaseForm& dialog = *Program().dialog;
-  dialog.FileEdit->setText(QString::fromStdString(VaultFile().path));
-  dialog.PasswordEdit->setText(QString::fromLatin1(kPassword));
-  dialog.OkButton->click();
+  test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(VaultFile().path));
+  test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromLatin1(kPassword));
+  test::Control<QPushButton>(dialog, "OkButton")->click();
   QCoreApplication::processEvents();  // the tree's repaint
-  if (App().VaultPath != VaultFile().path) std::abort();
+  if (Program().session.Path() != VaultFile().path) std::abort();
 }
 
 // The first record of the folder at this top-level row.
@@ -114,7 +115,7 @@ void BM_OpenThroughDialog(benchmark::State& state) {
 
 void BM_SelectRecord(benchmark::State& state) {
   Program();
-  if (App().VaultPath.empty()) OpenThroughDialog();
+  if (Program().session.Path().empty()) OpenThroughDialog();
   // Records in two folders taken in turn, so every iteration changes the
   // selection and the fields.
   Node* a = RecordIn(0);
@@ -131,7 +132,7 @@ void BM_SelectRecord(benchmark::State& state) {
 // removal, in turn (each is one iteration).
 void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
   Program();
-  if (App().VaultPath.empty()) OpenThroughDialog();
+  if (Program().session.Path().empty()) OpenThroughDialog();
   TMainForm& main = *Program().main;
   main.SelectNode(RecordIn(1));
   QWidget* widget = field(main);
@@ -151,17 +152,17 @@ void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
     QCoreApplication::processEvents();
     remove = !remove;
   }
-  if (!App().Modified) state.SkipWithError("typing did not reach the record");
+  if (!Program().session.Modified()) state.SkipWithError("typing did not reach the record");
 }
 
 void BM_TypeTitle(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.TitleEdit; });
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "TitleEdit"); });
 }
 void BM_TypeName(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.NameEdit; });
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "NameEdit"); });
 }
 void BM_TypeNote(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return m.NoteEdit; });
+  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QPlainTextEdit>(m, "NoteEdit"); });
 }
 
 // The worst keystroke: the title of a record in an expanded folder of about
@@ -169,21 +170,21 @@ void BM_TypeNote(benchmark::State& state) {
 // record from one end of its folder to the other.
 void BM_TypeTitleMovingRecord(benchmark::State& state) {
   Program();
-  if (App().VaultPath.empty()) OpenThroughDialog();
+  if (Program().session.Path().empty()) OpenThroughDialog();
   TMainForm& main = *Program().main;
   Node* record = RecordIn(0);
   if (!record->Parent()->Expanded()) state.SkipWithError("the folder is not expanded");
   main.SelectNode(record);
   main.activateWindow();
   if (!QTest::qWaitForWindowActive(&main)) state.SkipWithError("the window is not active");
-  main.TitleEdit->setFocus();
-  main.TitleEdit->selectAll();
-  QTest::keyClick(main.TitleEdit, Qt::Key_B);
-  QTest::keyClick(main.TitleEdit, Qt::Key_Home);
+  test::Control<QLineEdit>(main, "TitleEdit")->setFocus();
+  test::Control<QLineEdit>(main, "TitleEdit")->selectAll();
+  QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), Qt::Key_B);
+  QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), Qt::Key_Home);
   QCoreApplication::processEvents();
   bool remove = false;
   for (auto _ : state) {
-    QTest::keyClick(main.TitleEdit, remove ? Qt::Key_Backspace : Qt::Key_Z);
+    QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), remove ? Qt::Key_Backspace : Qt::Key_Z);
     QCoreApplication::processEvents();
     remove = !remove;
   }

@@ -31,6 +31,7 @@
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/Controls.h"
 #include <QTimer>
 #include <sstream>
 #include <vector>
@@ -159,7 +160,7 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
   auto realKeyboard = X11Keyboard::Open();
   RecordingMessageSink messages;
   TLoginForm loginForm(desktop);
-  loginForm.AutoSubmit->setChecked(true);
+  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
   TSelectForm selectForm;
   QObject watch;
   WatchDescriptor(desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
@@ -258,7 +259,7 @@ void BM_ReleaseToLastKeyX11(benchmark::State& state) {
   keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
   RecordingMessageSink messages;
   TLoginForm loginForm(desktop);
-  loginForm.AutoSubmit->setChecked(true);
+  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
   TSelectForm selectForm;
   QuickLoginController controller(tree, desktop, *keyboard, messages, loginForm, selectForm);
   controller.Attach(desktop);

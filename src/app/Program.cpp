@@ -1,14 +1,12 @@
 #include "app/Program.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
-#include "app/AppState.h"
-#include "app/Forms.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
@@ -22,6 +20,9 @@
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
 #include "core/vault/Settings.h"
+#include "platform/Hotkey.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
 
 #ifdef MUROKEY_HAVE_X11
 #include "platform/x11/X11Desktop.h"
@@ -42,30 +43,6 @@ class NoHotkeys : public HotkeyService {
   void UnregisterHotkey(std::uint32_t) override {}
 };
 
-// The quick-login options live in the quick-login dialog's controls, so the
-// settings read at start-up land in them and those written at exit come
-// from them, whatever the user changed in between.
-class LoginFormOptions : public QuickLoginOptions {
- public:
-  explicit LoginFormOptions(TLoginForm& form) : form_(form), previous_(App().QuickLogin) {
-    App().QuickLogin = this;
-  }
-  ~LoginFormOptions() override { App().QuickLogin = previous_; }
-
-  bool AutoLogin() const override { return form_.QuickLoginEnabled(); }
-  void SetAutoLogin(bool on) override { form_.AutoLogin->setChecked(on); }
-  std::uint16_t Hotkey() const override { return form_.QuickLoginHotkey(); }
-  void SetHotkey(std::uint16_t hotkey) override { form_.LoginHotkey->SetHotKey(hotkey); }
-  bool AutoSubmit() const override { return form_.AutoSubmitChecked(); }
-  void SetAutoSubmit(bool on) override { form_.AutoSubmit->setChecked(on); }
-  // Registered when quick login is on, free otherwise.
-  void SyncRegistration() override { form_.AutoLoginClick(); }
-
- private:
-  TLoginForm& form_;
-  QuickLoginOptions* previous_;
-};
-
 }  // namespace
 
 Program::Program(ProgramOptions options) : options_(std::move(options)) {
@@ -74,11 +51,10 @@ Program::Program(ProgramOptions options) : options_(std::move(options)) {
 }
 
 Program::~Program() {
-  Windows() = Forms{};
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
   // the hotkey back) before the keyboard and the desktop.
   quickLogin_.reset();
-  loginOptions_.reset();
+  forms_ = Forms{};
   delete watch_;
   watch_ = nullptr;
   while (!windows_.empty()) windows_.pop_back();
@@ -106,7 +82,7 @@ void Program::OpenDesktop() {
       keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
       X11Desktop* x11 = desktop.get();
       watch_ = WatchDescriptor(
-          x11->Descriptor(), [x11] { x11->ProcessPendingEvents(); }, Windows().MainForm);
+          x11->Descriptor(), [x11] { x11->ProcessPendingEvents(); }, forms_.MainForm);
       hotkeys_ = x11;
       keyboard_ = std::move(keyboard);
       desktop_ = std::move(desktop);
@@ -127,10 +103,12 @@ void Program::OpenDesktop() {
 }
 
 void Program::CreateWindows() {
-  Forms& forms = Windows();
+  Forms& forms = forms_;
 
   // The main window first: the vault dialog fills its tree and status bar.
-  Create(forms.MainForm)->FormCreate(options_.programFolder);
+  session_.Tree().AddBuiltInFolders();
+  session_.SetModified(false);
+  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(options_.programFolder);
 
   // The password tools. The generator draws on the collector, so the
   // collector (a window nobody sees until the generator asks) comes first.
@@ -139,28 +117,52 @@ void Program::CreateWindows() {
   Create(forms.PasswordMeter);
 
   // Quick login: TLoginForm registers the hotkey and must exist before the
-  // vault dialog reads the settings into its controls.
+  // settings are read into its controls.
   OpenDesktop();
   Create(forms.LoginForm, *hotkeys_);
-  loginOptions_ = std::make_unique<LoginFormOptions>(*forms.LoginForm);
   Create(forms.SelectForm, Icon(kRecordImage));
   if (desktop_ && keyboard_) {
     quickLogin_ = std::make_unique<QuickLoginController>(
-        forms.MainForm->Vault(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
+        session_.Tree(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
     quickLogin_->Attach(*hotkeys_);
   }
 
-  // Reads the settings, then shows the vault dialog modally: the whole vault
-  // selection runs in here, before the event loop.
-  Create(forms.DatabaseForm, *forms.MainForm)->FormCreate();
+  // The whole vault selection runs in here, before the event loop.
+  Create(forms.DatabaseForm, session_);
+  ReadSettingsAndChooseVault();
 
-  Create(forms.PasswordForm);
+  Create(forms.PasswordForm, session_);
 
   // The one-time tip.
   Create(forms.TipForm);
 }
 
-TMainForm& Program::MainForm() const { return *Windows().MainForm; }
+void Program::ReadSettingsAndChooseVault() {
+  // Read over the values in effect, so that a file failing part way leaves
+  // those read before the fault, and the rest as they were.
+  Settings read = settings_;
+  forms_.LoginForm->StoreSettings(read);
+  std::string error;
+  try {
+    if (std::filesystem::exists("settings.xml")) ReadSettings("settings.xml", read);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  settings_ = read;
+  // The quick-login values go into the dialog's controls one after the
+  // other, and the hotkey registration follows them.
+  forms_.LoginForm->ApplySettings(read);
+  if (!error.empty()) {
+    // LastFile may have been read although no vault was opened: the vault
+    // path is cleared, so no later save can write this unopened tree over
+    // that file.
+    settings_.LastFile.clear();
+    Messages::Error(ToQString(error));
+    return;
+  }
+  if (settings_.LastFile.empty()) settings_.LastFile = options_.programFolder + "database.vorq";
+  forms_.DatabaseForm->FormCreate(settings_.LastFile);
+}
 
 void Program::StopTyping() {
   if (quickLogin_) quickLogin_->Stop();

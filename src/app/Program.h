@@ -1,10 +1,16 @@
-// The program block: creates every window in its fixed order and owns them
-// for the whole run.
+// The program block: creates the vault session and every window in their
+// fixed order, hands each window what it needs, and owns them all for the
+// whole run. There is no process-wide state: what the windows share, they
+// are given here.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/vault/Settings.h"
+#include "core/vault/VaultSession.h"
+#include "gui/mainwindow/Forms.h"
 
 class QObject;
 class QWidget;
@@ -15,12 +21,9 @@ class Desktop;
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
-class QuickLoginOptions;
-class TMainForm;
 
 struct ProgramOptions {
-  // The program's folder, with a trailing '/'. Empty: ProgramFolder() (the
-  // executable's folder when writable, else $XDG_CONFIG_HOME/murokey/).
+  // The program's folder, with a trailing '/'. Empty: ProgramFolder().
   std::string programFolder;
 };
 
@@ -32,12 +35,19 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   // Creates the windows in this order, each creation handler running as its
-  // window is made: TMainForm, TPasswordGenerator, TPasswordMeter,
-  // TRandomCollector, TLoginForm, TSelectForm, TDatabaseForm (reads the
-  // settings and runs the vault dialog modally), TPasswordForm, TTipForm.
+  // window is made: TMainForm, TRandomCollector, TPasswordGenerator,
+  // TPasswordMeter, TLoginForm, TSelectForm, TDatabaseForm (the settings are
+  // read and the vault dialog runs modally here), TPasswordForm, TTipForm.
   void CreateWindows();
 
-  TMainForm& MainForm() const;
+  TMainForm& MainForm() const { return *forms_.MainForm; }
+  const Forms& Windows() const { return forms_; }
+  VaultSession& Session() { return session_; }
+  // The values of the run that the settings file keeps.
+  Settings& CurrentSettings() { return settings_; }
+  // The hotkey's quick login, for other ways to start it; null before the
+  // windows are created.
+  QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
 
   // The session is ending: a quick login stops at its next key and the
   // keyboard's bound keycodes are given back at once.
@@ -49,19 +59,24 @@ class Program {
   // The desktop and keyboard quick login works through: X11 when the program
   // runs on an X display; without one the program runs without quick login.
   void OpenDesktop();
+  // Reads the settings file into the run's values and the quick-login
+  // dialog, then shows the vault dialog with the last vault's path. A file
+  // that cannot be read is reported, and no vault dialog is shown.
+  void ReadSettingsAndChooseVault();
 
   ProgramOptions options_;
+  VaultSession session_;
+  Settings settings_;
+  Forms forms_;
   // Declared before the windows: the quick-login dialog unregisters its
   // hotkey through the desktop when it is destroyed.
   std::unique_ptr<Desktop> desktop_;
-  HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<HotkeyService> noHotkeys_;
+  HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<Keyboard> keyboard_;
-  QObject* watch_ = nullptr;          // owned by the main window
+  QObject* watch_ = nullptr;  // owned by the main window
   // In creation order; destroyed in reverse.
   std::vector<std::unique_ptr<QWidget>> windows_;
-  // The quick-login options as the settings see them: the dialog's controls.
-  std::unique_ptr<QuickLoginOptions> loginOptions_;
   std::unique_ptr<QuickLoginController> quickLogin_;
 };
 

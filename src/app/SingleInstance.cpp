@@ -1,6 +1,10 @@
 #include "app/SingleInstance.h"
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,8 +16,12 @@ namespace murokey {
 
 namespace {
 
+// Older copies know only this one line, so a plain start keeps sending it.
 constexpr char kActivateRequest[] = "activate\n";
-constexpr char kActivateReply[] = "ok\n";
+constexpr char kQuickLoginRequest[] = "quick-login\n";
+constexpr char kReply[] = "ok\n";
+// A request is one short line; anything longer is not ours.
+constexpr qint64 kLongestRequest = 64;
 
 QString RuntimeFolder() {
   // Private to the user (Qt creates it 0700 when XDG_RUNTIME_DIR is unset).
@@ -31,7 +39,8 @@ SingleInstance::SingleInstance(QObject* parent)
 SingleInstance::SingleInstance(const QString& folder, const QString& key, QObject* parent)
     : QObject(parent),
       lockPath_(QDir(folder).filePath(key + QStringLiteral(".lock"))),
-      serverName_(QDir(folder).filePath(key + QStringLiteral(".socket"))) {
+      serverName_(QDir(folder).filePath(key + QStringLiteral(".socket"))),
+      acceptedUser_(geteuid()) {
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
 }
 
@@ -59,44 +68,73 @@ bool SingleInstance::TryBecomePrimary() {
   return true;
 }
 
-bool SingleInstance::NotifyPrimary(std::chrono::milliseconds timeout) {
+RequestResult SingleInstance::Send(InstanceRequest request, std::chrono::milliseconds timeout) {
   QDeadlineTimer deadline(timeout);
   QLocalSocket socket;
   // The primary takes the lock a moment before it listens, so a start right
-  // after it may find no socket yet: try again until the deadline.
+  // after it may find no socket yet: try again until the deadline, as long
+  // as somebody holds the lock.
   for (;;) {
     socket.connectToServer(serverName_);
     if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 500)))) break;
     socket.abort();
-    if (deadline.hasExpired()) return false;
+    if (!LockHolderAlive()) return RequestResult::kNoPrimary;
+    if (deadline.hasExpired()) return RequestResult::kUnanswered;
     QThread::msleep(50);
   }
-  socket.write(kActivateRequest);
-  if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
+  socket.write(request == InstanceRequest::kQuickLogin ? kQuickLoginRequest : kActivateRequest);
+  if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+    return RequestResult::kUnanswered;
+  }
   while (!socket.canReadLine()) {
     if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
-      return false;
+      return RequestResult::kUnanswered;
     }
   }
-  return socket.readLine() == kActivateReply;
+  return socket.readLine() == kReply ? RequestResult::kDone : RequestResult::kUnanswered;
+}
+
+bool SingleInstance::NotifyPrimary(std::chrono::milliseconds timeout) {
+  return Send(InstanceRequest::kActivate, timeout) == RequestResult::kDone;
+}
+
+bool SingleInstance::LockHolderAlive() const {
+  if (lock_ && lock_->isLocked()) return true;
+  qint64 pid = 0;
+  QLockFile probe(lockPath_);
+  if (!probe.getLockInfo(&pid, nullptr, nullptr) || pid <= 0) return false;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 void SingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // The socket's folder and mode keep other users out already; the
+    // peer's credentials make sure of it (a root-owned or shared runtime
+    // folder, a socket made reachable by mistake).
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.uid != acceptedUser_) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) {
-        // A request is one short line; anything longer is not ours.
-        if (socket->bytesAvailable() > 64) socket->abort();
+        if (socket->bytesAvailable() > kLongestRequest) socket->abort();
         return;
       }
-      const bool activate = socket->readLine() == kActivateRequest;
-      if (activate) {
-        socket->write(kActivateReply);
+      const QByteArray line = socket->readLine(kLongestRequest + 1);
+      const bool activate = line == kActivateRequest || line == "\n";
+      const bool quickLogin = line == kQuickLoginRequest;
+      if (activate || quickLogin) {
+        socket->write(kReply);
         socket->flush();
       }
       socket->disconnectFromServer();
       if (activate) emit activateRequested();
+      if (quickLogin) emit quickLoginRequested();
     });
   }
 }

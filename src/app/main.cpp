@@ -1,25 +1,30 @@
-// Murokey, the program block: the application object, its title, the windows
-// in their fixed order (the vault dialog runs inside their creation), then
-// the event loop until the main window closes with the exit flag set.
+// Murokey, the program block: the command line, the application object, its
+// title, the windows in their fixed order (the vault dialog runs inside their
+// creation), then the event loop until the main window closes with the exit
+// flag set.
 #include <clocale>
 #include <string>
 
 #include <QApplication>
 
-#include "app/Forms.h"
+#include "app/CommandLine.h"
 #include "app/Program.h"
+#include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
-#include "ui/AppIcon.h"
-#include "gui/tray/Tray.h"
 #include "gui/mainwindow/MainUnit.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "ui/AppIcon.h"
 
 int main(int argc, char* argv[]) {
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  // --help, --version and --quick-login need no window and no display.
+  if (const auto status = murokey::RunWithoutWindows(argc, argv)) return *status;
   QApplication app(argc, argv);
+  if (const auto status = murokey::CheckStartArguments(QCoreApplication::arguments())) {
+    return *status;
+  }
   // Qt 6 switches LC_CTYPE to UTF-8 when the locale's is not; the program's
   // texts stay in the user's code page (GBK under zh_CN.GBK). Qt itself
   // converts file names and 8-bit text as UTF-8 whatever LC_CTYPE says.
@@ -32,31 +37,24 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(murokey::AppIcon());
 
-  // One running copy per user: a second start brings the first to the front.
+  // One running copy per user: a second start (or --show) brings the first
+  // to the front.
   murokey::SingleInstance instance;
   if (!instance.TryBecomePrimary()) {
-    instance.NotifyPrimary();
-    return 0;
+    return murokey::PassToRunningCopy(instance, murokey::InstanceRequest::kActivate);
   }
-  QObject::connect(&instance, &murokey::SingleInstance::activateRequested, &app, [] {
-    // While the vault dialog is up it is the window to answer.
-    if (murokey::TDatabaseForm* dialog = murokey::Windows().DatabaseForm;
-        dialog && dialog->isVisible()) {
-      dialog->raise();
-      dialog->activateWindow();
-    } else if (murokey::TMainForm* mainForm = murokey::Windows().MainForm) {
-      murokey::BringToFront(mainForm);
-    }
-  });
 
   murokey::Program program;
+  murokey::AnswerRequests(instance, program);
+
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
+  // A quick login that is typing stops first, and gives its keys back.
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app,
                    [&program] { program.StopTyping(); });
-  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [] {
-    murokey::TMainForm* mainForm = murokey::Windows().MainForm;
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [&program] {
+    murokey::TMainForm* mainForm = program.Windows().MainForm;
     if (!mainForm) return;
     mainForm->EndSession();
     // Leaves every event loop, also that of a dialog still up (the vault

@@ -10,6 +10,7 @@
 #include "ui/QtText.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "core/vault/CodePage.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -44,18 +45,18 @@ using GbkTest = ProgramTest;
 TEST_F(GbkTest, TextsAreGbkBytesShownAsUnicodeAndPasswordsCountGbkBytes) {
   const std::string vault = PathIn("gbk.vorq");
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    dialog.FileEdit->setText(QString::fromStdString(vault));
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
     // 中a is three bytes in GBK (four in UTF-8): too short. 中文 is four.
     for (const QString& password : {QStringLiteral("中a"), QStringLiteral("中文")}) {
-      dialog.PasswordEdit->setText(password);
-      dialog.ConfirmEdit->setText(password);
-      dialog.OkButton->click();
+      test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(password);
+      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(password);
+      test::Control<QPushButton>(dialog, "OkButton")->click();
     }
   });
   Start();
   EXPECT_EQ(messages_.Texts(), (QStringList{QStringLiteral("密码太短!密码最小长度为 4 位."),
                                            QStringLiteral("新数据库已创建.你必须记住你的密码!")}));
-  EXPECT_EQ(App().MasterPassword, "\xD6\xD0\xCE\xC4");  // 中文
+  EXPECT_TRUE(Session().PasswordIs("\xD6\xD0\xCE\xC4"));  // 中文
   EXPECT_TRUE(ReadVault(vault, "\xD6\xD0\xCE\xC4"));
 
   messages_.Answer(MessageAnswer::Yes);
@@ -67,11 +68,11 @@ TEST_F(GbkTest, TextsAreGbkBytesShownAsUnicodeAndPasswordsCountGbkBytes) {
   Main().SelectNode(forum);
   Main().NewItemClick();
   EXPECT_EQ(Main().Selected()->Text(), "\xD0\xC2\xBD\xA8\xBC\xC7\xC2\xBC");  // 新建记录
-  EXPECT_EQ(Main().TitleEdit->text(), QStringLiteral("新建记录"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("新建记录"));
 
   messages_.Input(QStringLiteral("张三"));
   Main().BtnUtilitiesClick();
-  EXPECT_EQ(App().DefaultName, "\xD5\xC5\xC8\xFD");
+  EXPECT_EQ(Prefs().DefaultName, "\xD5\xC5\xC8\xFD");
   Main().BtnExitClick();
   auto saved = ReadVault(vault, "\xD6\xD0\xCE\xC4");
   ASSERT_TRUE(saved);

@@ -14,6 +14,7 @@
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -33,7 +34,7 @@ class MainWindowTest : public ProgramTest {
     Main().SelectNode(node);
   }
   QRect RectOf(const std::string& path) {
-    return Main().Tree->visualRect(Main().Model().IndexOf(Find(path)));
+    return test::Control<VaultTreeView>(Main(), "Tree")->visualRect(Main().Model().IndexOf(Find(path)));
   }
   // Types text into the focused widget, one key event per character; works
   // for any character (keyClicks does not take non-ASCII text).
@@ -42,9 +43,9 @@ class MainWindowTest : public ProgramTest {
       QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   std::vector<int> RecordButtonImages() {
-    return {Main().VisitURL->ImageIndex(), Main().CopyName->ImageIndex(),
-            Main().CopyPassword->ImageIndex(), Main().TitleInfo->ImageIndex(),
-            Main().Reveal->ImageIndex()};
+    return {test::Control<ImageButton>(Main(), "VisitURL")->ImageIndex(), test::Control<ImageButton>(Main(), "CopyName")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "CopyPassword")->ImageIndex(), test::Control<ImageButton>(Main(), "TitleInfo")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "Reveal")->ImageIndex()};
   }
 };
 
@@ -59,8 +60,8 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
   StartAndCancel();
   EXPECT_EQ(Main().windowTitle(), QStringLiteral("Murokey 3.0"));
   EXPECT_EQ(Main().size(), QSize(470, 344));
-  EXPECT_EQ(Main().Tree->geometry(), QRect(10, 38, 209, 277));
-  EXPECT_EQ(Main().HintPane->width(), 116);
+  EXPECT_EQ(test::Control<VaultTreeView>(Main(), "Tree")->geometry(), QRect(10, 38, 209, 277));
+  EXPECT_EQ(test::Control<QLabel>(Main(), "HintPane")->width(), 116);
   const struct {
     const char* name;
     const char* caption;
@@ -77,7 +78,7 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
       {nullptr, nullptr, 0},                {"BtnInformation", "关于", 16},
       {nullptr, nullptr, 0},                {"BtnExit", "退出", 32},
   };
-  const QList<QAction*> actions = Main().RzToolbar1->actions();
+  const QList<QAction*> actions = test::Control<QToolBar>(Main(), "RzToolbar1")->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(buttons)));
   for (size_t i = 0; i < std::size(buttons); ++i) {
     SCOPED_TRACE(i);
@@ -86,7 +87,7 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
       continue;
     }
     auto* button = qobject_cast<ImageButton*>(
-        Main().RzToolbar1->widgetForAction(actions[static_cast<qsizetype>(i)]));
+        test::Control<QToolBar>(Main(), "RzToolbar1")->widgetForAction(actions[static_cast<qsizetype>(i)]));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->objectName(), QLatin1String(buttons[i].name));
     EXPECT_EQ(button->text(), QString::fromUtf8(buttons[i].caption));
@@ -124,33 +125,33 @@ TEST_F(MainWindowTest, BannersDecodeWithLibjpeg) {
 
 TEST_F(MainWindowTest, SelectionFillsAndEnablesTheFieldsOnlyForRecords) {
   OpenVault(kVault);
-  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
 
   Select("Mail/Gmail");
-  for (QWidget* w : {static_cast<QWidget*>(Main().TitleEdit), static_cast<QWidget*>(Main().URLEdit),
-                     static_cast<QWidget*>(Main().NameEdit),
-                     static_cast<QWidget*>(Main().PasswordEdit),
-                     static_cast<QWidget*>(Main().NoteEdit),
-                     static_cast<QWidget*>(Main().NoteLabel)})
+  for (QWidget* w : {static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "TitleEdit")), static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "URLEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "NameEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "PasswordEdit")),
+                     static_cast<QWidget*>(test::Control<QPlainTextEdit>(Main(), "NoteEdit")),
+                     static_cast<QWidget*>(test::Control<QLabel>(Main(), "NoteLabel"))})
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-  EXPECT_EQ(Main().TitleEdit->text(), QStringLiteral("Gmail"));
-  EXPECT_EQ(Main().URLEdit->text(), QStringLiteral("https://mail.google.com"));
-  EXPECT_EQ(Main().NameEdit->text(), QStringLiteral("alice"));
-  EXPECT_EQ(Main().PasswordEdit->text(), QStringLiteral("s3cret"));
-  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(Main().NoteEdit->toPlainText(), QStringLiteral("line one\nline two"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Gmail"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(), QStringLiteral("https://mail.google.com"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "NameEdit")->text(), QStringLiteral("alice"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->text(), QStringLiteral("s3cret"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText(), QStringLiteral("line one\nline two"));
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{72, 36, 36, 54, 66}));
-  EXPECT_TRUE(Main().VisitURL->isEnabled());
-  EXPECT_FALSE(App().Modified);
+  EXPECT_TRUE(test::Control<ImageButton>(Main(), "VisitURL")->isEnabled());
+  EXPECT_FALSE(Session().Modified());
 
   Select("Shops");
-  EXPECT_FALSE(Main().TitleEdit->isEnabled());
-  EXPECT_FALSE(Main().NoteLabel->isEnabled());
-  EXPECT_TRUE(Main().TitleEdit->text().isEmpty());
-  EXPECT_TRUE(Main().NoteEdit->toPlainText().isEmpty());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
+  EXPECT_FALSE(test::Control<QLabel>(Main(), "NoteLabel")->isEnabled());
+  EXPECT_TRUE(test::Control<QLineEdit>(Main(), "TitleEdit")->text().isEmpty());
+  EXPECT_TRUE(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText().isEmpty());
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
@@ -163,39 +164,39 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     std::string expected;
   };
   const std::vector<Field> fields = {
-      {Main().URLEdit, [&] { return gmail->Data()->URL; }, "https://mail.google.com/中"},
-      {Main().NameEdit, [&] { return gmail->Data()->Name; }, "alice中"},
-      {Main().PasswordEdit, [&] { return gmail->Data()->Password; }, "s3cret中"},
-      {Main().NoteEdit, [&] { return gmail->Data()->Note; }, "line one\nline two中"},
+      {test::Control<QLineEdit>(Main(), "URLEdit"), [&] { return gmail->Data()->URL; }, "https://mail.google.com/中"},
+      {test::Control<QLineEdit>(Main(), "NameEdit"), [&] { return gmail->Data()->Name; }, "alice中"},
+      {test::Control<QLineEdit>(Main(), "PasswordEdit"), [&] { return gmail->Data()->Password; }, "s3cret中"},
+      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"), [&] { return gmail->Data()->Note; }, "line one\nline two中"},
   };
   for (const Field& f : fields) {
     SCOPED_TRACE(f.widget->objectName().toStdString());
-    App().Modified = false;
+    Session().SetModified(false);
     f.widget->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) edit->end(false);
     if (auto* note = qobject_cast<QPlainTextEdit*>(f.widget)) note->moveCursor(QTextCursor::End);
-    Type(f.widget, f.widget == Main().URLEdit ? QStringLiteral("/中") : QStringLiteral("中"));
+    Type(f.widget, f.widget == test::Control<QLineEdit>(Main(), "URLEdit") ? QStringLiteral("/中") : QStringLiteral("中"));
     EXPECT_EQ(f.value(), f.expected);
-    EXPECT_TRUE(App().Modified);
+    EXPECT_TRUE(Session().Modified());
   }
 }
 
 TEST_F(MainWindowTest, AChangeWithoutFocusIsNoEdit) {
   OpenVault(kVault);
   Select("Mail/Gmail");
-  Main().Tree->setFocus();
-  Main().URLEdit->setText(QStringLiteral("changed elsewhere"));
+  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
+  test::Control<QLineEdit>(Main(), "URLEdit")->setText(QStringLiteral("changed elsewhere"));
   EXPECT_EQ(Find("Mail/Gmail")->Data()->URL, "https://mail.google.com");
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, TitleEditRenamesTheRecordAndResortsIt) {
   OpenVault(kVault);
   Select("Mail/Outlook");
   Node* record = Find("Mail/Outlook");
-  Main().TitleEdit->setFocus();
-  Main().TitleEdit->selectAll();
-  QTest::keyClicks(Main().TitleEdit, "Aol");
+  test::Control<QLineEdit>(Main(), "TitleEdit")->setFocus();
+  test::Control<QLineEdit>(Main(), "TitleEdit")->selectAll();
+  QTest::keyClicks(test::Control<QLineEdit>(Main(), "TitleEdit"), "Aol");
   EXPECT_EQ(record->Text(), "Aol");
   EXPECT_EQ(record->Row(), 0);
   EXPECT_EQ(Outline(Main().Vault()),
@@ -203,7 +204,7 @@ TEST_F(MainWindowTest, TitleEditRenamesTheRecordAndResortsIt) {
   EXPECT_EQ(Main().Selected(), record);
   EXPECT_EQ(Main().Model().data(Main().Model().IndexOf(record), Qt::DisplayRole).toString(),
             QStringLiteral("Aol"));
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
@@ -212,15 +213,15 @@ TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   Node* folder = Find("新建文件夹");
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->ImageIndex(), kFolderImage);
-  EXPECT_TRUE(App().Modified);
-  EXPECT_TRUE(Main().Tree->Editing());
+  EXPECT_TRUE(Session().Modified());
+  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")->Editing());
   QWidget* editor = QApplication::focusWidget();
   ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
   qobject_cast<QLineEdit*>(editor)->selectAll();
   QTest::keyClicks(editor, "Alpha");
   QTest::keyClick(editor, Qt::Key_Return);
   // The delegate commits the edit from the event loop.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().Tree->Editing(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !test::Control<VaultTreeView>(Main(), "Tree")->Editing(); }, 5000));
   EXPECT_EQ(Main().Vault().TopLevel(0)->Text(), "Alpha");
   EXPECT_EQ(Main().Vault().TopLevel(0), folder);
 }
@@ -231,15 +232,15 @@ TEST_F(MainWindowTest, InPlaceRenameMarksTheVaultAndUpdatesTheTitleField) {
   Node* gmail = Find("Mail/Gmail");
   ASSERT_TRUE(Main().Model().setData(Main().Model().IndexOf(gmail), QStringLiteral("Zmail"),
                                      Qt::EditRole));
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Session().Modified());
   EXPECT_EQ(gmail->Row(), 1);
-  EXPECT_EQ(Main().TitleEdit->text(), QStringLiteral("Zmail"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Zmail"));
 }
 
 TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
   OpenVault({{"FTP Accounts", {}}, {"my ftp site", {}}, {"local applications", {}},
              {"General Sites", {{"Existing", "", "", "", ""}}}, {"Alpha", {}}});
-  App().DefaultName = "dora";
+  Prefs().DefaultName = "dora";
   const struct {
     const char* select;  // nullptr: nothing selected
     const char* folder;
@@ -253,9 +254,9 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    Main().Tree->setCurrentIndex(QModelIndex());
+    test::Control<VaultTreeView>(Main(), "Tree")->setCurrentIndex(QModelIndex());
     if (c.select) Select(c.select);
-    App().Modified = false;
+    Session().SetModified(false);
     const int before = Find(c.folder)->ChildCount();
     Main().NewItemClick();
     Node* record = Main().Selected();
@@ -265,9 +266,9 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
     EXPECT_EQ(Find(c.folder)->ChildCount(), before + 1);
     EXPECT_EQ(record->Data()->URL, c.url);
     EXPECT_EQ(record->Data()->Name, "dora");
-    EXPECT_EQ(Main().URLEdit->text(), QString::fromUtf8(c.url));
-    EXPECT_TRUE(Main().TitleEdit->hasFocus());
-    EXPECT_TRUE(App().Modified);
+    EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(), QString::fromUtf8(c.url));
+    EXPECT_TRUE(test::Control<QLineEdit>(Main(), "TitleEdit")->hasFocus());
+    EXPECT_TRUE(Session().Modified());
   }
 }
 
@@ -275,7 +276,7 @@ TEST_F(MainWindowTest, NewRecordInAnEmptyTreeDoesNothing) {
   OpenVault({});
   Main().NewItemClick();
   EXPECT_EQ(Main().Vault().Count(), 0);
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
@@ -284,11 +285,11 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
   messages_.Answer(MessageAnswer::No);
   Main().BtnDeleteClick();
   EXPECT_TRUE(Find("Mail/Gmail"));
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
   messages_.Answer(MessageAnswer::Yes);
   Main().BtnDeleteClick();
   EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Shops", "Shops/Books"}));
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Session().Modified());
   ASSERT_EQ(messages_.Shown().size(), 2u);
   for (const ShownMessage& m : messages_.Shown()) {
     EXPECT_EQ(m.text, QStringLiteral("请确认项目删除."));
@@ -300,16 +301,16 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
 TEST_F(MainWindowTest, TreeKeysRunTheCommands) {
   OpenVault(kVault);
   Select("Shops");
-  Main().Tree->setFocus();
-  QTest::keyClick(Main().Tree, Qt::Key_Insert);
+  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_Insert);
   EXPECT_TRUE(Find("Shops/新建记录"));
   Select("Shops/Books");
-  Main().Tree->setFocus();
+  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
   messages_.Answer(MessageAnswer::Yes);
-  QTest::keyClick(Main().Tree, Qt::Key_Delete);
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_Delete);
   EXPECT_FALSE(Find("Shops/Books"));
-  Main().Tree->setFocus();
-  QTest::keyClick(Main().Tree, Qt::Key_F7);
+  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_F7);
   EXPECT_TRUE(Find("新建文件夹"));
 }
 
@@ -318,7 +319,7 @@ TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
   Select("Mail/Gmail");
   ASSERT_TRUE(Main().TreeStartDrag());
   EXPECT_EQ(TreeDragHelp::Dragged(), Find("Mail/Gmail"));
-  QTreeView* tree = Main().Tree;
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
   // Onto a record or onto empty space: refused.
   EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail/Outlook").center()));
   EXPECT_FALSE(Main().TreeDragOver(tree, QPoint(5, tree->viewport()->height() - 3)));
@@ -329,12 +330,12 @@ TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
                                                                "Shops/Books", "Shops/Gmail"}));
   EXPECT_TRUE(Find("Shops")->Expanded());
   EXPECT_TRUE(tree->isExpanded(Main().Model().IndexOf(Find("Shops"))));
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, FoldersCannotBeDraggedAndDropsOntoRecordsChangeNothing) {
   OpenVault(kVault);
-  QTreeView* tree = Main().Tree;
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
   tree->expandAll();
   Select("Shops");
   EXPECT_FALSE(Main().TreeStartDrag());
@@ -345,14 +346,14 @@ TEST_F(MainWindowTest, FoldersCannotBeDraggedAndDropsOntoRecordsChangeNothing) {
   ASSERT_TRUE(Main().TreeStartDrag());
   Main().TreeDragDrop(tree, RectOf("Mail/Gmail").center());
   EXPECT_EQ(Outline(Main().Vault()), Outline(*ReadVault(PathIn("v.vorq"), "pass1")));
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, DragOverScrollsOneNodePerEventAtTheEdges) {
   std::vector<RecordSpec> many;
   for (int i = 0; i < 60; ++i) many.push_back({"r" + std::to_string(100 + i), "", "", "", ""});
   OpenVault({{"Big", many, true}});
-  QTreeView* tree = Main().Tree;
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
   Select("Big/r100");
   ASSERT_TRUE(Main().TreeStartDrag());
   QScrollBar* bar = tree->verticalScrollBar();
@@ -377,50 +378,50 @@ TEST_F(MainWindowTest, DragOverScrollsOneNodePerEventAtTheEdges) {
 
 TEST_F(MainWindowTest, DefaultUserNameInputBoxKeepsOnCancelAndTakesOnOk) {
   StartAndCancel();
-  App().DefaultName = "old";
+  Prefs().DefaultName = "old";
   messages_.Input(std::nullopt);
   Main().BtnUtilitiesClick();
-  EXPECT_EQ(App().DefaultName, "old");
+  EXPECT_EQ(Prefs().DefaultName, "old");
   messages_.Input(QStringLiteral("新名字"));
   Main().BtnUtilitiesClick();
-  EXPECT_EQ(App().DefaultName, "新名字");
+  EXPECT_EQ(Prefs().DefaultName, "新名字");
   messages_.Input(QString());
   Main().BtnUtilitiesClick();
-  EXPECT_EQ(App().DefaultName, "");
+  EXPECT_EQ(Prefs().DefaultName, "");
   ASSERT_EQ(messages_.Inputs().size(), 3u);
   EXPECT_EQ(messages_.Inputs()[0].caption, QStringLiteral("默认用户名"));
   EXPECT_EQ(messages_.Inputs()[0].prompt, QStringLiteral("用户名:"));
   EXPECT_EQ(messages_.Inputs()[0].text, QStringLiteral("old"));
   EXPECT_EQ(messages_.Inputs()[1].text, QStringLiteral("old"));
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
 }
 
 TEST_F(MainWindowTest, LeavingTheNameOfTheOnlyRecordOffersItAsDefault) {
   OpenVault({{"Mail", {{"Gmail", "", "", "", ""}}}});
   Select("Mail/Gmail");
   const QString question = QStringLiteral("你确定要设置 \"bob\" 为默认用户名?");
-  Main().NameEdit->setFocus();
-  QTest::keyClicks(Main().NameEdit, "bob");
+  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus();
+  QTest::keyClicks(test::Control<QLineEdit>(Main(), "NameEdit"), "bob");
   messages_.Answer(MessageAnswer::No);
-  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Texts(), QStringList{question});
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Confirm);
-  EXPECT_EQ(App().DefaultName, "");
+  EXPECT_EQ(Prefs().DefaultName, "");
 
-  Main().NameEdit->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
   messages_.Answer(MessageAnswer::Yes);
-  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Texts(), (QStringList{question, question}));
-  EXPECT_EQ(App().DefaultName, "bob");
+  EXPECT_EQ(Prefs().DefaultName, "bob");
 
   // With a default set, or with a second record, nothing is asked.
-  Main().NameEdit->setFocus(Qt::TabFocusReason);
-  Main().URLEdit->setFocus(Qt::TabFocusReason);
-  App().DefaultName.clear();
+  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
+  Prefs().DefaultName.clear();
   Main().NewItemClick();
   Select("Mail/Gmail");
-  Main().NameEdit->setFocus(Qt::TabFocusReason);
-  Main().URLEdit->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Shown().size(), 2u);
 }
 
@@ -429,7 +430,7 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
   messages_.Answer(MessageAnswer::No);
   Main().BtnNewClick();
   EXPECT_TRUE(Find("Mail/Gmail"));
-  EXPECT_FALSE(App().Modified);
+  EXPECT_FALSE(Session().Modified());
   messages_.Answer(MessageAnswer::Yes);
   Main().BtnNewClick();
   EXPECT_EQ(messages_.Texts(),
@@ -438,9 +439,9 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
   EXPECT_EQ(Main().Vault().RecordCount(), 0);
   for (const char* name : {"商务网站", "论坛", "FTP 帐号", "一般网站", "本地应用程序", "电子邮件"})
     EXPECT_TRUE(Find(name)) << name;
-  EXPECT_TRUE(App().Modified);
-  EXPECT_EQ(App().VaultPath, PathIn("v.vorq"));
-  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+  EXPECT_TRUE(Session().Modified());
+  EXPECT_EQ(Session().Path(), PathIn("v.vorq"));
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
 
   Select("FTP 帐号");
   Main().NewItemClick();
@@ -450,18 +451,18 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
 TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
   StartAndCancel();
   ShowMain();
-  for (ImageButton* button : {Main().BtnDelete, Main().NewFolder, Main().BtnExit, Main().Reveal}) {
+  for (ImageButton* button : {test::Control<ImageButton>(Main(), "BtnDelete"), test::Control<ImageButton>(Main(), "NewFolder"), test::Control<ImageButton>(Main(), "BtnExit"), test::Control<ImageButton>(Main(), "Reveal")}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(button, &enter);
-    EXPECT_EQ(Main().HintPane->text(), button->text());
+    EXPECT_EQ(test::Control<QLabel>(Main(), "HintPane")->text(), button->text());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
-    EXPECT_TRUE(Main().HintPane->text().isEmpty());
+    EXPECT_TRUE(test::Control<QLabel>(Main(), "HintPane")->text().isEmpty());
   }
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QApplication::sendEvent(Main().BtnChangeOptions1, &enter);
-  EXPECT_TRUE(Main().HintPane->text().isEmpty());
+  QApplication::sendEvent(test::Control<ImageButton>(Main(), "BtnChangeOptions1"), &enter);
+  EXPECT_TRUE(test::Control<QLabel>(Main(), "HintPane")->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, AboutBoxBeginsWithTheVersionLine) {
@@ -478,16 +479,16 @@ TEST_F(MainWindowTest, ReopeningTheOpenVaultDropsUnsavedChanges) {
   messages_.Answer(MessageAnswer::Yes);
   Select("Mail");
   Main().BtnDeleteClick();
-  ASSERT_TRUE(App().Modified);
+  ASSERT_TRUE(Session().Modified());
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    EXPECT_TRUE(dialog.PasswordEdit->text().isEmpty());
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
-    dialog.OkButton->click();
+    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "PasswordEdit")->text().isEmpty());
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Main().BtnSelectFolderClick();
   EXPECT_TRUE(Find("Mail/Gmail"));
-  EXPECT_FALSE(App().Modified);
-  EXPECT_FALSE(Main().TitleEdit->isEnabled());
+  EXPECT_FALSE(Session().Modified());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "ProgramFixture.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -42,19 +43,19 @@ TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     messages_.Clear();
-    App().Modified = false;
+    Session().SetModified(false);
     bool shown = false;
     OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
       shown = true;
       EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更改密码"));
       // Every showing starts with empty fields.
-      EXPECT_TRUE(dialog.OldEdit->text().isEmpty());
-      EXPECT_TRUE(dialog.NewEdit->text().isEmpty());
-      EXPECT_TRUE(dialog.ConfirmEdit->text().isEmpty());
-      dialog.OldEdit->setText(QString::fromUtf8(c.old));
-      dialog.NewEdit->setText(QString::fromUtf8(c.fresh));
-      dialog.ConfirmEdit->setText(QString::fromUtf8(c.confirm));
-      dialog.OkButton->click();
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "OldEdit")->text().isEmpty());
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "NewEdit")->text().isEmpty());
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->text().isEmpty());
+      test::Control<QLineEdit>(dialog, "OldEdit")->setText(QString::fromUtf8(c.old));
+      test::Control<QLineEdit>(dialog, "NewEdit")->setText(QString::fromUtf8(c.fresh));
+      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(c.confirm));
+      test::Control<QPushButton>(dialog, "OkButton")->click();
     });
     Main().BtnChangeOptions1Click();
     EXPECT_TRUE(shown);
@@ -62,8 +63,8 @@ TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].text, QString::fromUtf8(c.message));
     EXPECT_EQ(messages_.Shown()[0].kind, c.kind);
-    EXPECT_EQ(App().MasterPassword, c.masterAfter);
-    EXPECT_EQ(App().Modified, c.kind == MessageKind::Information);
+    EXPECT_TRUE(Session().PasswordIs(c.masterAfter));
+    EXPECT_EQ(Session().Modified(), c.kind == MessageKind::Information);
   }
 }
 
@@ -72,14 +73,14 @@ TEST_F(PasswordChangeTest, CancelChangesNothing) {
   WriteVault(vault, "master1", {});
   StartAndOpen(vault, "master1");
   OnModal<TPasswordForm>([](TPasswordForm& dialog) {
-    dialog.OldEdit->setText(QStringLiteral("master1"));
-    dialog.NewEdit->setText(QStringLiteral("other12"));
-    dialog.ConfirmEdit->setText(QStringLiteral("other12"));
-    dialog.CancelButton->click();
+    test::Control<QLineEdit>(dialog, "OldEdit")->setText(QStringLiteral("master1"));
+    test::Control<QLineEdit>(dialog, "NewEdit")->setText(QStringLiteral("other12"));
+    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("other12"));
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Main().BtnChangeOptions1Click();
-  EXPECT_EQ(App().MasterPassword, "master1");
-  EXPECT_FALSE(App().Modified);
+  EXPECT_TRUE(Session().PasswordIs("master1"));
+  EXPECT_FALSE(Session().Modified());
   EXPECT_TRUE(messages_.Shown().empty());
 }
 

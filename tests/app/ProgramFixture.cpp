@@ -10,6 +10,7 @@
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 
@@ -78,7 +79,6 @@ void ProgramTest::SetUp() {
   hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
   previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_ + "config"));
-  ResetAppState();
   modalTimer_.setInterval(5);
   QObject::connect(&modalTimer_, &QTimer::timeout, [this] { Tick(); });
   modalTimer_.start();
@@ -88,7 +88,6 @@ void ProgramTest::TearDown() {
   EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected modal dialog(s) never showed";
   program_.reset();
   modalTimer_.stop();
-  ResetAppState();
   if (hadConfigHome_)
     qputenv("XDG_CONFIG_HOME", previousConfigHome_);
   else
@@ -145,15 +144,15 @@ void ProgramTest::Start() {
 void ProgramTest::StartAndOpen(const std::string& vaultPath, const std::string& password) {
   WriteSettingsFor(vaultPath);
   OnModal<TDatabaseForm>([password](TDatabaseForm& dialog) {
-    dialog.PasswordEdit->setText(QString::fromStdString(password));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromStdString(password));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Start();
-  ASSERT_EQ(App().VaultPath, vaultPath) << "the vault did not open";
+  ASSERT_EQ(Session().Path(), vaultPath) << "the vault did not open";
 }
 
 void ProgramTest::StartAndCancel() {
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.CancelButton->click(); });
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
   Start();
 }
 

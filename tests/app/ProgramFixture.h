@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/Forms.h"
 #include "app/Program.h"
 #include "support/ScriptedMessages.h"
 #include "gui/mainwindow/MainUnit.h"
@@ -93,6 +91,10 @@ class ProgramTest : public ::testing::Test {
   void ShowMain();
 
   TMainForm& Main() { return program_->MainForm(); }
+  VaultSession& Session() { return program_->Session(); }
+  // The run's values that the settings file keeps.
+  Settings& Prefs() { return program_->CurrentSettings(); }
+  const Forms& Windows() const { return program_->Windows(); }
   // The node at "Folder" or "Folder/Record"; null when there is none.
   Node* Find(const std::string& path);
 

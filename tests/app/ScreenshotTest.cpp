@@ -10,6 +10,7 @@
 #include "ProgramFixture.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "support/Xvfb.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -66,11 +67,11 @@ TEST_F(ScreenshotTest, MainWindowAndBothDialogs) {
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
     ShootAndCheck(dialog, "murokey-database-dialog.png");
     ExpectBanner(dialog);
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Start();
-  ASSERT_EQ(App().VaultPath, vault);
+  ASSERT_EQ(Session().Path(), vault);
 
   Main().show();
   Main().SelectNode(Find("Mail/Gmail"));
@@ -79,7 +80,7 @@ TEST_F(ScreenshotTest, MainWindowAndBothDialogs) {
   OnModal<TPasswordForm>([](TPasswordForm& dialog) {
     ShootAndCheck(dialog, "murokey-password-dialog.png");
     ExpectBanner(dialog);
-    dialog.CancelButton->click();
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Main().BtnChangeOptions1Click();
 }

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -21,9 +22,10 @@ namespace {
 // One start of the probe program (see SingleInstanceProbe.cpp).
 class Probe {
  public:
-  Probe(const QString& folder, const QString& key) {
+  Probe(const QString& folder, const QString& key, const QString& request = {}) {
     process_.setProgram(QStringLiteral(MUROKEY_SINGLE_INSTANCE_PROBE));
-    process_.setArguments({folder, key});
+    process_.setArguments(request.isEmpty() ? QStringList{folder, key}
+                                            : QStringList{folder, key, request});
     process_.start();
   }
   ~Probe() {
@@ -77,6 +79,29 @@ TEST_F(SingleInstanceTest, SecondStartBringsTheFirstToTheFront) {
     EXPECT_EQ(second.ExitCode(), 0);
   }
   EXPECT_TRUE(first.Said("activated")) << first.Output();
+
+  // The quick login is a request of its own, not a plain activation.
+  Probe trigger(folder_.path(), key_, QStringLiteral("quick-login"));
+  EXPECT_TRUE(trigger.Said("notified")) << trigger.Output();
+  EXPECT_EQ(trigger.ExitCode(), 0);
+  EXPECT_TRUE(first.Said("quick-login")) << first.Output();
+}
+
+TEST_F(SingleInstanceTest, WithoutARunningCopyARequestSaysSoAndStartsNothing) {
+  // A long time allowed: waiting it out would answer "unanswered".
+  SingleInstance sender(folder_.path(), key_);
+  EXPECT_EQ(sender.Send(InstanceRequest::kQuickLogin, std::chrono::seconds(60)),
+            RequestResult::kNoPrimary);
+  EXPECT_FALSE(QFile::exists(folder_.filePath(key_ + ".lock")));
+  EXPECT_FALSE(QFile::exists(folder_.filePath(key_ + ".socket")));
+}
+
+TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotListenYetIsWaitedFor) {
+  QLockFile starting(folder_.filePath(key_ + ".lock"));
+  ASSERT_TRUE(starting.tryLock(0));
+  SingleInstance sender(folder_.path(), key_);
+  EXPECT_EQ(sender.Send(InstanceRequest::kQuickLogin, std::chrono::milliseconds(300)),
+            RequestResult::kUnanswered);
 }
 
 TEST_F(SingleInstanceTest, CopyThatCrashedIsTakenOver) {
@@ -94,6 +119,17 @@ TEST_F(SingleInstanceTest, CopyThatCrashedIsTakenOver) {
   Probe later(folder_.path(), key_);
   EXPECT_TRUE(later.Said("notified")) << later.Output();
   EXPECT_TRUE(next.Said("activated")) << next.Output();
+}
+
+TEST_F(SingleInstanceTest, WhatACrashedCopyLeftIsNoRunningCopy) {
+  {
+    Probe crashed(folder_.path(), key_);
+    ASSERT_TRUE(crashed.Said("primary")) << crashed.Output();
+    crashed.Crash();
+  }
+  Probe trigger(folder_.path(), key_, QStringLiteral("quick-login"));
+  EXPECT_TRUE(trigger.Said("no primary")) << trigger.Output();
+  EXPECT_EQ(trigger.ExitCode(), 1);
 }
 
 TEST_F(SingleInstanceTest, LockAndRequestInOneProcess) {
@@ -127,6 +163,97 @@ TEST_F(SingleInstanceTest, LockAndRequestInOneProcess) {
   // Nobody listening: the request gives up within its time.
   SingleInstance lonely(folder_.path(), key_ + "-nobody");
   EXPECT_FALSE(lonely.NotifyPrimary(std::chrono::milliseconds(300)));
+}
+
+// What older and newer copies write, as the primary reads it.
+TEST_F(SingleInstanceTest, RequestsOnTheWire) {
+  SingleInstance primary(folder_.path(), key_);
+  ASSERT_TRUE(primary.TryBecomePrimary());
+  QSignalSpy activated(&primary, &SingleInstance::activateRequested);
+  QSignalSpy quickLogin(&primary, &SingleInstance::quickLoginRequested);
+
+  struct Case {
+    const char* line;
+    bool taken;
+    int activations;
+    int quickLogins;
+  };
+  const Case cases[] = {
+      {"activate\n", true, 1, 0},     // every earlier version
+      {"\n", true, 1, 0},             // a bare request
+      {"quick-login\n", true, 0, 1},
+      {"quick-login now\n", false, 0, 0},
+      {"QUICK-LOGIN\n", false, 0, 0},
+      {"hello\n", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    activated.clear();
+    quickLogin.clear();
+    QLocalSocket client;
+    client.connectToServer(primary.ServerName());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write(c.line);
+    if (c.taken) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
+      EXPECT_EQ(client.readLine(), "ok\n");
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return activated.count() + quickLogin.count() > 0; }, 5000));
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+      EXPECT_EQ(client.readAll(), "");
+    }
+    EXPECT_EQ(activated.count(), c.activations);
+    EXPECT_EQ(quickLogin.count(), c.quickLogins);
+  }
+
+  // A line that comes in pieces counts once it is whole.
+  activated.clear();
+  quickLogin.clear();
+  QLocalSocket slow;
+  slow.connectToServer(primary.ServerName());
+  ASSERT_TRUE(slow.waitForConnected(5000));
+  slow.write("quick-");
+  ASSERT_TRUE(slow.waitForBytesWritten(5000));
+  QLocalSocket other;  // answered after the first piece has arrived
+  other.connectToServer(primary.ServerName());
+  ASSERT_TRUE(other.waitForConnected(5000));
+  other.write("activate\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other.canReadLine(); }, 5000));
+  EXPECT_EQ(quickLogin.count(), 0);
+  slow.write("login\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow.canReadLine(); }, 5000));
+  EXPECT_EQ(slow.readLine(), "ok\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quickLogin.count() == 1; }, 5000));
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersConnectionIsTurnedAway) {
+  SingleInstance primary(folder_.path(), key_);
+  ASSERT_TRUE(primary.TryBecomePrimary());
+  // As if this process were someone else: its own connections are strangers'.
+  primary.SetAcceptedUser(getuid() + 1);
+  QSignalSpy activated(&primary, &SingleInstance::activateRequested);
+  QSignalSpy quickLogin(&primary, &SingleInstance::quickLoginRequested);
+  QLocalSocket client;
+  client.connectToServer(primary.ServerName());
+  ASSERT_TRUE(client.waitForConnected(5000));
+  client.write("quick-login\n");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_EQ(client.readAll(), "");
+  EXPECT_EQ(activated.count(), 0);
+  EXPECT_EQ(quickLogin.count(), 0);
+
+  // The same connection from the accepted user is served.
+  primary.SetAcceptedUser(getuid());
+  QLocalSocket own;
+  own.connectToServer(primary.ServerName());
+  ASSERT_TRUE(own.waitForConnected(5000));
+  own.write("quick-login\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return own.canReadLine(); }, 5000));
+  EXPECT_EQ(own.readLine(), "ok\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quickLogin.count() == 1; }, 5000));
 }
 
 TEST_F(SingleInstanceTest, NamesArePerUser) {

@@ -13,6 +13,7 @@
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -34,18 +35,18 @@ using StartupTest = ProgramTest;
 TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
   OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库选择"));
-    EXPECT_EQ(dialog.FileEdit->text().toStdString(), PathIn("database.vorq"));
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), PathIn("database.vorq"));
     EXPECT_FALSE(dialog.OpenMode());
-    EXPECT_EQ(dialog.ActionLabel->text(), QStringLiteral("操作:新建数据库"));
-    EXPECT_TRUE(dialog.ConfirmEdit->isVisible());
-    EXPECT_FALSE(dialog.ForgetLabel->isVisible());
-    EXPECT_EQ(dialog.PasswordEdit->width(), 138);
-    EXPECT_EQ(dialog.focusWidget(), dialog.PasswordEdit);
-    dialog.CancelButton->click();
+    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(), QStringLiteral("操作:新建数据库"));
+    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
+    EXPECT_FALSE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 138);
+    EXPECT_EQ(dialog.focusWidget(), test::Control<QLineEdit>(dialog, "PasswordEdit"));
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Start();
   EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
-  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_TRUE(Session().Path().empty());
   EXPECT_FALSE(fs::exists(PathIn("settings.xml")));
 
   Main().BtnExitClick();
@@ -77,13 +78,13 @@ TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
   ASSERT_EQ(chdir(PathIn("elsewhere").c_str()), 0);
 
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    EXPECT_EQ(dialog.FileEdit->text().toStdString(), vault);
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), vault);
     EXPECT_TRUE(dialog.OpenMode());
-    dialog.CancelButton->click();
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Start();
-  EXPECT_EQ(App().DefaultName, "默认");
-  EXPECT_FALSE(App().FirstTip);
+  EXPECT_EQ(Prefs().DefaultName, "默认");
+  EXPECT_FALSE(Prefs().FirstTip);
   EXPECT_EQ(fs::current_path().string() + "/", Folder());
 }
 
@@ -92,16 +93,16 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   WriteVault(vault, "pass1", kSmallVault);
   WriteSettingsFor(vault);
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    EXPECT_EQ(dialog.ActionLabel->text(), QStringLiteral("操作:打开存在的数据库"));
-    EXPECT_TRUE(dialog.ForgetLabel->isVisible());
-    EXPECT_FALSE(dialog.ConfirmEdit->isVisible());
-    EXPECT_EQ(dialog.PasswordEdit->width(), 288);
-    dialog.PasswordEdit->setText(QStringLiteral("wrong"));
-    dialog.OkButton->click();
+    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(), QStringLiteral("操作:打开存在的数据库"));
+    EXPECT_TRUE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
+    EXPECT_FALSE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 288);
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("wrong"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Start();
   ASSERT_EQ(messages_.Shown().size(), 1u);
@@ -110,25 +111,25 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   EXPECT_EQ(Outline(Main().Vault()),
             (std::vector<std::string>{"Mail", "Mail/Gmail", "Shops", "Shops/Books"}));
   EXPECT_TRUE(Find("Mail")->Expanded());
-  EXPECT_TRUE(Main().Tree->isExpanded(Main().Model().IndexOf(Find("Mail"))));
-  EXPECT_EQ(App().VaultPath, vault);
-  EXPECT_EQ(App().MasterPassword, "pass1");
-  EXPECT_FALSE(App().Modified);
-  EXPECT_EQ(Main().FilePane->text().toStdString(), vault);
+  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")->isExpanded(Main().Model().IndexOf(Find("Mail"))));
+  EXPECT_EQ(Session().Path(), vault);
+  EXPECT_TRUE(Session().PasswordIs("pass1"));
+  EXPECT_FALSE(Session().Modified());
+  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(), vault);
 }
 
 TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
   const std::string vault = PathIn("new.vorq");
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    dialog.FileEdit->setText(QString::fromStdString(vault));
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
     const struct {
       const char* password;
       const char* confirm;
     } attempts[] = {{"abcd", "abce"}, {"abc", "abc"}, {"abcd", "abcd"}};
     for (const auto& attempt : attempts) {
-      dialog.PasswordEdit->setText(QString::fromUtf8(attempt.password));
-      dialog.ConfirmEdit->setText(QString::fromUtf8(attempt.confirm));
-      dialog.OkButton->click();
+      test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromUtf8(attempt.password));
+      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(attempt.confirm));
+      test::Control<QPushButton>(dialog, "OkButton")->click();
     }
   });
   Start();
@@ -142,8 +143,8 @@ TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
   auto saved = ReadVault(vault, "abcd");
   ASSERT_TRUE(saved);
   EXPECT_EQ(Outline(*saved), BuiltInFolders());
-  EXPECT_EQ(App().VaultPath, vault);
-  EXPECT_FALSE(App().Modified);
+  EXPECT_EQ(Session().Path(), vault);
+  EXPECT_FALSE(Session().Modified());
   EXPECT_EQ(fs::status(vault).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -152,18 +153,18 @@ TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {
   const std::string vault = PathIn("ab");
   WriteVault(vault, "pass1", {});
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    dialog.FileEdit->setText(QString::fromStdString(PathIn("")));
-    dialog.FileEdit->setFocus();
-    QTest::keyClick(dialog.FileEdit, Qt::Key_A);
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(PathIn("")));
+    test::Control<QLineEdit>(dialog, "FileEdit")->setFocus();
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_A);
     EXPECT_FALSE(dialog.OpenMode());
-    QTest::keyClick(dialog.FileEdit, Qt::Key_B);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_B);
     EXPECT_TRUE(dialog.OpenMode());
-    QTest::keyClick(dialog.FileEdit, Qt::Key_C);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_C);
     EXPECT_FALSE(dialog.OpenMode());
-    QTest::keyClick(dialog.FileEdit, Qt::Key_Backspace);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_Backspace);
     EXPECT_TRUE(dialog.OpenMode());
     dialog.ForgetLabelClick();
-    dialog.CancelButton->click();
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Start();
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("严重错误!")});
@@ -174,9 +175,9 @@ TEST_F(StartupTest, BrowseUsesTheVorqFilterAndTakesTheChosenName) {
   const std::string chosen = PathIn("picked.vorq");
   messages_.FileName(QString::fromStdString(chosen));
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    dialog.RzRapidFireButton1->click();
-    EXPECT_EQ(dialog.FileEdit->text().toStdString(), chosen);
-    dialog.CancelButton->click();
+    test::Control<QToolButton>(dialog, "RzRapidFireButton1")->click();
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), chosen);
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Start();
   ASSERT_EQ(messages_.FileDialogs().size(), 1u);
@@ -193,12 +194,12 @@ TEST_F(StartupTest, CancelAtStartupThenExitWithChangesAsksAndCancelSavesNothing)
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
   Main().BtnDeleteClick();
-  ASSERT_TRUE(App().Modified);
+  ASSERT_TRUE(Session().Modified());
 
   bool asked = false;
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
     asked = true;
-    dialog.CancelButton->click();
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Main().BtnExitClick();
   EXPECT_TRUE(asked);
@@ -214,10 +215,10 @@ TEST_F(StartupTest, ExitWithChangesAndNoVaultCanCreateOneThere) {
   Main().BtnDeleteClick();
   const std::string vault = PathIn("late.vorq");
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    dialog.FileEdit->setText(QString::fromStdString(vault));
-    dialog.PasswordEdit->setText(QStringLiteral("late1"));
-    dialog.ConfirmEdit->setText(QStringLiteral("late1"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("late1"));
+    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("late1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Main().BtnExitClick();
   EXPECT_TRUE(Main().HasEnded());
@@ -238,12 +239,12 @@ TEST_F(StartupTest, TitleBarCloseCountsAsCancel) {
   const std::string before = FileBytes(vault);
   WriteSettingsFor(vault);
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
     dialog.close();
   });
   Start();
-  EXPECT_TRUE(App().VaultPath.empty());
-  EXPECT_TRUE(App().MasterPassword.empty());
+  EXPECT_TRUE(Session().Path().empty());
+  EXPECT_TRUE(Session().PasswordIs(""));
 
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
@@ -268,13 +269,13 @@ TEST_F(StartupTest, BrokenSettingsFileIsReportedAndAttachesNoVault) {
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_FALSE(messages_.Shown()[0].text.isEmpty());
-  EXPECT_TRUE(App().VaultPath.empty());
+  EXPECT_TRUE(Session().Path().empty());
   EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
 
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
   Main().BtnDeleteClick();
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.CancelButton->click(); });
+  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
   Main().BtnExitClick();
   EXPECT_EQ(FileBytes(vault), before);
 }
@@ -286,14 +287,14 @@ TEST_F(StartupTest, ErrorWhileOpeningCountsAsCancelAndLoadsNothing) {
   XMLToFile("<Vorq><Folder Name=\"half", vault, "pass1");
   WriteSettingsFor(vault);
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Start();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
-  EXPECT_TRUE(App().VaultPath.empty());
-  EXPECT_TRUE(App().MasterPassword.empty());
+  EXPECT_TRUE(Session().Path().empty());
+  EXPECT_TRUE(Session().PasswordIs(""));
   EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
 }
 
@@ -316,13 +317,13 @@ TEST_F(StartupTest, ExitSavesAChangedVaultUnderTheNewPassword) {
   WriteVault(vault, "pass1", kSmallVault);
   StartAndOpen(vault, "pass1");
   OnModal<TPasswordForm>([](TPasswordForm& dialog) {
-    dialog.OldEdit->setText(QStringLiteral("pass1"));
-    dialog.NewEdit->setText(QStringLiteral("新密码"));
-    dialog.ConfirmEdit->setText(QStringLiteral("新密码"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "OldEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QLineEdit>(dialog, "NewEdit")->setText(QStringLiteral("新密码"));
+    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("新密码"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Main().BtnChangeOptions1Click();
-  EXPECT_TRUE(App().Modified);
+  EXPECT_TRUE(Session().Modified());
   // The file keeps the old password until the end of the run.
   EXPECT_TRUE(ReadVault(vault, "pass1"));
 
@@ -347,7 +348,7 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
   Node* gmail = Find("Mail/Gmail");
   ASSERT_TRUE(gmail);
   gmail->Data()->Note = std::string(64 * 1024, 'n');
-  App().Modified = true;
+  Session().SetModified(true);
 
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -360,7 +361,7 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
   std::signal(SIGXFSZ, previousHandler);
 
   EXPECT_FALSE(Main().HasEnded());
-  EXPECT_TRUE(App().ExitFlag);
+  EXPECT_TRUE(Main().ExitFlag());
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(FileBytes(vault), before);
@@ -387,7 +388,7 @@ TEST_F(StartupTest, EndOfSessionSignalWritesSettingsAndEnds) {
   QObject::connect(&session, &SessionEnd::Ending, &Main(), &TMainForm::EndSession);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   EXPECT_TRUE(QTest::qWaitFor([this] { return Main().HasEnded(); }, 5000));
-  EXPECT_TRUE(App().ExitFlag);
+  EXPECT_TRUE(Main().ExitFlag());
   EXPECT_TRUE(fs::exists(PathIn("settings.xml")));
 }
 

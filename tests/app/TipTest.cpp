@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TrayTestSupport.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -21,7 +22,7 @@ class TipTest : public ::testing::Test {
     tip_ = std::make_unique<TTipForm>();
   }
   void FireHideTimer() {
-    ASSERT_TRUE(QMetaObject::invokeMethod(tip_->HideTimer, "timeout"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(test::Control<QTimer>(*tip_, "HideTimer"), "timeout"));
   }
 
   std::unique_ptr<QWidget> main_;
@@ -36,16 +37,16 @@ TEST_F(TipTest, LooksLikeAnArrowWithItsText) {
   EXPECT_TRUE(tip_->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_FALSE(tip_->isVisible());
 
-  EXPECT_EQ(tip_->Label1->text(), "工具提示在这里出现");
-  EXPECT_EQ(tip_->Label1->pos(), QPoint(8, 26));
-  EXPECT_TRUE(tip_->Label1->font().bold());
-  EXPECT_EQ(tip_->Label1->font().pointSize(), 12);
-  EXPECT_EQ(tip_->Label1->palette().color(QPalette::WindowText), QColor(Qt::white));
-  EXPECT_EQ(tip_->Image1->geometry(), QRect(0, 0, 212, 68));
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->text(), "工具提示在这里出现");
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->pos(), QPoint(8, 26));
+  EXPECT_TRUE(test::Control<QLabel>(*tip_, "Label1")->font().bold());
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->font().pointSize(), 12);
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(test::Control<QWidget>(*tip_, "Image1")->geometry(), QRect(0, 0, 212, 68));
 
-  EXPECT_EQ(tip_->HideTimer->interval(), 3000);
-  EXPECT_TRUE(tip_->HideTimer->isSingleShot());
-  EXPECT_FALSE(tip_->HideTimer->isActive());
+  EXPECT_EQ(test::Control<QTimer>(*tip_, "HideTimer")->interval(), 3000);
+  EXPECT_TRUE(test::Control<QTimer>(*tip_, "HideTimer")->isSingleShot());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
 
   // Red arrow on a see-through ground: the point on the right, the corners
   // empty.
@@ -70,7 +71,7 @@ TEST_F(TipTest, ShownOnceBesideTheMainWindow) {
   ASSERT_EQ(main_->frameGeometry(), QRect(498, 298, 474, 348));
   EXPECT_EQ(tip_->frameGeometry().topLeft(), QPoint(286, 600));
   EXPECT_EQ(tip_->frameGeometry().right() + 1, main_->frameGeometry().left());
-  EXPECT_TRUE(tip_->HideTimer->isActive());
+  EXPECT_TRUE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
 
   // The flag is cleared: later hovers never bring it back.
   FireHideTimer();
@@ -85,7 +86,7 @@ TEST_F(TipTest, NeverShownWithTheFlagCleared) {
   bool firstTip = false;
   for (int hover = 0; hover < 3; ++hover) tip_->ShowFirstTip(main_.get(), firstTip);
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(tip_->HideTimer->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
 }
 
 TEST_F(TipTest, TimerHidesIt) {
@@ -94,7 +95,7 @@ TEST_F(TipTest, TimerHidesIt) {
   ASSERT_TRUE(tip_->isVisible());
   FireHideTimer();
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(tip_->HideTimer->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
 }
 
 TEST_F(TipTest, HidingTheMainWindowHidesItAtOnce) {
@@ -103,7 +104,7 @@ TEST_F(TipTest, HidingTheMainWindowHidesItAtOnce) {
   ASSERT_TRUE(tip_->isVisible());
   main_->hide();
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(tip_->HideTimer->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
   // Showing the main window again does not bring the tip back.
   main_->show();
   EXPECT_FALSE(tip_->isVisible());

@@ -17,6 +17,7 @@
 #include "ui/AppIcon.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -81,14 +82,14 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
     bool separator;
   };
   const Item items[] = {
-      {tray_->About1, "About1", "关于", 16, false},
-      {tray_->N1, "N1", "", -1, true},
-      {tray_->Autorun, "Autorun", "随系统启动", -1, false},
-      {tray_->ShowHideApplication1, "ShowHideApplication1", "显示/隐藏程序", 70, false},
-      {tray_->N2, "N2", "", -1, true},
-      {tray_->Exit1, "Exit1", "退出", 32, false},
+      {test::Control<QAction>(*tray_->Menu(), "About1"), "About1", "关于", 16, false},
+      {test::Control<QAction>(*tray_->Menu(), "N1"), "N1", "", -1, true},
+      {test::Control<QAction>(*tray_->Menu(), "Autorun"), "Autorun", "随系统启动", -1, false},
+      {test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"), "ShowHideApplication1", "显示/隐藏程序", 70, false},
+      {test::Control<QAction>(*tray_->Menu(), "N2"), "N2", "", -1, true},
+      {test::Control<QAction>(*tray_->Menu(), "Exit1"), "Exit1", "退出", 32, false},
   };
-  const QList<QAction*> actions = tray_->TrayPopup->actions();
+  const QList<QAction*> actions = tray_->Menu()->actions();
   ASSERT_EQ(actions.size(), std::size(items));
   for (std::size_t i = 0; i < std::size(items); ++i) {
     const Item& item = items[i];
@@ -97,7 +98,7 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
     EXPECT_EQ(item.action->objectName(), item.name);
     EXPECT_EQ(item.action->isSeparator(), item.separator);
     EXPECT_EQ(item.action->text(), item.caption);
-    EXPECT_EQ(item.action->isCheckable(), item.action == tray_->Autorun);
+    EXPECT_EQ(item.action->isCheckable(), item.action == test::Control<QAction>(*tray_->Menu(), "Autorun"));
     if (item.image < 0) {
       EXPECT_TRUE(item.action->icon().isNull());
     } else {
@@ -105,9 +106,9 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
       EXPECT_TRUE(SamePicture(item.action->icon(), item.image));
     }
   }
-  EXPECT_EQ(tray_->Tray->contextMenu(), tray_->TrayPopup);
-  EXPECT_TRUE(tray_->Tray->isVisible());
-  EXPECT_EQ(tray_->Tray->toolTip(), "Murokey 3");
+  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "Tray")->contextMenu(), tray_->Menu());
+  EXPECT_TRUE(test::Control<QSystemTrayIcon>(*tray_, "Tray")->isVisible());
+  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "Tray")->toolTip(), "Murokey 3");
 }
 
 TEST_F(TrayTest, TrayShowsTheProgramsOwnIcon) {
@@ -119,14 +120,14 @@ TEST_F(TrayTest, TrayShowsTheProgramsOwnIcon) {
   const QImage image = icon.pixmap(64, 64).toImage();
   EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "corner outside the rounded ground";
   EXPECT_GT(image.pixelColor(32, 32).red(), 150);
-  EXPECT_FALSE(tray_->Tray->icon().isNull());
+  EXPECT_FALSE(test::Control<QSystemTrayIcon>(*tray_, "Tray")->icon().isNull());
 }
 
 TEST_F(TrayTest, AboutAndExitItemsCallTheMainWindow) {
-  tray_->About1->trigger();
+  test::Control<QAction>(*tray_->Menu(), "About1")->trigger();
   EXPECT_EQ(aboutCalls_, 1);
   EXPECT_EQ(exitCalls_, 0);
-  tray_->Exit1->trigger();
+  test::Control<QAction>(*tray_->Menu(), "Exit1")->trigger();
   EXPECT_EQ(exitCalls_, 1);
   EXPECT_EQ(aboutCalls_, 1);
 }
@@ -156,9 +157,9 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
       QCoreApplication::processEvents();
 
       if (viaMenu) {
-        tray_->ShowHideApplication1->trigger();
+        test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1")->trigger();
       } else {
-        emit tray_->Tray->activated(QSystemTrayIcon::Trigger);
+        emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::Trigger);
       }
       QCoreApplication::processEvents();
       EXPECT_EQ(main_->isVisible(), c.visibleAfter);
@@ -171,22 +172,22 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
   // Other clicks on the icon (middle button, double click) leave it alone.
   vaultDialog_->hide();
   main_->show();
-  emit tray_->Tray->activated(QSystemTrayIcon::MiddleClick);
-  emit tray_->Tray->activated(QSystemTrayIcon::DoubleClick);
+  emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::MiddleClick);
+  emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(main_->isVisible());
 }
 
 TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   QTemporaryDir start;  // no settings.xml: a first start
   tray_->InitAutorun(start.path().toStdString());
-  EXPECT_TRUE(tray_->Autorun->isChecked());
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
 
-  tray_->Autorun->trigger();
-  EXPECT_FALSE(tray_->Autorun->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
-  tray_->Autorun->trigger();
-  EXPECT_TRUE(tray_->Autorun->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
   EXPECT_TRUE(sink_.shown.isEmpty()) << sink_.shown.join('\n').toStdString();
 }
@@ -196,9 +197,9 @@ TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
   QFile settings(start.filePath("settings.xml"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.close();
-  tray_->Autorun->setChecked(true);
+  test::Control<QAction>(*tray_->Menu(), "Autorun")->setChecked(true);
   tray_->InitAutorun(start.path().toStdString());
-  EXPECT_FALSE(tray_->Autorun->isChecked());
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
 }
 
@@ -209,15 +210,15 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
   blocker.close();
   qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
 
-  tray_->Autorun->trigger();
-  EXPECT_TRUE(tray_->Autorun->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   ASSERT_EQ(sink_.shown.size(), 1);
   EXPECT_TRUE(sink_.shown[0].startsWith("Error: Failed to set data for 'Murokey 3': "))
       << sink_.shown[0].toStdString();
 
   QTemporaryDir start;
   tray_->InitAutorun(start.path().toStdString());
-  EXPECT_FALSE(tray_->Autorun->isChecked());
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   ASSERT_EQ(sink_.shown.size(), 2);
   EXPECT_TRUE(sink_.shown[1].startsWith("Error: Failed to set data for 'Murokey 3': "));
 }

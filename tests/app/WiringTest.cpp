@@ -2,6 +2,7 @@
 // password tools, the search, the report and the quick-login dialog; the
 // record buttons act on the selected record; the quick-login options and the
 // first-tip flag go through the settings file; the tray's exit ends the run.
+#include <QMenu>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
 #include "core/vault/Settings.h"
+#include "support/Controls.h"
 
 namespace murokey::test {
 namespace {
@@ -72,38 +74,38 @@ TEST_F(WiringTest, AStartWithSettingsLeavesStartingWithTheSessionAlone) {
   ASSERT_EQ(entry.rfind(Folder(), 0), 0u) << entry << " is outside the scratch folder";
   OpenVault();  // settings.xml in the start folder: not a first start
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_FALSE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
+  EXPECT_FALSE(test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
 }
 
 TEST_F(WiringTest, AFirstStartSwitchesStartingWithTheSessionOn) {
   StartAndCancel();
   EXPECT_TRUE(std::filesystem::exists(AutostartEntryPath(kApplicationTitle)));
-  EXPECT_TRUE(Main().findChild<TrayIcon*>()->Autorun->isChecked());
+  EXPECT_TRUE(test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
 }
 
 TEST_F(WiringTest, ToolbarOpensTheGeneratorAndTheMeter) {
   OpenVault();
   ASSERT_FALSE(Windows().PasswordGenerator->isVisible());
-  Main().BtnExecute->click();
+  test::Control<ImageButton>(Main(), "BtnExecute")->click();
   EXPECT_TRUE(Windows().PasswordGenerator->isVisible());
   ASSERT_FALSE(Windows().PasswordMeter->isVisible());
-  Main().BtnRuler->click();
+  test::Control<ImageButton>(Main(), "BtnRuler")->click();
   EXPECT_TRUE(Windows().PasswordMeter->isVisible());
 }
 
 TEST_F(WiringTest, SearchAndFindNextSelectTheMatchingRecords) {
   OpenVault();
   messages_.Input(QStringLiteral("zeta"));
-  Main().BtnView->click();
+  test::Control<ImageButton>(Main(), "BtnView")->click();
   EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
-  EXPECT_EQ(Main().NameEdit->text(), QStringLiteral("alice"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "NameEdit")->text(), QStringLiteral("alice"));
   // The text is kept: find next asks nothing and goes on after the selection.
-  Main().BtnRight->click();
+  test::Control<ImageButton>(Main(), "BtnRight")->click();
   EXPECT_EQ(Main().Selected(), Find("Shops/Books"));
   EXPECT_EQ(messages_.Inputs().size(), 1u);
   // From a selected folder the search goes on after the folder.
   Main().SelectNode(Find("Mail"));
-  Main().BtnRight->click();
+  test::Control<ImageButton>(Main(), "BtnRight")->click();
   EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
 }
 
@@ -111,7 +113,7 @@ TEST_F(WiringTest, ExportWritesTheReport) {
   OpenVault();
   const std::string report = PathIn("Report.txt");
   messages_.FileName(QString::fromStdString(report));
-  Main().BtnNote->click();
+  test::Control<ImageButton>(Main(), "BtnNote")->click();
   ASSERT_TRUE(std::filesystem::exists(report));
   const std::string text = FileBytes(report);
   for (const char* expected : {"Gmail", "alice", "Books", "bob"})
@@ -121,22 +123,22 @@ TEST_F(WiringTest, ExportWritesTheReport) {
 
 TEST_F(WiringTest, QuickLoginDialogChangesReachTheSettingsAtExit) {
   OpenVault();
-  ASSERT_TRUE(Windows().LoginForm->AutoSubmit->isChecked());
+  ASSERT_TRUE(test::Control<QCheckBox>(*Windows().LoginForm, "AutoSubmit")->isChecked());
   bool shown = false;
   OnModal<TLoginForm>([&](TLoginForm& dialog) {
     shown = true;
-    dialog.AutoSubmit->click();  // off
-    dialog.AutoLogin->click();   // off
-    dialog.RzDialogButtons1->button(QDialogButtonBox::Ok)->click();
+    test::Control<QCheckBox>(dialog, "AutoSubmit")->click();  // off
+    test::Control<QCheckBox>(dialog, "AutoLogin")->click();   // off
+    test::Control<QDialogButtonBox>(dialog, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->click();
   });
-  Main().BtnPlugIns->click();
+  test::Control<ImageButton>(Main(), "BtnPlugIns")->click();
   EXPECT_TRUE(shown);
   // A pointer over a toolbar button shows the one-time tip.
-  emit Main().BtnView->MouseEntered();
+  emit test::Control<ImageButton>(Main(), "BtnView")->MouseEntered();
   EXPECT_TRUE(Windows().TipForm->isVisible());
-  EXPECT_FALSE(App().FirstTip);
+  EXPECT_FALSE(Prefs().FirstTip);
 
-  Main().BtnExit->click();
+  test::Control<ImageButton>(Main(), "BtnExit")->click();
   ASSERT_TRUE(Main().HasEnded());
   const Settings written = WrittenSettings();
   EXPECT_FALSE(written.AutoSubmit);
@@ -157,17 +159,17 @@ TEST_F(WiringTest, SettingsReadAtStartLandInTheQuickLoginDialog) {
   settings.FirstTip = false;
   WriteSettings(PathIn("settings.xml"), settings);
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    dialog.PasswordEdit->setText(QStringLiteral("pass1"));
-    dialog.OkButton->click();
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
   });
   Start();
   const TLoginForm& login = *Windows().LoginForm;
-  EXPECT_FALSE(login.AutoLogin->isChecked());
-  EXPECT_FALSE(login.AutoSubmit->isChecked());
-  EXPECT_EQ(login.LoginHotkey->HotKey(), 49223);
-  EXPECT_FALSE(App().FirstTip);
+  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoLogin")->isChecked());
+  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());
+  EXPECT_EQ(test::Control<HotkeyEdit>(login, "LoginHotkey")->HotKey(), 49223);
+  EXPECT_FALSE(Prefs().FirstTip);
   // Unchanged, they are written back as read.
-  Main().BtnExit->click();
+  test::Control<ImageButton>(Main(), "BtnExit")->click();
   ASSERT_TRUE(Main().HasEnded());
   const Settings written = WrittenSettings();
   EXPECT_FALSE(written.QuickLoginEnabled);
@@ -193,8 +195,8 @@ TEST_F(WiringTest, ASettingsFileThatFailsPartWayKeepsTheValuesReadBeforeTheFault
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   const TLoginForm& login = *Windows().LoginForm;
-  EXPECT_FALSE(login.AutoLogin->isChecked());  // read before the fault
-  EXPECT_TRUE(login.AutoSubmit->isChecked());  // after it: the default stays
+  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoLogin")->isChecked());  // read before the fault
+  EXPECT_TRUE(test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());  // after it: the default stays
 }
 
 TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
@@ -202,25 +204,25 @@ TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
   Main().SelectNode(Find("Mail/Gmail"));
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  Main().CopyName->click();
+  test::Control<ImageButton>(Main(), "CopyName")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("alice"));
-  Main().CopyPassword->click();
+  test::Control<ImageButton>(Main(), "CopyPassword")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("s3cret"));
 
-  ASSERT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
+  ASSERT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
   Main().RevealMouseDown();
-  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Normal);
   Main().RevealMouseUp();
-  EXPECT_EQ(Main().PasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
 
-  Main().TitleInfo->click();
+  test::Control<ImageButton>(Main(), "TitleInfo")->click();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
 
   // With a folder selected the buttons do nothing.
   Main().SelectNode(Find("Shops"));
   clipboard->setText(QStringLiteral("untouched"));
-  Main().CopyName->click();
+  test::Control<ImageButton>(Main(), "CopyName")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
 }
 
@@ -229,7 +231,7 @@ TEST_F(WiringTest, TrayExitEndsTheProgramAndWritesTheSettings) {
   std::filesystem::remove(PathIn("settings.xml"));
   auto* tray = Main().findChild<TrayIcon*>();
   ASSERT_TRUE(tray);
-  tray->Exit1->trigger();
+  test::Control<QAction>(*tray->Menu(), "Exit1")->trigger();
   EXPECT_TRUE(Main().HasEnded());
   ASSERT_TRUE(std::filesystem::exists(PathIn("settings.xml")));
   EXPECT_EQ(WrittenSettings().LastFile, vault_);

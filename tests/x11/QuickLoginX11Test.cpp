@@ -27,6 +27,7 @@
 #include "support/Xvfb.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/VaultTree.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -177,7 +178,7 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
     QTimer::singleShot(0, [&] {
       dialogSeen = selectForm_.isVisible();
       selectForm_.SelectRecord(shopRecord_);
-      selectForm_.Buttons->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(selectForm_, "Buttons")->button(QDialogButtonBox::Ok)->click();
     });
   });
   PressKeys("ctrl+alt+f");
@@ -340,7 +341,7 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
       << "the conflict with our grab must be reported";
 
   loginForm_.show();
-  QTest::keyClick(loginForm_.LoginHotkey, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(loginForm_, "LoginHotkey"), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
   loginForm_.hide();
   EXPECT_EQ(loginForm_.QuickLoginHotkey(), 0xC04C);
 

@@ -16,6 +16,7 @@
 #include "gui/tray/Tray.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
   QRect icon;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        icon = tray_->Tray->geometry();
+        icon = test::Control<QSystemTrayIcon>(*tray_, "Tray")->geometry();
         // Docked: inside trayer's strip at the top right of the 1024-wide screen.
         return icon.isValid() && icon.width() > 0 && icon.top() >= 0 && icon.top() < 24 &&
                icon.left() > 512;
@@ -149,14 +150,14 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
   auto r = test::RunClient({"xdotool", "mousemove", std::to_string(icon.center().x()),
                             std::to_string(icon.center().y()), "click", "3"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tray_->TrayPopup->isVisible(); }, 10000));
-  const QRect item = tray_->TrayPopup->actionGeometry(tray_->ShowHideApplication1);
-  const QPoint itemCentre = tray_->TrayPopup->mapToGlobal(item.center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tray_->Menu()->isVisible(); }, 10000));
+  const QRect item = tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"));
+  const QPoint itemCentre = tray_->Menu()->mapToGlobal(item.center());
   r = test::RunClient({"xdotool", "mousemove", std::to_string(itemCentre.x()),
                        std::to_string(itemCentre.y()), "click", "1"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_TRUE(QTest::qWaitFor([&] { return !main_->isVisible(); }, 10000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tray_->TrayPopup->isVisible(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tray_->Menu()->isVisible(); }, 10000));
 }
 
 TEST_F(TrayX11Test, SecondStartShowsTheRunningWindow) {

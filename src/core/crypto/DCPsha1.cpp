@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/crypto/BlockBuffer.h"
 #include "core/crypto/SecureWipe.h"
 
 namespace murokey {
@@ -133,20 +134,7 @@ void TDCP_sha1::Update(const void* buf, uint32_t count) {
   BitCountHigh += (count >> 29) + (low < BitCountLow ? 1 : 0);
   BitCountLow = low;
 
-  const uint8_t* p = static_cast<const uint8_t*>(buf);
-  while (count > 0) {
-    uint32_t room = 64 - BufferFill;
-    if (room <= count) {
-      std::memcpy(Block + BufferFill, p, room);
-      p += room;
-      count -= room;
-      Compress();
-    } else {
-      std::memcpy(Block + BufferFill, p, count);
-      BufferFill += count;
-      count = 0;
-    }
-  }
+  BufferBlocks(Block, BufferFill, buf, count, [this] { Compress(); });
 }
 
 void TDCP_sha1::Final(void* digest) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/crypto/BlockBuffer.h"
 #include "core/crypto/SecureWipe.h"
 
 namespace murokey {
@@ -154,20 +155,7 @@ void TDCP_sha512base::Update(const void* buf, uint32_t count) {
   BitCountLow += bits;
   if (BitCountLow < bits) ++BitCountHigh;
 
-  const uint8_t* p = static_cast<const uint8_t*>(buf);
-  while (count > 0) {
-    uint32_t room = 128 - BufferFill;
-    if (room <= count) {
-      std::memcpy(Block + BufferFill, p, room);
-      p += room;
-      count -= room;
-      Compress();
-    } else {
-      std::memcpy(Block + BufferFill, p, count);
-      BufferFill += count;
-      count = 0;
-    }
-  }
+  BufferBlocks(Block, BufferFill, buf, count, [this] { Compress(); });
 }
 
 void TDCP_sha512::Init() {

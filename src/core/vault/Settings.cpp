@@ -131,8 +131,11 @@ std::string ProgramFolder() {
     std::string exe(buf, static_cast<size_t>(n));
     const size_t slash = exe.rfind('/');
     if (slash != std::string::npos) {
+      // Portable use: settings beside the program keep everything there. An
+      // installed program's folder (/usr/bin, ~/.local/bin) holds none, even
+      // where the user could write to it, and stays clean.
       const std::string folder = exe.substr(0, slash + 1);
-      if (::access(folder.c_str(), W_OK) == 0) return folder;
+      if (::access((folder + "settings.xml").c_str(), F_OK) == 0) return folder;
     }
   }
   std::string base;

@@ -34,8 +34,8 @@ void WriteSettings(const std::string& path, const Settings& s);
 std::string BuildSettingsDocument(const Settings& s);
 
 // The program's folder, with a trailing '/': the executable's folder when
-// the user can write to it, else $XDG_CONFIG_HOME/murokey/ (or
-// ~/.config/murokey/), created with mode 0700.
+// a "settings.xml" sits there (portable use), else $XDG_CONFIG_HOME/murokey/
+// (or ~/.config/murokey/), created with mode 0700.
 std::string ProgramFolder();
 // ProgramFolder() + "database.vorq".
 std::string DefaultVaultPath();

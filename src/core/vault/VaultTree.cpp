@@ -71,13 +71,13 @@ void VaultTree::AdjustCounts(Node* parent, int delta) {
 Node* VaultTree::Insert(Node* parent, std::unique_ptr<Node> node) {
   auto& siblings = SiblingsOf(parent);
   const int row = SortedRow(siblings, KeyOf(node.get()), nullptr);
-  if (observer_) observer_->NodeAboutToBeInserted(parent, row);
+  Notify(&TreeObserver::NodeAboutToBeInserted, parent, row);
   Node* raw = node.get();
   raw->parent_ = parent;
   siblings.insert(siblings.begin() + row, std::move(node));
   Renumber(siblings, row);
   AdjustCounts(parent, 1 + raw->descendants_);
-  if (observer_) observer_->NodeInserted(raw);
+  Notify(&TreeObserver::NodeInserted, raw);
   return raw;
 }
 
@@ -114,7 +114,7 @@ void VaultTree::SetText(Node* node, const std::string& text) {
   const int from = node->row_;
   const int to = SortedRow(siblings, KeyOf(node), node);
   if (to != from) {
-    if (observer_) observer_->NodeAboutToMove(node, node->parent_, to > from ? to + 1 : to);
+    Notify(&TreeObserver::NodeAboutToMove, node, node->parent_, to > from ? to + 1 : to);
     auto first = siblings.begin();
     if (to > from) {
       std::rotate(first + from, first + from + 1, first + to + 1);
@@ -122,15 +122,28 @@ void VaultTree::SetText(Node* node, const std::string& text) {
       std::rotate(first + to, first + from, first + from + 1);
     }
     Renumber(siblings, std::min(from, to));
-    if (observer_) observer_->NodeMoved(node);
+    Notify(&TreeObserver::NodeMoved, node);
   }
-  if (observer_) observer_->NodeChanged(node);
+  Notify(&TreeObserver::NodeChanged, node);
 }
 
 void VaultTree::SetExpanded(Node* node, bool expanded) {
   if (node->expanded_ == expanded) return;
   node->expanded_ = expanded;
-  if (observer_) observer_->NodeChanged(node);
+  Notify(&TreeObserver::NodeExpandedChanged, node);
+}
+
+void VaultTree::SetField(Node* node, std::string TItem::*field, const std::string& value) {
+  TItem* item = node->Data();
+  if (item == nullptr || item->*field == value) return;
+  item->*field = value;
+  Notify(&TreeObserver::NodeDataChanged, node);
+}
+
+void VaultTree::AddObserver(TreeObserver* observer) { observers_.push_back(observer); }
+
+void VaultTree::RemoveObserver(TreeObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 std::unique_ptr<Node> VaultTree::Detach(Node* node) {
@@ -147,17 +160,17 @@ void VaultTree::Delete(Node* node) {
   if (node == nullptr) return;
   Node* parent = node->parent_;
   const int row = node->row_;
-  if (observer_) observer_->NodeAboutToBeRemoved(node);
+  Notify(&TreeObserver::NodeAboutToBeRemoved, node);
   std::unique_ptr<Node> owned = Detach(node);
-  if (observer_) observer_->NodeRemoved(parent, row);
+  Notify(&TreeObserver::NodeRemoved, parent, row);
   // owned goes out of scope here: the node, its children and their TItems.
 }
 
 void VaultTree::Clear() {
-  if (observer_) observer_->AboutToReset();
+  Notify(&TreeObserver::AboutToReset);
   roots_.clear();
   total_ = 0;
-  if (observer_) observer_->ResetDone();
+  Notify(&TreeObserver::ResetDone);
 }
 
 bool VaultTree::Move(Node* node, Node* newParent) {
@@ -168,19 +181,19 @@ bool VaultTree::Move(Node* node, Node* newParent) {
   if (newParent == node->parent_) return true;  // already at its sorted place there
   auto& target = SiblingsOf(newParent);
   const int row = SortedRow(target, KeyOf(node), nullptr);
-  if (observer_) observer_->NodeAboutToMove(node, newParent, row);
+  Notify(&TreeObserver::NodeAboutToMove, node, newParent, row);
   std::unique_ptr<Node> owned = Detach(node);
   owned->parent_ = newParent;
   target.insert(target.begin() + row, std::move(owned));
   Renumber(target, row);
   AdjustCounts(newParent, 1 + node->descendants_);
-  if (observer_) observer_->NodeMoved(node);
+  Notify(&TreeObserver::NodeMoved, node);
   return true;
 }
 
 void VaultTree::TakeFrom(VaultTree& other) {
   if (&other == this) return;
-  if (observer_) observer_->AboutToReset();
+  Notify(&TreeObserver::AboutToReset);
   roots_ = std::move(other.roots_);
   other.roots_.clear();
   total_ = other.total_;
@@ -193,7 +206,7 @@ void VaultTree::TakeFrom(VaultTree& other) {
     }
     SortAll();
   }
-  if (observer_) observer_->ResetDone();
+  Notify(&TreeObserver::ResetDone);
 }
 
 Node* VaultTree::AppendUnsorted(Node* parent, const std::string& text, int imageIndex,
@@ -247,9 +260,9 @@ void VaultTree::SortSiblings(std::vector<std::unique_ptr<Node>>& siblings) {
 void VaultTree::SortAll() { SortSiblings(roots_); }
 
 void VaultTree::FinishBulk() {
-  if (observer_) observer_->AboutToReset();
+  Notify(&TreeObserver::AboutToReset);
   SortAll();
-  if (observer_) observer_->ResetDone();
+  Notify(&TreeObserver::ResetDone);
 }
 
 void VaultTree::AddBuiltInFolders() {

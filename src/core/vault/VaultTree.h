@@ -80,8 +80,13 @@ class TreeObserver {
     (void)node; (void)newParent; (void)newRow;
   }
   virtual void NodeMoved(Node* node) { (void)node; }
-  // Text, image index or expanded state changed.
+  // Text or image index changed.
   virtual void NodeChanged(Node* node) { (void)node; }
+  // A record's fields (its TItem) changed.
+  virtual void NodeDataChanged(Node* node) { (void)node; }
+  // A folder was expanded or collapsed: a matter of the view, not of the
+  // vault's content, although it is saved with it.
+  virtual void NodeExpandedChanged(Node* node) { (void)node; }
   virtual void AboutToReset() {}
   virtual void ResetDone() {}
 };
@@ -95,7 +100,10 @@ class VaultTree {
   VaultTree(const VaultTree&) = delete;
   VaultTree& operator=(const VaultTree&) = delete;
 
-  void SetObserver(TreeObserver* observer) { observer_ = observer; }
+  // Observers are told of every change, in the order they were added; each
+  // must be removed before it goes.
+  void AddObserver(TreeObserver* observer);
+  void RemoveObserver(TreeObserver* observer);
 
   // Adds a node under parent (null: top level) at its sorted place.
   Node* AddFolder(const std::string& text);
@@ -107,6 +115,9 @@ class VaultTree {
   // Changes the text and moves the node to its sorted place.
   void SetText(Node* node, const std::string& text);
   void SetExpanded(Node* node, bool expanded);
+  // Sets one field of a record's TItem (&TItem::URL, ...); nothing for a
+  // folder. Field edits go through here so that observers hear of them.
+  void SetField(Node* node, std::string TItem::*field, const std::string& value);
 
   // Deletes the node with all its children, releasing their TItems.
   void Delete(Node* node);
@@ -166,7 +177,12 @@ class VaultTree {
 
   std::shared_ptr<const Collator> collator_;
   std::vector<std::unique_ptr<Node>> roots_;
-  TreeObserver* observer_ = nullptr;
+  template <class... Params, class... Args>
+  void Notify(void (TreeObserver::*event)(Params...), Args... args) {
+    for (TreeObserver* observer : observers_) (observer->*event)(args...);
+  }
+
+  std::vector<TreeObserver*> observers_;
   int total_ = 0;  // all nodes
 };
 

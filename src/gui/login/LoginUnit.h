@@ -41,19 +41,6 @@ class TLoginForm : public QDialog {
   // Writes the three values back from the controls.
   void StoreSettings(Settings& settings) const;
 
-  // Controls, named by role.
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label8;
-  QCheckBox* AutoLogin;
-  HotkeyEdit* LoginHotkey;
-  QCheckBox* AutoSubmit;
-  QDialogButtonBox* RzDialogButtons1;
 
  public slots:
   // Either check box clicked: register the shown hotkey when AutoLogin is
@@ -69,6 +56,20 @@ class TLoginForm : public QDialog {
 
   HotkeyService& hotkeys_;
   std::uint32_t identifier_ = 0;
+
+  // Controls, named by role (their object names too).
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLabel* Label8;
+  QCheckBox* AutoLogin;
+  HotkeyEdit* LoginHotkey;
+  QCheckBox* AutoSubmit;
+  QDialogButtonBox* RzDialogButtons1;
 };
 
 }  // namespace murokey

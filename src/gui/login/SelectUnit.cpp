@@ -31,6 +31,7 @@ TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
 
   Label1 = new QLabel(QStringLiteral("记录无法找到.请选择手动操作:"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(16, 8);
   Label1->adjustSize();
 
@@ -49,6 +50,7 @@ TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
   ListView->setIndentation(0);
 
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  Buttons->setObjectName(QStringLiteral("Buttons"));
   Buttons->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
   Buttons->setContentsMargins(8, 0, 8, 0);
   QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);

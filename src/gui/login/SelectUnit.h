@@ -41,9 +41,6 @@ class TSelectForm : public QDialog {
   // each escaped so that it is typed as written. Kept until the next OK.
   const std::string& SelectionScript() const { return selectionScript_; }
 
-  QLabel* Label1;
-  QTreeWidget* ListView;
-  QDialogButtonBox* Buttons;
 
  public slots:
   // OK is available exactly while an item is selected.
@@ -56,6 +53,11 @@ class TSelectForm : public QDialog {
  private:
   QIcon recordIcon_;
   std::string selectionScript_;
+
+  // Controls, named by role (their object names too).
+  QLabel* Label1;
+  QTreeWidget* ListView;
+  QDialogButtonBox* Buttons;
 };
 
 }  // namespace murokey

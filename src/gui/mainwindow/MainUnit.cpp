@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/AppState.h"
-#include "app/Forms.h"
 #include "ui/Icons.h"
 #include "ui/ImageButton.h"
 #include "ui/Messages.h"
@@ -24,25 +22,16 @@
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/vault/NewPasswordUnit.h"
+#include "gui/login/LoginUnit.h"
 #include "gui/vault/PasswordUnit.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
 namespace {
-
-// The record action buttons and the image index each shows when the
-// selection is a record; otherwise it shows the odd index after it.
-struct RecordButtonImage {
-  ImageButton* TMainForm::*button;
-  int image;
-};
-constexpr RecordButtonImage kRecordButtons[] = {
-    {&TMainForm::VisitURL, 72}, {&TMainForm::CopyName, 36}, {&TMainForm::CopyPassword, 36},
-    {&TMainForm::TitleInfo, 54}, {&TMainForm::Reveal, 66},
-};
 
 QLabel* FieldLabel(const QString& text, QPoint editPlace, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -60,7 +49,8 @@ QLineEdit* FieldEdit(const char* name, QRect place, QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm() : QWidget(nullptr, Qt::Window) {
+TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& forms)
+    : QWidget(nullptr, Qt::Window), session_(session), settings_(settings), forms_(forms) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Murokey 3.0"));
   setWindowIcon(Icon(kRecordImage));
@@ -73,9 +63,8 @@ TMainForm::TMainForm() : QWidget(nullptr, Qt::Window) {
   f.setPointSize(8);
   setFont(f);
 
-  vault_ = std::make_unique<VaultTree>();
-  vault_->AddBuiltInFolders();
-  model_ = new VaultTreeModel(*vault_, this);
+  model_ = new VaultTreeModel(session_.Tree(), this);
+  session_.AddObserver(this);
 
   BuildToolbar();
 
@@ -97,7 +86,6 @@ TMainForm::TMainForm() : QWidget(nullptr, Qt::Window) {
   // A reset (vault load, vault reset) drops the selection without telling.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { TreeChange(Selected()); });
   connect(model_, &VaultTreeModel::LabelEdited, this, [this](Node* node) {
-    App().Modified = true;
     if (node == shown_ && node->HasData()) {
       filling_ = true;
       TitleEdit->setText(ToQString(node->Text()));
@@ -130,13 +118,11 @@ TMainForm::TMainForm() : QWidget(nullptr, Qt::Window) {
 
   TreeChange(nullptr);
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  CentreOnDesktop(*this);
 }
 
 TMainForm::~TMainForm() {
+  session_.RemoveObserver(this);
   TreeDragHelp::Forget();
   // The view and the model speak to the core tree, which goes before the
   // children of this widget would.
@@ -212,12 +198,16 @@ ImageButton* TMainForm::AddRecordButton(const char* name, const QString& caption
 void TMainForm::BuildFields() {
   TitleEdit = FieldEdit("TitleEdit", QRect(232, 52, 193, 21), this);
   TitleLabel = FieldLabel(QStringLiteral("标题:"), TitleEdit->pos(), this);
+  TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
   URLEdit = FieldEdit("URLEdit", QRect(232, 92, 193, 21), this);
   URLLabel = FieldLabel(QStringLiteral("网址:"), URLEdit->pos(), this);
+  URLLabel->setObjectName(QStringLiteral("URLLabel"));
   NameEdit = FieldEdit("NameEdit", QRect(232, 132, 193, 21), this);
   NameLabel = FieldLabel(QStringLiteral("用户名:"), NameEdit->pos(), this);
+  NameLabel->setObjectName(QStringLiteral("NameLabel"));
   PasswordEdit = FieldEdit("PasswordEdit", QRect(232, 172, 161, 21), this);
   PasswordLabel = FieldLabel(QStringLiteral("密码:"), PasswordEdit->pos(), this);
+  PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
   PasswordEdit->setEchoMode(QLineEdit::Password);
   // The mask character is '*', as the record actions expect.
   PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
@@ -257,7 +247,6 @@ void TMainForm::FormCreate(const std::string& programFolder) {
   // started in; from here on everything relative resolves in the program's
   // folder.
   SetupTray();
-  App().ProgramDir = programFolder;
   if (chdir(programFolder.c_str()) != 0) {
     Messages::Error(QStringLiteral("Cannot change to the program folder %1: %2")
                         .arg(ToQString(programFolder), QString::fromLocal8Bit(std::strerror(errno))),
@@ -278,7 +267,15 @@ void TMainForm::SelectNode(Node* node) {
   if (index.isValid()) Tree->scrollTo(index);
 }
 
-void TMainForm::SetFilePane(const std::string& path) { FilePane->setText(ToQString(path)); }
+// The vault path is also what the settings file keeps as the last vault.
+void TMainForm::VaultAttached() {
+  settings_.LastFile = session_.Path();
+  FilePane->setText(ToQString(session_.Path()));
+}
+
+// The status bar keeps showing the last path: the tree still shows that
+// vault, though no file belongs to it any more.
+void TMainForm::VaultDetached() { settings_.LastFile.clear(); }
 
 void TMainForm::SetRecordFieldsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel,
@@ -291,9 +288,12 @@ void TMainForm::TreeChange(Node* node) {
   shown_ = node;
   const bool record = node && node->HasData();
   SetRecordFieldsEnabled(record);
-  // The buttons stay enabled; their handlers read the parity.
-  for (const RecordButtonImage& b : kRecordButtons)
-    (this->*b.button)->SetImageIndex(record ? b.image : b.image + 1);
+  // The buttons stay enabled; their handlers read the parity: the image
+  // index when the selection is a record, the odd index after it otherwise.
+  const std::pair<ImageButton*, int> recordButtons[] = {
+      {VisitURL, 72}, {CopyName, 36}, {CopyPassword, 36}, {TitleInfo, 54}, {Reveal, 66}};
+  for (const auto& [button, image] : recordButtons)
+    button->SetImageIndex(record ? image : image + 1);
   filling_ = true;
   if (record) {
     const TItem& item = *node->Data();
@@ -320,68 +320,61 @@ void TMainForm::TitleEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(TitleEdit)) return;
   // The tree moves the record to its sorted place among its siblings.
-  vault_->SetText(node, FromQString(TitleEdit->text()));
-  App().Modified = true;
+  Vault().SetText(node, FromQString(TitleEdit->text()));
 }
 
 void TMainForm::URLEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(URLEdit)) return;
-  node->Data()->URL = FromQString(URLEdit->text());
-  App().Modified = true;
+  Vault().SetField(node, &TItem::URL, FromQString(URLEdit->text()));
 }
 
 void TMainForm::NameEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(NameEdit)) return;
-  node->Data()->Name = FromQString(NameEdit->text());
-  App().Modified = true;
+  Vault().SetField(node, &TItem::Name, FromQString(NameEdit->text()));
 }
 
 void TMainForm::PasswordEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(PasswordEdit)) return;
-  node->Data()->Password = FromQString(PasswordEdit->text());
-  App().Modified = true;
+  Vault().SetField(node, &TItem::Password, FromQString(PasswordEdit->text()));
 }
 
 void TMainForm::NoteEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(NoteEdit)) return;
-  node->Data()->Note = FromQString(NoteEdit->toPlainText());
-  App().Modified = true;
+  Vault().SetField(node, &TItem::Note, FromQString(NoteEdit->toPlainText()));
 }
 
 void TMainForm::NameEditExit() {
-  if (vault_->RecordCount() != 1 || !App().DefaultName.empty() || NameEdit->text().isEmpty())
+  if (Vault().RecordCount() != 1 || !settings_.DefaultName.empty() || NameEdit->text().isEmpty())
     return;
   const QString name = NameEdit->text();
   if (Messages::Confirm(QStringLiteral("你确定要设置 \"") + name + QStringLiteral("\" 为默认用户名?"),
                         this))
-    App().DefaultName = FromQString(name);
+    settings_.DefaultName = FromQString(name);
 }
 
 void TMainForm::NewFolderClick() {
-  Node* folder = vault_->AddFolder(LocalText("新建文件夹"));
+  Node* folder = Vault().AddFolder(LocalText("新建文件夹"));
   const QModelIndex index = model_->IndexOf(folder);
   Tree->scrollTo(index);
   Tree->edit(index);
-  App().Modified = true;
 }
 
 void TMainForm::NewItemClick() {
-  if (vault_->TopLevelCount() == 0) return;
+  if (Vault().TopLevelCount() == 0) return;
   Node* selected = Selected();
-  Node* parent = !selected                  ? vault_->AbsoluteNode(0)
+  Node* parent = !selected                  ? Vault().AbsoluteNode(0)
                  : selected->Level() == 1 ? selected->Parent()
                                           : selected;
   auto item = std::make_unique<TItem>();
   item->URL = NewRecordUrl(parent->Text());
-  item->Name = App().DefaultName;
-  Node* record = vault_->AddNode(parent, LocalText("新建记录"), kRecordImage, std::move(item));
+  item->Name = settings_.DefaultName;
+  Node* record = Vault().AddNode(parent, LocalText("新建记录"), kRecordImage, std::move(item));
   SelectNode(record);
   TitleEdit->setFocus(Qt::OtherFocusReason);
-  App().Modified = true;
 }
 
 void TMainForm::BtnDeleteClick() {
@@ -389,8 +382,7 @@ void TMainForm::BtnDeleteClick() {
   if (!selected) return;
   if (!Messages::Confirm(QStringLiteral("请确认项目删除."), this)) return;
   TreeDragHelp::Forget();
-  vault_->Delete(selected);
-  App().Modified = true;
+  Vault().Delete(selected);
 }
 
 void TMainForm::TreeKeyDown(int key, Qt::KeyboardModifiers) {
@@ -424,36 +416,35 @@ void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
     TreeDragHelp::Forget();
     return;
   }
-  if (TreeDragHelp::Drop(Tree->viewport(), source, pos)) App().Modified = true;
+  TreeDragHelp::Drop(Tree->viewport(), source, pos);
 }
 
 void TMainForm::BtnSelectFolderClick() {
-  if (TDatabaseForm* dialog = Windows().DatabaseForm) dialog->ShowModal();
+  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal();
 }
 
 void TMainForm::BtnChangeOptions1Click() {
-  if (App().VaultPath.empty()) {
+  if (!session_.HasVault()) {
     Messages::Error(QStringLiteral("无有效数据库!"), this);
     return;
   }
-  if (TPasswordForm* dialog = Windows().PasswordForm) dialog->ShowModal();
+  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal();
 }
 
 void TMainForm::BtnUtilitiesClick() {
   bool ok = false;
   const QString name = Messages::InputText(QStringLiteral("默认用户名"), QStringLiteral("用户名:"),
-                                           ToQString(App().DefaultName), 0, &ok, this);
-  if (ok) App().DefaultName = FromQString(name);
+                                           ToQString(settings_.DefaultName), 0, &ok, this);
+  if (ok) settings_.DefaultName = FromQString(name);
 }
 
 void TMainForm::BtnNewClick() {
   if (!Messages::Confirm(QStringLiteral("请确认数据库清理."), this)) return;
   TreeDragHelp::Forget();
-  vault_->Clear();
-  vault_->AddResetFolders();
-  // The reset throws records away; a run whose only change it is must still
-  // write that to the vault at exit.
-  App().Modified = true;
+  // The reset throws records away; like every change of the tree it marks
+  // the vault as changed, so a run whose only change it is still writes it.
+  Vault().Clear();
+  Vault().AddResetFolders();
 }
 
 void TMainForm::BtnInformationClick() {
@@ -467,14 +458,14 @@ void TMainForm::BtnInformationClick() {
 }
 
 void TMainForm::BtnExitClick() {
-  App().ExitFlag = true;
+  exitFlag_ = true;
   close();
 }
 
 void TMainForm::Exit1Click() { BtnExitClick(); }
 
 void TMainForm::EndSession() {
-  App().ExitFlag = true;
+  exitFlag_ = true;
   close();
 }
 
@@ -486,21 +477,21 @@ void TMainForm::BtnNewMouseEnter(ImageButton* button) {
 void TMainForm::BtnNewMouseLeave(ImageButton*) { HintPane->clear(); }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
-  AppState& app = App();
-  if (!app.ExitFlag) {
+  if (!exitFlag_) {
     canClose = false;
     HideToTray();
     return;
   }
   canClose = false;
   try {
-    WriteSettings("settings.xml", CurrentSettings());
-    if (app.Modified) {
-      if (!app.VaultPath.empty()) {
-        SaveDB(*vault_, app.VaultPath, app.MasterPassword);
-      } else if (TDatabaseForm* dialog = Windows().DatabaseForm) {
-        if (dialog->ShowModal() == QDialog::Accepted)
-          SaveDB(*vault_, app.VaultPath, app.MasterPassword);
+    Settings current = settings_;
+    if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
+    WriteSettings("settings.xml", current);
+    if (session_.Modified()) {
+      if (session_.HasVault()) {
+        session_.Save();
+      } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
+        if (dialog->ShowModal() == QDialog::Accepted) session_.Save();
       }
     }
     canClose = true;

@@ -19,7 +19,10 @@
 #include <memory>
 #include <string>
 
+#include "core/vault/Settings.h"
+#include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
+#include "gui/mainwindow/Forms.h"
 
 class QLabel;
 class QLineEdit;
@@ -34,10 +37,15 @@ class TrayIcon;
 class VaultTreeModel;
 class VaultTreeView;
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, private VaultSessionObserver {
   Q_OBJECT
  public:
-  TMainForm();
+  // The window shows and edits session's tree. settings holds the values of
+  // the run that the settings file keeps (the default user name, the
+  // first-tip flag, the last vault path); forms are the other windows, which
+  // the program fills in as it creates them. All three must outlive the
+  // window.
+  TMainForm(VaultSession& session, Settings& settings, const Forms& forms);
   ~TMainForm() override;
 
   // Creation handler: the first-start test for "settings.xml" in the
@@ -45,60 +53,25 @@ class TMainForm : public QWidget {
   // folder becomes the current directory.
   void FormCreate(const std::string& programFolder);
 
-  // The vault: the core tree is the one truth; the view shows it.
-  VaultTree& Vault() { return *vault_; }
+  // The vault: the session's tree is the one truth; the view shows it.
+  VaultSession& Session() { return session_; }
+  VaultTree& Vault() { return session_.Tree(); }
   VaultTreeModel& Model() { return *model_; }
   // The selected node, or null.
   Node* Selected() const;
   // Selects the node, shows it (its folder expands) and fills the fields.
   void SelectNode(Node* node);
-  // Shows the vault path in FilePane.
-  void SetFilePane(const std::string& path);
-
   // The end of the desktop session (SIGTERM, SIGHUP, the session manager):
   // set the exit flag and close, so the settings and a changed vault are
   // written.
   void EndSession();
   // Whether the close went through and the program is to end.
   bool HasEnded() const { return ended_; }
-
-  // Controls, named by role.
-  QToolBar* RzToolbar1;
-  ImageButton* BtnNew;
-  ImageButton* BtnSelectFolder;
-  ImageButton* BtnChangeOptions1;
-  ImageButton* BtnNote;
-  ImageButton* BtnPrint;
-  ImageButton* NewFolder;
-  ImageButton* NewItem;
-  ImageButton* BtnDelete;
-  ImageButton* BtnView;
-  ImageButton* BtnRight;
-  ImageButton* BtnPlugIns;
-  ImageButton* BtnExecute;
-  ImageButton* BtnRuler;
-  ImageButton* BtnUtilities;
-  ImageButton* BtnInformation;
-  ImageButton* BtnExit;
-  VaultTreeView* Tree;
-  QLabel* TitleLabel;
-  QLineEdit* TitleEdit;
-  QLabel* URLLabel;
-  QLineEdit* URLEdit;
-  QLabel* NameLabel;
-  QLineEdit* NameEdit;
-  QLabel* PasswordLabel;
-  QLineEdit* PasswordEdit;
-  QLabel* NoteLabel;
-  QPlainTextEdit* NoteEdit;
-  ImageButton* TitleInfo;
-  ImageButton* VisitURL;
-  ImageButton* CopyName;
-  ImageButton* Reveal;
-  ImageButton* CopyPassword;
-  QStatusBar* RzStatusBar1;
-  QLabel* HintPane;
-  QLabel* FilePane;
+  // Set by the exit commands and the end of the session: the next close ends
+  // the program instead of hiding the window.
+  bool ExitFlag() const { return exitFlag_; }
+  // The text of the last search (search and find next).
+  const std::string& SearchText() const { return searchText_; }
 
  signals:
   // The main window closed with the exit flag set: the program ends.
@@ -175,6 +148,10 @@ class TMainForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // VaultSessionObserver: the status bar shows the file of the vault.
+  void VaultAttached() override;
+  void VaultDetached() override;
+
   void BuildToolbar();
   void BuildFields();
   ImageButton* AddToolButton(const char* name, const QString& caption, int image, int disabled,
@@ -186,11 +163,53 @@ class TMainForm : public QWidget {
   Node* SelectedRecord() const;
   bool Editing(QWidget* field) const;
 
-  std::unique_ptr<VaultTree> vault_;
+  // Controls, named by role.
+  QToolBar* RzToolbar1;
+  ImageButton* BtnNew;
+  ImageButton* BtnSelectFolder;
+  ImageButton* BtnChangeOptions1;
+  ImageButton* BtnNote;
+  ImageButton* BtnPrint;
+  ImageButton* NewFolder;
+  ImageButton* NewItem;
+  ImageButton* BtnDelete;
+  ImageButton* BtnView;
+  ImageButton* BtnRight;
+  ImageButton* BtnPlugIns;
+  ImageButton* BtnExecute;
+  ImageButton* BtnRuler;
+  ImageButton* BtnUtilities;
+  ImageButton* BtnInformation;
+  ImageButton* BtnExit;
+  VaultTreeView* Tree;
+  QLabel* TitleLabel;
+  QLineEdit* TitleEdit;
+  QLabel* URLLabel;
+  QLineEdit* URLEdit;
+  QLabel* NameLabel;
+  QLineEdit* NameEdit;
+  QLabel* PasswordLabel;
+  QLineEdit* PasswordEdit;
+  QLabel* NoteLabel;
+  QPlainTextEdit* NoteEdit;
+  ImageButton* TitleInfo;
+  ImageButton* VisitURL;
+  ImageButton* CopyName;
+  ImageButton* Reveal;
+  ImageButton* CopyPassword;
+  QStatusBar* RzStatusBar1;
+  QLabel* HintPane;
+  QLabel* FilePane;
+
+  VaultSession& session_;
+  Settings& settings_;
+  const Forms& forms_;
   VaultTreeModel* model_;
   Node* shown_ = nullptr;  // the node whose fields are shown
   bool filling_ = false;   // TreeChange is filling the fields
   bool ended_ = false;
+  bool exitFlag_ = false;
+  std::string searchText_;
   TrayIcon* tray_ = nullptr;  // a child: lives as long as the window
 };
 

@@ -1,6 +1,5 @@
-// The quick-login settings dialog of the toolbar (TLoginForm, created in
-// Program::CreateWindows and reached through Windows()).
-#include "app/Forms.h"
+// The quick-login settings dialog of the toolbar (TLoginForm, created by the
+// program and handed to the main window).
 #include "gui/login/LoginUnit.h"
 #include "gui/mainwindow/MainUnit.h"
 
@@ -9,7 +8,7 @@ namespace murokey {
 void TMainForm::BtnPlugInsClick() {
   // Every change in the dialog takes effect as it is made; how it closes
   // does not matter.
-  if (TLoginForm* dialog = Windows().LoginForm) dialog->exec();
+  if (TLoginForm* dialog = forms_.LoginForm) dialog->exec();
 }
 
 }  // namespace murokey

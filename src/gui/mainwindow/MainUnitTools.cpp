@@ -1,6 +1,5 @@
 // The password tools of the toolbar: generator and strength meter. Their
-// windows are created in Program::CreateWindows and reached through Windows().
-#include "app/Forms.h"
+// windows are created by the program and handed to the main window.
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
@@ -18,8 +17,8 @@ void ShowTool(QWidget* window) {
 
 }  // namespace
 
-void TMainForm::BtnExecuteClick() { ShowTool(Windows().PasswordGenerator); }
+void TMainForm::BtnExecuteClick() { ShowTool(forms_.PasswordGenerator); }
 
-void TMainForm::BtnRulerClick() { ShowTool(Windows().PasswordMeter); }
+void TMainForm::BtnRulerClick() { ShowTool(forms_.PasswordMeter); }
 
 }  // namespace murokey

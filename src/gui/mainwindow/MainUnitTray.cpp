@@ -1,8 +1,6 @@
 // The tray icon and its menu, start with the desktop session, and the
 // one-time tip. Without a tray host, putting the window out of sight means
 // minimising it, so the user is never locked out.
-#include "app/AppState.h"
-#include "app/Forms.h"
 #include "core/login/Autostart.h"
 #include "gui/tray/TipUnit.h"
 #include "gui/tray/Tray.h"
@@ -15,8 +13,8 @@ void TMainForm::SetupTray() {
   TrayIcon::Hooks hooks;
   hooks.about = [this] { BtnInformationClick(); };
   hooks.exit = [this] { Exit1Click(); };
-  hooks.vaultDialogVisible = [] {
-    TDatabaseForm* dialog = Windows().DatabaseForm;
+  hooks.vaultDialogVisible = [this] {
+    TDatabaseForm* dialog = forms_.DatabaseForm;
     return dialog && dialog->isVisible();
   };
   tray_ = new TrayIcon(this, std::move(hooks), this);
@@ -32,11 +30,11 @@ void TMainForm::SetStartup(bool enable) { murokey::SetStartup(kApplicationTitle,
 void TMainForm::HideToTray() { murokey::HideToTray(this); }
 
 void TMainForm::FormHide() {
-  if (TTipForm* tip = Windows().TipForm) tip->MainFormHide();
+  if (TTipForm* tip = forms_.TipForm) tip->MainFormHide();
 }
 
 void TMainForm::ShowFirstTip() {
-  if (TTipForm* tip = Windows().TipForm) tip->ShowFirstTip(this, App().FirstTip);
+  if (TTipForm* tip = forms_.TipForm) tip->ShowFirstTip(this, settings_.FirstTip);
 }
 
 }  // namespace murokey

@@ -9,10 +9,10 @@ namespace murokey {
 
 VaultTreeModel::VaultTreeModel(VaultTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
-  tree_.SetObserver(this);
+  tree_.AddObserver(this);
 }
 
-VaultTreeModel::~VaultTreeModel() { tree_.SetObserver(nullptr); }
+VaultTreeModel::~VaultTreeModel() { tree_.RemoveObserver(this); }
 
 namespace {
 
@@ -134,7 +134,10 @@ void VaultTreeModel::NodeMoved(Node*) {
 void VaultTreeModel::NodeChanged(Node* node) {
   const QModelIndex index = IndexOf(node);
   emit dataChanged(index, index);
-  emit ExpandedChanged(index, node->Expanded());
+}
+
+void VaultTreeModel::NodeExpandedChanged(Node* node) {
+  emit ExpandedChanged(IndexOf(node), node->Expanded());
 }
 
 void VaultTreeModel::AboutToReset() { beginResetModel(); }

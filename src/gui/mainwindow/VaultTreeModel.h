@@ -42,6 +42,7 @@ class VaultTreeModel : public QAbstractItemModel, private TreeObserver {
   void NodeAboutToMove(Node* node, Node* newParent, int newRow) override;
   void NodeMoved(Node* node) override;
   void NodeChanged(Node* node) override;
+  void NodeExpandedChanged(Node* node) override;
   void AboutToReset() override;
   void ResetDone() override;
 

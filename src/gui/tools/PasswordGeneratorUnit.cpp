@@ -14,6 +14,7 @@
 #include "core/tools/PasswordGenerator.h"
 #include "gui/tools/RandomCollectorUnit.h"
 #include "core/vault/CodePage.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
@@ -52,9 +53,7 @@ void TPasswordGenerator::Build() {
   setWindowTitle(QStringLiteral("密码生成"));
   setFont(WindowFont());
   setFixedSize(388, 189);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnDesktop(*this);
 
   Letters = MakeCheckBox(QStringLiteral("Letters"), QStringLiteral("使用字母 ('A'..'Z')"), true,
                          16, 16, 0, this);

@@ -28,17 +28,6 @@ class TPasswordGenerator : public QWidget {
   // For tests: the generator to draw from (the collector should share it).
   TPasswordGenerator(TRandomCollector& collector, Random& random, QWidget* parent = nullptr);
 
-  QCheckBox* Letters;
-  QCheckBox* Signs;
-  QCheckBox* Numbers;
-  QCheckBox* MixCase;
-  QCheckBox* SafeMode;
-  QLabel* Label1;
-  QSpinBox* OutputLength;
-  QSlider* LengthBar;
-  QToolButton* GenerateButton;
-  QLabel* OutputLabel;
-  QLineEdit* OutputEdit;
 
  public slots:
   void GenerateButtonClick();
@@ -50,6 +39,19 @@ class TPasswordGenerator : public QWidget {
 
   TRandomCollector& collector_;
   Random& random_;
+
+  // Controls, named by role (their object names too).
+  QCheckBox* Letters;
+  QCheckBox* Signs;
+  QCheckBox* Numbers;
+  QCheckBox* MixCase;
+  QCheckBox* SafeMode;
+  QLabel* Label1;
+  QSpinBox* OutputLength;
+  QSlider* LengthBar;
+  QToolButton* GenerateButton;
+  QLabel* OutputLabel;
+  QLineEdit* OutputEdit;
 };
 
 }  // namespace murokey

@@ -8,6 +8,7 @@
 
 #include "core/tools/PasswordMeter.h"
 #include "core/vault/CodePage.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
@@ -18,9 +19,7 @@ TPasswordMeter::TPasswordMeter(QWidget* parent) : QWidget(parent, Qt::Tool) {
   font.setPixelSize(11);
   setFont(font);
   setFixedSize(392, 101);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnDesktop(*this);
 
   InputLabel = new QLabel(QStringLiteral("输入要测试的密码:"), this);
   InputLabel->setObjectName(QStringLiteral("InputLabel"));

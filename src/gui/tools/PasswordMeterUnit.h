@@ -21,10 +21,6 @@ class TPasswordMeter : public QWidget {
   // The colour the bar is drawn in; invalid while it has its default colour.
   QColor MeterColor() const { return meterColor_; }
 
-  QLabel* InputLabel;
-  QLineEdit* InputEdit;
-  QLabel* Level;
-  QProgressBar* Meter;
 
  public slots:
   void InputEditChange();
@@ -33,6 +29,12 @@ class TPasswordMeter : public QWidget {
   void SetMeterColor(const QColor& color);
 
   QColor meterColor_;
+
+  // Controls, named by role (their object names too).
+  QLabel* InputLabel;
+  QLineEdit* InputEdit;
+  QLabel* Level;
+  QProgressBar* Meter;
 };
 
 }  // namespace murokey

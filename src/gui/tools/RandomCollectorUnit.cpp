@@ -1,4 +1,5 @@
 #include "gui/tools/RandomCollectorUnit.h"
+#include "ui/Centre.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -90,9 +91,7 @@ void TRandomCollector::showEvent(QShowEvent* event) {
 }
 
 void TRandomCollector::FormShow() {
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
+  CentreOnDesktop(*this);
   collector_.Start();
   Progress->setValue(0);
   Timer->start();  // with the interval the last tick chose

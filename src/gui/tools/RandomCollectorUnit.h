@@ -30,11 +30,6 @@ class TRandomCollector : public QDialog {
   const RandomCollector::Digest& CollectedDigest() const { return collector_.CollectedDigest(); }
   const RandomCollector& Collector() const { return collector_; }
 
-  QFrame* MainPanel;
-  QLabel* Label1;
-  QProgressBar* Progress;
-  QPushButton* CancelButton;
-  QTimer* Timer;
 
  public slots:
   void TimerTimer();
@@ -51,6 +46,13 @@ class TRandomCollector : public QDialog {
 
   std::unique_ptr<CursorSource> ownCursor_;
   RandomCollector collector_;
+
+  // Controls, named by role (their object names too).
+  QFrame* MainPanel;
+  QLabel* Label1;
+  QProgressBar* Progress;
+  QPushButton* CancelButton;
+  QTimer* Timer;
 };
 
 }  // namespace murokey

@@ -29,14 +29,17 @@ class TTipForm : public QWidget {
   void MainFormHide();
   void HideTimerTimer();
 
-  QWidget* Image1;  // the arrow picture, filling the window
-  QLabel* Label1;
-  QTimer* HideTimer;
 
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow
   void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Controls, named by role (their object names too).
+  QWidget* Image1;  // the arrow picture, filling the window
+  QLabel* Label1;
+  QTimer* HideTimer;
 };
 
 }  // namespace murokey

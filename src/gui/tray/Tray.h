@@ -68,14 +68,9 @@ class TrayIcon : public QObject {
   void AutorunClick();
   void Exit1Click();
 
-  QSystemTrayIcon* Tray;
-  QMenu* TrayPopup;
-  QAction* About1;
-  QAction* N1;
-  QAction* Autorun;
-  QAction* ShowHideApplication1;
-  QAction* N2;
-  QAction* Exit1;
+  // The menu the icon pops up (About1, Autorun, ShowHideApplication1, Exit1).
+  QMenu* Menu() const { return TrayPopup; }
+
 
  protected:
   // Minimise to tray: a minimised main window is hidden while the icon can
@@ -87,6 +82,16 @@ class TrayIcon : public QObject {
 
   QPointer<QWidget> main_;
   Hooks hooks_;
+
+  // Controls, named by role (their object names too).
+  QSystemTrayIcon* Tray;
+  QMenu* TrayPopup;
+  QAction* About1;
+  QAction* N1;
+  QAction* Autorun;
+  QAction* ShowHideApplication1;
+  QAction* N2;
+  QAction* Exit1;
 };
 
 // Whether a tray host runs, so that the icon is there to bring a hidden

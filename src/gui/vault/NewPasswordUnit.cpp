@@ -7,14 +7,11 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "app/AppState.h"
-#include "gui/mainwindow/MainUnit.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "core/vault/RecordRules.h"
-#include "core/vault/Settings.h"
-#include "core/vault/VaultFile.h"
+#include "core/vault/VaultSession.h"
 
 namespace murokey {
 
@@ -32,11 +29,12 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-TDatabaseForm::TDatabaseForm(TMainForm& mainForm)
+TDatabaseForm::TDatabaseForm(VaultSession& session)
     : VaultDialog(QStringLiteral("DatabaseForm"), QStringLiteral("数据库选择"),
                   QStringLiteral("database")),
-      main_(mainForm) {
+      session_(session) {
   FileLabel = new QLabel(QStringLiteral("数据库路径:"), this);
+  FileLabel->setObjectName(QStringLiteral("FileLabel"));
   FileLabel->move(14, 68);
   FileEdit = new QLineEdit(this);
   FileEdit->setObjectName(QStringLiteral("FileEdit"));
@@ -48,9 +46,11 @@ TDatabaseForm::TDatabaseForm(TMainForm& mainForm)
   RzRapidFireButton1->setFocusPolicy(Qt::NoFocus);
 
   PasswordLabel = new QLabel(QStringLiteral("数据库密码:"), this);
+  PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
   PasswordLabel->move(14, 112);
   PasswordEdit = MaskedEdit("PasswordEdit", QRect(14, 128, 288, 21));
   ConfirmLabel = new QLabel(QStringLiteral("确认密码:"), this);
+  ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
   ConfirmLabel->move(164, 112);
   ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
 
@@ -85,23 +85,8 @@ TDatabaseForm::TDatabaseForm(TMainForm& mainForm)
   FileEditChange();
 }
 
-void TDatabaseForm::FormCreate() {
-  AppState& app = App();
-  Settings settings = CurrentSettings();
-  try {
-    if (std::filesystem::exists("settings.xml")) ReadSettings("settings.xml", settings);
-  } catch (const std::exception& e) {
-    // The values read before the failing one stay in effect. LastFile may be
-    // among them although no vault has been opened, so the vault path is
-    // cleared: no later save may write this unopened tree over that file.
-    ApplySettings(settings);
-    app.VaultPath.clear();
-    Messages::Error(ToQString(e.what()));
-    return;
-  }
-  ApplySettings(settings);
-  if (app.VaultPath.empty()) app.VaultPath = app.ProgramDir + "database.vorq";
-  FileEdit->setText(ToQString(app.VaultPath));
+void TDatabaseForm::FormCreate(const std::string& vaultPath) {
+  FileEdit->setText(ToQString(vaultPath));
   ShowModal();
 }
 
@@ -166,20 +151,12 @@ void TDatabaseForm::RzDialogButtons1ClickOk() {
 }
 
 void TDatabaseForm::OpenVault(const std::string& path, const std::string& password) {
-  std::string document;
-  if (!FileToXML(path, password, document)) {
+  // All or nothing: the tree changes only when the whole document loaded.
+  TreeDragHelp::Forget();
+  if (!session_.Open(path, password)) {
     Messages::Error(QStringLiteral("错误密码!"), this);
     return;
   }
-  // All or nothing: the tree changes only when the whole document loaded.
-  TreeDragHelp::Forget();
-  // The moved document's clear text is wiped as it is consumed.
-  LoadTree(std::move(document), main_.Vault());
-  AppState& app = App();
-  app.MasterPassword = password;
-  app.VaultPath = path;
-  main_.SetFilePane(path);
-  app.Modified = false;
   accept();
 }
 
@@ -194,20 +171,12 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
     default:
       break;
   }
-  AppState& app = App();
-  app.VaultPath = path;
-  app.MasterPassword = password;
-  SaveDB(main_.Vault(), path, password);
-  main_.SetFilePane(path);
+  session_.Create(path, password);
   Messages::Information(QStringLiteral("新数据库已创建.你必须记住你的密码!"), this);
   accept();
 }
 
-void TDatabaseForm::RzDialogButtons1ClickCancel() {
-  AppState& app = App();
-  app.VaultPath.clear();
-  app.MasterPassword.clear();
-}
+void TDatabaseForm::RzDialogButtons1ClickCancel() { session_.Detach(); }
 
 void TDatabaseForm::reject() {
   RzDialogButtons1ClickCancel();

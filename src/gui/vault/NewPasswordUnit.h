@@ -13,32 +13,23 @@ class QToolButton;
 
 namespace murokey {
 
-class TMainForm;
+class VaultSession;
 
 class TDatabaseForm : public VaultDialog {
   Q_OBJECT
  public:
-  explicit TDatabaseForm(TMainForm& mainForm);
+  // Opens and creates vaults for session, which must outlive the dialog.
+  explicit TDatabaseForm(VaultSession& session);
 
-  // Creation handler: reads the settings into the program, puts the vault
-  // path into FileEdit and shows the dialog modally. After a settings file
-  // that cannot be read it reports the error and does not show the dialog.
-  void FormCreate();
+  // The start-up showing, once the program has read the settings: puts the
+  // vault path into FileEdit and shows the dialog modally.
+  void FormCreate(const std::string& vaultPath);
   // ShowModal() gives QDialog::Accepted when a vault was opened or created;
   // closing the dialog any other way is a Cancel.
 
   // Open mode: the file named in FileEdit exists.
   bool OpenMode() const { return openMode_; }
 
-  QLabel* FileLabel;
-  QLineEdit* FileEdit;
-  QToolButton* RzRapidFireButton1;
-  QLabel* PasswordLabel;
-  QLineEdit* PasswordEdit;
-  QLabel* ConfirmLabel;
-  QLineEdit* ConfirmEdit;
-  QLabel* ActionLabel;
-  QLabel* ForgetLabel;
 
  public slots:
   void FormShow();
@@ -58,8 +49,19 @@ class TDatabaseForm : public VaultDialog {
   void OpenVault(const std::string& path, const std::string& password);
   void CreateVault(const std::string& path, const std::string& password);
 
-  TMainForm& main_;
+  VaultSession& session_;
   bool openMode_ = false;
+
+  // Controls, named by role (their object names too).
+  QLabel* FileLabel;
+  QLineEdit* FileEdit;
+  QToolButton* RzRapidFireButton1;
+  QLabel* PasswordLabel;
+  QLineEdit* PasswordEdit;
+  QLabel* ConfirmLabel;
+  QLineEdit* ConfirmEdit;
+  QLabel* ActionLabel;
+  QLabel* ForgetLabel;
 };
 
 }  // namespace murokey

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/AppState.h"
+#include "core/vault/VaultSession.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 #include "core/vault/RecordRules.h"
@@ -13,15 +13,19 @@
 namespace murokey {
 
 
-TPasswordForm::TPasswordForm()
+TPasswordForm::TPasswordForm(VaultSession& session)
     : VaultDialog(QStringLiteral("PasswordForm"), QStringLiteral("更改密码"),
-                  QStringLiteral("password")) {
+                  QStringLiteral("password")),
+      session_(session) {
   OldEdit = MaskedEdit("OldEdit", QRect(14, 84, 288, 21));
   OldLabel = LabelAbove(QStringLiteral("旧密码:"), OldEdit);
+  OldLabel->setObjectName(QStringLiteral("OldLabel"));
   NewEdit = MaskedEdit("NewEdit", QRect(14, 128, 138, 21));
   NewLabel = LabelAbove(QStringLiteral("新密码:"), NewEdit);
+  NewLabel->setObjectName(QStringLiteral("NewLabel"));
   ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
   ConfirmLabel = LabelAbove(QStringLiteral("确认密码:"), ConfirmEdit);
+  ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
 
 
   setTabOrder(OldEdit, NewEdit);
@@ -45,10 +49,12 @@ void TPasswordForm::FormShow() {
 }
 
 void TPasswordForm::RzDialogButtons1ClickOk() {
-  AppState& app = App();
   const std::string newPassword = FromQString(NewEdit->text());
-  switch (CheckPasswordChange(FromQString(OldEdit->text()), app.MasterPassword, newPassword,
-                              FromQString(ConfirmEdit->text()))) {
+  const PasswordCheck check =
+      session_.PasswordIs(FromQString(OldEdit->text()))
+          ? CheckNewVaultPassword(newPassword, FromQString(ConfirmEdit->text()))
+          : PasswordCheck::WrongOld;
+  switch (check) {
     case PasswordCheck::WrongOld:
       Messages::Error(QStringLiteral("输入的旧密码错误!"), this);
       break;
@@ -59,8 +65,7 @@ void TPasswordForm::RzDialogButtons1ClickOk() {
       Messages::Error(QStringLiteral("密码太短!密码最小长度为 4 位."), this);
       break;
     case PasswordCheck::Ok:
-      app.MasterPassword = newPassword;
-      app.Modified = true;
+      session_.ChangePassword(newPassword);
       Messages::Information(QStringLiteral("密码更改完成. 你必须记住你的新密码!"), this);
       break;
   }

@@ -9,17 +9,14 @@ class QLineEdit;
 
 namespace murokey {
 
+class VaultSession;
+
 class TPasswordForm : public VaultDialog {
   Q_OBJECT
  public:
-  TPasswordForm();
+  // Changes session's master password; session must outlive the dialog.
+  explicit TPasswordForm(VaultSession& session);
 
-  QLabel* OldLabel;
-  QLineEdit* OldEdit;
-  QLabel* NewLabel;
-  QLineEdit* NewEdit;
-  QLabel* ConfirmLabel;
-  QLineEdit* ConfirmEdit;
 
  public slots:
   void FormShow();
@@ -29,6 +26,17 @@ class TPasswordForm : public VaultDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  VaultSession& session_;
+
+  // Controls, named by role (their object names too).
+  QLabel* OldLabel;
+  QLineEdit* OldEdit;
+  QLabel* NewLabel;
+  QLineEdit* NewEdit;
+  QLabel* ConfirmLabel;
+  QLineEdit* ConfirmEdit;
 };
 
 }  // namespace murokey

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "ui/Jpeg.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
@@ -38,8 +39,7 @@ VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
 }
 
 int VaultDialog::ShowModal() {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  CentreOnDesktop(*this);
   return exec();
 }
 

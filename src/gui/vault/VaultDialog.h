@@ -18,10 +18,6 @@ class VaultDialog : public QDialog {
   // Shows the dialog modally, centred on the desktop.
   int ShowModal();
 
-  QLabel* Image1;
-  QDialogButtonBox* RzDialogButtons1;
-  QPushButton* OkButton;      // "确定", the default button
-  QPushButton* CancelButton;  // "取消" (and Esc): reject()
 
  protected:
   // objectName and caption of the window; banner names the JPEG picture.
@@ -30,6 +26,12 @@ class VaultDialog : public QDialog {
   // A field that masks its text with "*".
   QLineEdit* MaskedEdit(const char* name, QRect place);
   QLabel* LabelAbove(const QString& text, QWidget* edit);
+
+  // Controls, named by role (their object names too).
+  QLabel* Image1;
+  QDialogButtonBox* RzDialogButtons1;
+  QPushButton* OkButton;      // "确定", the default button
+  QPushButton* CancelButton;  // "取消" (and Esc): reject()
 };
 
 }  // namespace murokey

@@ -144,18 +144,46 @@ TEST_F(SettingsTest, WriteFailureIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path_), "<Settings/>");
 }
 
-TEST(ProgramFolder, IsTheWritableExecutableFolder) {
+// One test for both cases: they share the file beside the test program.
+TEST(ProgramFolder, IsTheExecutableFolderOnlyWhenSettingsSitThere) {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   std::string folder(exe, static_cast<size_t>(n));
   folder.erase(folder.rfind('/') + 1);
   ASSERT_EQ(access(folder.c_str(), W_OK), 0) << "the test runs from a writable build folder";
+  const std::string beside = folder + "settings.xml";
+  ASSERT_NE(access(beside.c_str(), F_OK), 0) << "left over from an earlier run: " << beside;
+
+  // An installed program: its folder may be writable (root, ~/.local/bin),
+  // yet nothing of the user's goes there.
+  TempDir config;
+  const char* previous = getenv("XDG_CONFIG_HOME");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  const std::string own = config / "murokey/";
+  EXPECT_EQ(ProgramFolder(), own);
+  EXPECT_EQ(DefaultVaultPath(), own + "database.vorq");
+  EXPECT_EQ(SettingsPath(), own + "settings.xml");
+  EXPECT_EQ(ResolveVaultPath("sub/v.vorq"), own + "sub/v.vorq");
+  struct stat st {};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Portable use: settings beside the program keep everything there.
+  WriteFile(beside, "<Settings/>");
   EXPECT_EQ(ProgramFolder(), folder);
   EXPECT_EQ(DefaultVaultPath(), folder + "database.vorq");
   EXPECT_EQ(SettingsPath(), folder + "settings.xml");
   EXPECT_EQ(ResolveVaultPath("sub/v.vorq"), folder + "sub/v.vorq");
   EXPECT_EQ(ResolveVaultPath("/abs/v.vorq"), "/abs/v.vorq");
+  unlink(beside.c_str());
+
+  if (previous) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST(VaultTree, TakeFromSwapsTheWholeContentWithOneReset) {
   } observer;
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
-  tree.SetObserver(&observer);
+  tree.AddObserver(&observer);
   VaultTree other(RootCollator());
   Node* f = other.AddFolder("Only");
   other.AddRecord(f, "r", nullptr);
@@ -296,7 +296,7 @@ class Mirror : public TreeObserver {
 TEST(VaultTree, NotificationsLetAViewFollowEveryChange) {
   VaultTree tree(RootCollator());
   Mirror mirror(tree);
-  tree.SetObserver(&mirror);
+  tree.AddObserver(&mirror);
   std::mt19937 rng(1234);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto word = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(3)); };

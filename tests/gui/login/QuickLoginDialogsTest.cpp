@@ -35,6 +35,7 @@
 #include "support/FakeKeyboard.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultTree.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -76,29 +77,29 @@ TEST(LoginForm, LayoutAndTexts) {
     QWidget* widget;
     QRect geometry;
   };
-  for (const Expect& e : std::vector<Expect>{{form.AutoLogin, {16, 62, 153, 17}},
-                                            {form.LoginHotkey, {184, 60, 121, 21}},
-                                            {form.AutoSubmit, {16, 214, 177, 17}},
-                                            {form.Label1, {16, 16, 364, 26}},
-                                            {form.Label8, {16, 170, 358, 39}}})
+  for (const Expect& e : std::vector<Expect>{{test::Control<QCheckBox>(form, "AutoLogin"), {16, 62, 153, 17}},
+                                            {test::Control<HotkeyEdit>(form, "LoginHotkey"), {184, 60, 121, 21}},
+                                            {test::Control<QCheckBox>(form, "AutoSubmit"), {16, 214, 177, 17}},
+                                            {test::Control<QLabel>(form, "Label1"), {16, 16, 364, 26}},
+                                            {test::Control<QLabel>(form, "Label8"), {16, 170, 358, 39}}})
     EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
-  EXPECT_EQ(form.Label2->text(), QStringLiteral("第一步:"));
-  EXPECT_EQ(form.Label3->text(), QStringLiteral("第二步:"));
-  EXPECT_EQ(form.Label6->text(), QStringLiteral("第三步:"));
-  EXPECT_EQ(form.Label7->text(), QStringLiteral("第四步:"));
-  EXPECT_EQ(form.Label4->text(), QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
-  EXPECT_EQ(form.Label5->text(), QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
-  EXPECT_TRUE(form.Label8->text().startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
-  EXPECT_EQ(form.Label8->text().count(QLatin1Char('\n')), 2);
-  EXPECT_EQ(form.Label2->pos(), QPoint(16, 44));
-  EXPECT_EQ(form.Label7->pos(), QPoint(16, 152));
-  EXPECT_EQ(form.AutoLogin->text(), QStringLiteral("启用自动登录热键"));
-  EXPECT_EQ(form.AutoSubmit->text(), QStringLiteral("自动提交登录表格"));
-  EXPECT_EQ(form.RzDialogButtons1->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
-  EXPECT_EQ(form.RzDialogButtons1->button(QDialogButtonBox::Cancel)->text(),
+  EXPECT_EQ(test::Control<QLabel>(form, "Label2")->text(), QStringLiteral("第一步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label3")->text(), QStringLiteral("第二步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label6")->text(), QStringLiteral("第三步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label7")->text(), QStringLiteral("第四步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label4")->text(), QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label5")->text(), QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
+  EXPECT_TRUE(test::Control<QLabel>(form, "Label8")->text().startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label8")->text().count(QLatin1Char('\n')), 2);
+  EXPECT_EQ(test::Control<QLabel>(form, "Label2")->pos(), QPoint(16, 44));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label7")->pos(), QPoint(16, 152));
+  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->text(), QStringLiteral("启用自动登录热键"));
+  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->text(), QStringLiteral("自动提交登录表格"));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Cancel)->text(),
             QStringLiteral("取消"));
-  EXPECT_TRUE(form.RzDialogButtons1->button(QDialogButtonBox::Ok)->isDefault());
-  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + F"));
+  EXPECT_TRUE(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->isDefault());
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + F"));
 }
 
 TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
@@ -106,8 +107,8 @@ TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
   {
     TLoginForm form(desktop);
     EXPECT_TRUE(desktop.Atoms().count("Murokey"));
-    EXPECT_TRUE(form.AutoLogin->isChecked());
-    EXPECT_TRUE(form.AutoSubmit->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoSubmit")->isChecked());
     EXPECT_EQ(form.QuickLoginHotkey(), 49222);
     const auto* reg = desktop.Registered(form.HotkeyIdentifier());
     ASSERT_NE(reg, nullptr);
@@ -123,21 +124,21 @@ TEST(LoginForm, CheckBoxesDriveTheRegistration) {
   TLoginForm form(desktop);
   const auto id = form.HotkeyIdentifier();
 
-  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);  // untick: freed at once
-  EXPECT_FALSE(form.AutoLogin->isChecked());
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);  // untick: freed at once
+  EXPECT_FALSE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
   EXPECT_EQ(desktop.Registered(id), nullptr);
 
   desktop.ClearCalls();
-  QTest::mouseClick(form.AutoSubmit, Qt::LeftButton);  // while off: stays free
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"), Qt::LeftButton);  // while off: stays free
   EXPECT_EQ(desktop.Registered(id), nullptr);
   EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"unregister"});
 
-  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);  // tick: registers the shown value
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);  // tick: registers the shown value
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'F'}));
 
   desktop.ClearCalls();
-  QTest::mouseClick(form.AutoSubmit, Qt::LeftButton);  // toggling re-registers
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"), Qt::LeftButton);  // toggling re-registers
   EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register 3 70 ok"}));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'F'));
 }
@@ -147,11 +148,11 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
   TLoginForm form(desktop);
   const auto id = form.HotkeyIdentifier();
   form.show();
-  form.LoginHotkey->setFocus();
+  test::Control<HotkeyEdit>(form, "LoginHotkey")->setFocus();
 
-  QTest::keyClick(form.LoginHotkey, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(form.QuickLoginHotkey(), 0xC04C);
-  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + L"));
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + L"));
   EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'L'));
 
@@ -170,18 +171,18 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
       {Qt::Key_7, Qt::ControlModifier | Qt::AltModifier, 0xC037, "Ctrl + Alt + 7"},
   };
   for (const Case& c : cases) {
-    QTest::keyClick(form.LoginHotkey, c.key, c.mods);
+    QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), c.key, c.mods);
     EXPECT_EQ(form.QuickLoginHotkey(), c.value) << c.text.toStdString();
-    EXPECT_EQ(form.LoginHotkey->text(), c.text);
+    EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), c.text);
     const auto* reg = desktop.Registered(id);
     ASSERT_NE(reg, nullptr) << c.text.toStdString();
     EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.value), SplitHotkey(c.value).vk}));
   }
 
   // A change with AutoLogin off registers all the same.
-  QTest::mouseClick(form.AutoLogin, Qt::LeftButton);
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);
   EXPECT_EQ(desktop.Registered(id), nullptr);
-  QTest::keyClick(form.LoginHotkey, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'M'}));
 }
@@ -190,18 +191,18 @@ TEST(LoginForm, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
   FakeDesktop desktop;
   TLoginForm form(desktop);
   int changes = 0;
-  QObject::connect(form.LoginHotkey, &HotkeyEdit::hotkeyChanged, [&] { ++changes; });
+  QObject::connect(test::Control<HotkeyEdit>(form, "LoginHotkey"), &HotkeyEdit::hotkeyChanged, [&] { ++changes; });
   desktop.ClearCalls();
-  form.LoginHotkey->SetHotKey(0xC04C);
+  test::Control<HotkeyEdit>(form, "LoginHotkey")->SetHotKey(0xC04C);
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(desktop.Calls().empty());
 
   desktop.TakeCombination(kCtrlAlt, 'P');
   form.show();
-  QTest::keyClick(form.LoginHotkey, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(form.LoginHotkey->text(), QStringLiteral("Ctrl + Alt + P"));
-  EXPECT_TRUE(form.AutoLogin->isChecked());
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + P"));
+  EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
   EXPECT_EQ(desktop.Registered(form.HotkeyIdentifier()), nullptr);
   EXPECT_EQ(desktop.Calls().back(), "register 3 80 taken");
 }
@@ -227,9 +228,9 @@ TEST(LoginForm, SettingsRoundTripThroughTheFile) {
       in.QuickLoginHotkey = c.hotkey;
       in.AutoSubmit = c.submit;
       form.ApplySettings(in);
-      EXPECT_EQ(form.AutoLogin->isChecked(), c.enabled);
-      EXPECT_EQ(form.AutoSubmit->isChecked(), c.submit);
-      EXPECT_EQ(form.LoginHotkey->HotKey(), c.hotkey);
+      EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->isChecked(), c.enabled);
+      EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->isChecked(), c.submit);
+      EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->HotKey(), c.hotkey);
       // The registration follows the restored values.
       const auto* reg = desktop.Registered(form.HotkeyIdentifier());
       if (c.enabled) {
@@ -263,9 +264,9 @@ TEST(SelectForm, OneGroupPerFolderWithRecords) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录 - 手动选择"));
   EXPECT_EQ(form.size(), QSize(390, 264));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(form.Label1->text(), QStringLiteral("记录无法找到.请选择手动操作:"));
-  EXPECT_EQ(form.ListView->geometry(), QRect(16, 24, 361, 205));
-  EXPECT_EQ(form.Buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定K"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label1")->text(), QStringLiteral("记录无法找到.请选择手动操作:"));
+  EXPECT_EQ(test::Control<QTreeWidget>(form, "ListView")->geometry(), QRect(16, 24, 361, 205));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定K"));
 
   // A stale list is replaced.
   VaultTree other(Collator::ForLocale("root"));
@@ -273,7 +274,7 @@ TEST(SelectForm, OneGroupPerFolderWithRecords) {
   form.Fill(other);
   form.Fill(v.tree);
 
-  QTreeWidget* list = form.ListView;
+  QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
   ASSERT_EQ(list->topLevelItemCount(), 2);
   std::vector<std::vector<std::string>> shown;
   for (int g = 0; g < list->topLevelItemCount(); ++g) {
@@ -297,12 +298,12 @@ TEST(SelectForm, OkOnlyWithASelectionAndItComposesTheEscapedScript) {
   SmallVault v;
   TSelectForm form;
   form.Fill(v.tree);
-  QPushButton* ok = form.Buttons->button(QDialogButtonBox::Ok);
+  QPushButton* ok = test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok);
   EXPECT_FALSE(ok->isEnabled());
 
   // Clicking a group header selects nothing.
   form.show();
-  QTreeWidget* list = form.ListView;
+  QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->topLevelItem(0)).center());
   EXPECT_FALSE(ok->isEnabled());
@@ -340,20 +341,20 @@ TEST(SelectForm, EnterAcceptsEscCancelsDoubleClickAccepts) {
   TSelectForm form;
   form.Fill(v.tree);
   form.SelectRecord(v.mail);
-  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(form.ListView, Qt::Key_Return); }),
+  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Return); }),
             QDialog::Accepted);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");
 
   form.Fill(v.tree);
   form.SelectRecord(v.work);
-  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(form.ListView, Qt::Key_Escape); }),
+  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Escape); }),
             QDialog::Rejected);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");  // unchanged by Cancel
 
   form.Fill(v.tree);
   EXPECT_EQ(ExecWith(form,
                      [&] {
-                       QTreeWidget* list = form.ListView;
+                       QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
                        const QPoint at =
                            list->visualItemRect(list->topLevelItem(1)->child(0)).center();
                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -410,7 +411,7 @@ struct ControllerRig {
 TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter) {
   for (bool submit : {true, false}) {
     ControllerRig rig;
-    rig.loginForm.AutoSubmit->setChecked(submit);
+    test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(submit);
     rig.desktop.SetForeground(7);
     rig.desktop.HoldModifiersForPolls(3);
     rig.PressHotkey();
@@ -437,7 +438,7 @@ TEST(QuickLoginController, WithoutAMatchTheChosenRecordIsTyped) {
       EXPECT_TRUE(rig.desktop.Press(kCtrlAlt, 'F'));
       QCoreApplication::processEvents();
       rig.selectForm.SelectRecord(rig.vault.shop);
-      rig.selectForm.Buttons->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
     });
   });
   rig.PressHotkey();
@@ -450,7 +451,7 @@ TEST(QuickLoginController, CancelTypesNothing) {
   ControllerRig rig;
   rig.desktop.SetForeground(9);
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
-    QTimer::singleShot(0, [&] { rig.selectForm.Buttons->button(QDialogButtonBox::Cancel)->click(); });
+    QTimer::singleShot(0, [&] { test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Cancel)->click(); });
   });
   rig.PressHotkey();
   EXPECT_EQ(rig.dialogs, 1);
@@ -539,7 +540,7 @@ TEST(QuickLoginController, AfterTheDialogATargetThatCannotComeBackGetsNothing) {
     QTimer::singleShot(0, [&] {
       rig.desktop.RemoveWindow(9);  // closed while the user chose
       rig.selectForm.SelectRecord(rig.vault.shop);
-      rig.selectForm.Buttons->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
     });
   });
   rig.PressHotkey();
@@ -617,7 +618,7 @@ TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
   desktop.SetForeground(3);
   FakeKeyboard keyboard;
   TLoginForm loginForm(desktop);
-  loginForm.AutoSubmit->setChecked(false);
+  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(false);
   TSelectForm selectForm;
   QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
   controller.SetTiming(0, 100, 100);

@@ -35,6 +35,7 @@
 #include "support/ScriptedCursor.h"
 #include "support/ScriptedRandom.h"
 #include "core/vault/CodePage.h"
+#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -96,16 +97,16 @@ TEST_F(CollectorWindow, LayoutAndTexts) {
   TRandomCollector w(cursor, random);
   EXPECT_EQ(w.size(), QSize(392, 95));
   EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(w.MainPanel->geometry(), QRect(0, 0, 392, 95));
-  EXPECT_EQ(w.Label1->text(), QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."));
-  EXPECT_EQ(w.Label1->pos(), QPoint(23, 16));
-  EXPECT_EQ(w.Progress->geometry(), QRect(16, 38, 361, 17));
-  EXPECT_EQ(w.Progress->minimum(), 0);
-  EXPECT_EQ(w.Progress->maximum(), 96);
-  EXPECT_EQ(w.CancelButton->text(), QStringLiteral("取消"));
-  EXPECT_EQ(w.CancelButton->geometry(), QRect(158, 62, 75, 25));
-  EXPECT_EQ(w.Timer->interval(), 30);
-  EXPECT_FALSE(w.Timer->isActive());
+  EXPECT_EQ(test::Control<QFrame>(w, "MainPanel")->geometry(), QRect(0, 0, 392, 95));
+  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->text(), QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."));
+  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->pos(), QPoint(23, 16));
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->geometry(), QRect(16, 38, 361, 17));
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->minimum(), 0);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->maximum(), 96);
+  EXPECT_EQ(test::Control<QPushButton>(w, "CancelButton")->text(), QStringLiteral("取消"));
+  EXPECT_EQ(test::Control<QPushButton>(w, "CancelButton")->geometry(), QRect(158, 62, 75, 25));
+  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 30);
+  EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive());
 }
 
 TEST_F(CollectorWindow, NinetySixMovesCloseItWithOk) {
@@ -115,20 +116,20 @@ TEST_F(CollectorWindow, NinetySixMovesCloseItWithOk) {
   int result = -1;
   QObject::connect(&w, &QDialog::finished, [&](int r) { result = r; });
   w.show();
-  EXPECT_TRUE(w.Timer->isActive());
-  EXPECT_EQ(w.Timer->interval(), 30);
-  EXPECT_EQ(w.Progress->value(), 0);
+  EXPECT_TRUE(test::Control<QTimer>(w, "Timer")->isActive());
+  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 30);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 0);
   EXPECT_EQ(random.reseeds, 1);
 
   TickTimes(w, 95);
-  EXPECT_EQ(w.Progress->value(), 95);
-  EXPECT_EQ(w.Timer->interval(), 11);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 95);
+  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 11);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(result, -1);
   w.TimerTimer();
-  EXPECT_EQ(w.Progress->value(), 96);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 96);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(w.Timer->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive());
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_NE(w.CollectedDigest(), before);
   EXPECT_EQ(w.Collector().ExtraWord(), 4001);
@@ -139,12 +140,12 @@ TEST_F(CollectorWindow, StillCursorLeavesTheProgressBar) {
   w.show();
   cursor.Hold(3, 4);
   w.TimerTimer();
-  EXPECT_EQ(w.Progress->value(), 1);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 1);
   TickTimes(w, 5);  // the script is used up: the cursor stays at (3, 4)
-  EXPECT_EQ(w.Progress->value(), 1);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 1);
   cursor.Hold(3, 5);
   w.TimerTimer();
-  EXPECT_EQ(w.Progress->value(), 2);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 2);
   w.reject();
 }
 
@@ -157,20 +158,20 @@ TEST_F(CollectorWindow, CancelKeepsTheDigestAndTheNextShowingStartsAtZero) {
   const RandomCollector::Digest first = w.CollectedDigest();
 
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-      {"button", [&] { QTest::mouseClick(w.CancelButton, Qt::LeftButton); }},
+      {"button", [&] { QTest::mouseClick(test::Control<QPushButton>(w, "CancelButton"), Qt::LeftButton); }},
       {"Esc", [&] { QTest::keyClick(&w, Qt::Key_Escape); }},
   };
   for (const auto& [name, cancel] : ways) {
     w.show();
-    EXPECT_EQ(w.Progress->value(), 0) << name;
+    EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 0) << name;
     EXPECT_EQ(w.Collector().SampleCount(), 0) << name;
     // The interval the last tick chose, not the first showing's 30 ms.
-    EXPECT_EQ(w.Timer->interval(), 11) << name;
+    EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 11) << name;
     TickTimes(w, 40);
-    EXPECT_EQ(w.Progress->value(), 40) << name;
+    EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 40) << name;
     cancel();
     EXPECT_FALSE(w.isVisible()) << name;
-    EXPECT_FALSE(w.Timer->isActive()) << name;
+    EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive()) << name;
     EXPECT_EQ(w.result(), QDialog::Rejected) << name;
     EXPECT_EQ(w.CollectedDigest(), first) << name;
   }
@@ -185,7 +186,7 @@ TEST_F(CollectorWindow, ItsOwnTimerCompletesAModalCollection) {
   });
   EXPECT_EQ(w.exec(), QDialog::Accepted);
   EXPECT_EQ(w.Collector().SampleCount(), 96);
-  EXPECT_EQ(w.Progress->value(), 96);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 96);
 }
 
 // ---- password generator ------------------------------------------------------
@@ -227,7 +228,7 @@ class GeneratorWindow : public ToolWindows {
         c.reject();
       }
     });
-    g.GenerateButton->click();
+    test::Control<QToolButton>(g, "GenerateButton")->click();
     EXPECT_FALSE(collectorShown);
   }
 
@@ -251,48 +252,48 @@ TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
   EXPECT_EQ(g.size(), QSize(388, 189));
   EXPECT_TRUE(g.windowFlags() & Qt::Tool);
   const std::tuple<QCheckBox*, const char*, bool, QPoint> boxes[] = {
-      {g.Letters, "使用字母 ('A'..'Z')", true, {16, 16}},
-      {g.Signs, "使用特殊字符", false, {216, 16}},
-      {g.Numbers, "使用数字 ('0'..'9')", true, {16, 40}},
-      {g.MixCase, "使用混合字符", true, {216, 40}},
-      {g.SafeMode, "高级随机字符收集 (使用鼠标, 强烈推荐)", true, {16, 64}},
+      {test::Control<QCheckBox>(g, "Letters"), "使用字母 ('A'..'Z')", true, {16, 16}},
+      {test::Control<QCheckBox>(g, "Signs"), "使用特殊字符", false, {216, 16}},
+      {test::Control<QCheckBox>(g, "Numbers"), "使用数字 ('0'..'9')", true, {16, 40}},
+      {test::Control<QCheckBox>(g, "MixCase"), "使用混合字符", true, {216, 40}},
+      {test::Control<QCheckBox>(g, "SafeMode"), "高级随机字符收集 (使用鼠标, 强烈推荐)", true, {16, 64}},
   };
   for (const auto& [box, caption, checked, pos] : boxes) {
     EXPECT_EQ(box->text(), QString::fromUtf8(caption));
     EXPECT_EQ(box->isChecked(), checked) << caption;
     EXPECT_EQ(box->pos(), pos) << caption;
   }
-  EXPECT_EQ(g.Label1->text(), QStringLiteral("长度:"));
-  EXPECT_EQ(g.OutputLength->minimum(), 4);
-  EXPECT_EQ(g.OutputLength->maximum(), 64);
-  EXPECT_EQ(g.OutputLength->value(), 8);
-  EXPECT_EQ(g.OutputLength->geometry(), QRect(64, 88, 57, 22));
-  EXPECT_EQ(g.LengthBar->minimum(), 0);
-  EXPECT_EQ(g.LengthBar->maximum(), 64);
-  EXPECT_EQ(g.LengthBar->value(), 8);
-  EXPECT_EQ(g.LengthBar->tickInterval(), 8);
-  EXPECT_EQ(g.LengthBar->geometry(), QRect(128, 88, 249, 25));
-  EXPECT_EQ(g.GenerateButton->text(), QStringLiteral("生成"));
-  EXPECT_FALSE(g.GenerateButton->icon().isNull());
-  EXPECT_EQ(g.GenerateButton->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_EQ(g.GenerateButton->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(g.OutputLabel->text(), QStringLiteral("输出:"));
-  EXPECT_TRUE(g.OutputEdit->isReadOnly());
-  EXPECT_EQ(g.OutputEdit->geometry(), QRect(16, 158, 357, 21));
-  EXPECT_EQ(g.OutputEdit->text(), QString());
+  EXPECT_EQ(test::Control<QLabel>(g, "Label1")->text(), QStringLiteral("长度:"));
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->minimum(), 4);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->maximum(), 64);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 8);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->geometry(), QRect(64, 88, 57, 22));
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->minimum(), 0);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->maximum(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 8);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->tickInterval(), 8);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->geometry(), QRect(128, 88, 249, 25));
+  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->text(), QStringLiteral("生成"));
+  EXPECT_FALSE(test::Control<QToolButton>(g, "GenerateButton")->icon().isNull());
+  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(test::Control<QLabel>(g, "OutputLabel")->text(), QStringLiteral("输出:"));
+  EXPECT_TRUE(test::Control<QLineEdit>(g, "OutputEdit")->isReadOnly());
+  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->geometry(), QRect(16, 158, 357, 21));
+  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), QString());
 
   // Tab order, as the focus chain runs through the named controls.
-  const std::vector<QWidget*> order = {g.OutputEdit, g.Letters,      g.Numbers,  g.MixCase,
-                                       g.Signs,      g.OutputLength, g.SafeMode, g.LengthBar};
+  const std::vector<QWidget*> order = {test::Control<QLineEdit>(g, "OutputEdit"), test::Control<QCheckBox>(g, "Letters"),      test::Control<QCheckBox>(g, "Numbers"),  test::Control<QCheckBox>(g, "MixCase"),
+                                       test::Control<QCheckBox>(g, "Signs"),      test::Control<QSpinBox>(g, "OutputLength"), test::Control<QCheckBox>(g, "SafeMode"), test::Control<QSlider>(g, "LengthBar")};
   std::vector<QWidget*> seen;
-  QWidget* w = g.OutputEdit;
+  QWidget* w = test::Control<QLineEdit>(g, "OutputEdit");
   do {
     if (std::find(order.begin(), order.end(), w) != order.end() &&
         std::find(seen.begin(), seen.end(), w) == seen.end()) {
       seen.push_back(w);
     }
     w = w->nextInFocusChain();
-  } while (w != g.OutputEdit);
+  } while (w != test::Control<QLineEdit>(g, "OutputEdit"));
   EXPECT_EQ(seen, order);
 }
 
@@ -301,27 +302,27 @@ TEST_F(GeneratorWindow, LengthBoxAndBarKeepInStep) {
   TRandomCollector c(cursor, random);
   TPasswordGenerator g(c, random);
   // Home on the bar with the box at 8: the box says 4 and pulls the bar to 4.
-  QTest::keyClick(g.LengthBar, Qt::Key_Home);
-  EXPECT_EQ(g.OutputLength->value(), 4);
-  EXPECT_EQ(g.LengthBar->value(), 4);
+  QTest::keyClick(test::Control<QSlider>(g, "LengthBar"), Qt::Key_Home);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 4);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 4);
   // Below 4 with the box already at 4: the box does not change, so neither
   // does the bar.
-  g.LengthBar->setValue(2);
-  EXPECT_EQ(g.OutputLength->value(), 4);
-  EXPECT_EQ(g.LengthBar->value(), 2);
-  QTest::keyClick(g.LengthBar, Qt::Key_End);
-  EXPECT_EQ(g.OutputLength->value(), 64);
-  EXPECT_EQ(g.LengthBar->value(), 64);
-  g.LengthBar->setValue(30);
-  EXPECT_EQ(g.OutputLength->value(), 30);
+  test::Control<QSlider>(g, "LengthBar")->setValue(2);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 4);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 2);
+  QTest::keyClick(test::Control<QSlider>(g, "LengthBar"), Qt::Key_End);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 64);
+  test::Control<QSlider>(g, "LengthBar")->setValue(30);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 30);
   // Typing into the box moves the bar.
-  g.OutputLength->selectAll();
-  QTest::keyClicks(g.OutputLength, "17");
-  EXPECT_EQ(g.OutputLength->value(), 17);
-  EXPECT_EQ(g.LengthBar->value(), 17);
-  g.OutputLength->setValue(100);
-  EXPECT_EQ(g.OutputLength->value(), 64);
-  EXPECT_EQ(g.LengthBar->value(), 64);
+  test::Control<QSpinBox>(g, "OutputLength")->selectAll();
+  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"), "17");
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 17);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 17);
+  test::Control<QSpinBox>(g, "OutputLength")->setValue(100);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 64);
 }
 
 TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
@@ -338,19 +339,19 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
     RepeatableRandom random(7), reference(7);
     TRandomCollector c(cursor, random);
     TPasswordGenerator g(c, random);
-    g.SafeMode->setChecked(false);
-    g.Letters->setChecked(k.letters);
-    g.Numbers->setChecked(k.numbers);
-    g.Signs->setChecked(k.signs);
-    g.MixCase->setChecked(k.mixCase);
-    g.OutputLength->setValue(k.length);
+    test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
+    test::Control<QCheckBox>(g, "Letters")->setChecked(k.letters);
+    test::Control<QCheckBox>(g, "Numbers")->setChecked(k.numbers);
+    test::Control<QCheckBox>(g, "Signs")->setChecked(k.signs);
+    test::Control<QCheckBox>(g, "MixCase")->setChecked(k.mixCase);
+    test::Control<QSpinBox>(g, "OutputLength")->setValue(k.length);
     GeneratePlain(g, c);
 
     reference.Reseed();
     std::string expected =
         ChooseFromRandom(BuildPool(k.letters, k.numbers, k.signs), reference, k.length);
     if (k.mixCase) MixCase(expected, reference);
-    EXPECT_EQ(g.OutputEdit->text().toStdString(), expected) << k.length;
+    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), expected) << k.length;
   }
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -359,12 +360,12 @@ TEST_F(GeneratorWindow, ALengthTypedOutsideTheRangeIsClamped) {
   RepeatableRandom random(3);
   TRandomCollector c(cursor, random);
   TPasswordGenerator g(c, random);
-  g.SafeMode->setChecked(false);
-  g.OutputLength->selectAll();
-  QTest::keyClicks(g.OutputLength, "2");  // still being typed: below the minimum
-  ASSERT_EQ(g.OutputLength->cleanText(), QStringLiteral("2"));
+  test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
+  test::Control<QSpinBox>(g, "OutputLength")->selectAll();
+  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"), "2");  // still being typed: below the minimum
+  ASSERT_EQ(test::Control<QSpinBox>(g, "OutputLength")->cleanText(), QStringLiteral("2"));
   GeneratePlain(g, c);
-  EXPECT_EQ(g.OutputEdit->text().size(), 4);
+  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().size(), 4);
 }
 
 TEST_F(GeneratorWindow, MouseModeTakesByteKForCharacterK) {
@@ -375,14 +376,14 @@ TEST_F(GeneratorWindow, MouseModeTakesByteKForCharacterK) {
     TPasswordGenerator g(c, random);
     cursor.KeepMoving();
     for (const int length : {8, 64}) {
-      g.OutputLength->setValue(length);
+      test::Control<QSpinBox>(g, "OutputLength")->setValue(length);
       const int reseeds = random.reseeds;
       WhenShown(c, [&c] { TickTimes(c, 96); });
-      g.GenerateButton->click();
+      test::Control<QToolButton>(g, "GenerateButton")->click();
       EXPECT_EQ(random.reseeds, reseeds + 1) << "a new collection each time";
       const std::string plain = ChooseFromDigest(BuildPool(true, true, false),
                                                  c.CollectedDigest(), length);
-      EXPECT_EQ(g.OutputEdit->text().toStdString(), word % 2 ? plain : Upper(plain));
+      EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), word % 2 ? plain : Upper(plain));
     }
   }
 }
@@ -393,12 +394,12 @@ TEST_F(GeneratorWindow, MouseModeCancelledLeavesTheOutput) {
   TPasswordGenerator g(c, random);
   cursor.KeepMoving();
   WhenShown(c, [&c] { TickTimes(c, 96); });
-  g.GenerateButton->click();
-  const QString first = g.OutputEdit->text();
+  test::Control<QToolButton>(g, "GenerateButton")->click();
+  const QString first = test::Control<QLineEdit>(g, "OutputEdit")->text();
   ASSERT_EQ(first.size(), 8);
 
   const std::vector<std::function<void()>> cancels = {
-      [&c] { QTest::mouseClick(c.CancelButton, Qt::LeftButton); },
+      [&c] { QTest::mouseClick(test::Control<QPushButton>(c, "CancelButton"), Qt::LeftButton); },
       [&c] { QTest::keyClick(&c, Qt::Key_Escape); },
   };
   for (const auto& cancel : cancels) {
@@ -406,8 +407,8 @@ TEST_F(GeneratorWindow, MouseModeCancelledLeavesTheOutput) {
       TickTimes(c, 50);
       cancel();
     });
-    g.GenerateButton->click();
-    EXPECT_EQ(g.OutputEdit->text(), first);
+    test::Control<QToolButton>(g, "GenerateButton")->click();
+    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), first);
   }
 }
 
@@ -415,17 +416,17 @@ TEST_F(GeneratorWindow, NoPoolTicked) {
   ScriptedRandom random(4001);
   TRandomCollector c(cursor, random);
   TPasswordGenerator g(c, random);
-  g.SafeMode->setChecked(false);
+  test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
   GeneratePlain(g, c);
-  const QString before = g.OutputEdit->text();
+  const QString before = test::Control<QLineEdit>(g, "OutputEdit")->text();
   const int draws = random.draws;
-  g.Letters->setChecked(false);
-  g.Numbers->setChecked(false);
+  test::Control<QCheckBox>(g, "Letters")->setChecked(false);
+  test::Control<QCheckBox>(g, "Numbers")->setChecked(false);
   for (const bool safe : {false, true}) {
-    g.SafeMode->setChecked(safe);
+    test::Control<QCheckBox>(g, "SafeMode")->setChecked(safe);
     messages.shown.clear();
     GeneratePlain(g, c);
-    EXPECT_EQ(g.OutputEdit->text(), before);
+    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), before);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].second, QStringLiteral("请至少选择一种字符类型!"));
@@ -438,7 +439,7 @@ TEST_F(GeneratorWindow, NoPoolTicked) {
 class MeterWindow : public ToolWindows {};
 
 QRgb PixelInBar(TPasswordMeter& m, double fraction) {
-  const QImage image = m.Meter->grab().toImage();
+  const QImage image = test::Control<QProgressBar>(m, "Meter")->grab().toImage();
   return image.pixel(static_cast<int>(image.width() * fraction), image.height() / 2) & 0xFFFFFF;
 }
 
@@ -447,16 +448,16 @@ TEST_F(MeterWindow, LayoutAndFirstCaption) {
   EXPECT_EQ(m.windowTitle(), QStringLiteral("密码测试"));
   EXPECT_EQ(m.size(), QSize(392, 101));
   EXPECT_TRUE(m.windowFlags() & Qt::Tool);
-  EXPECT_EQ(m.InputLabel->text(), QStringLiteral("输入要测试的密码:"));
-  EXPECT_EQ(m.InputEdit->geometry(), QRect(16, 24, 361, 21));
-  EXPECT_EQ(m.InputEdit->echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(m.Level->text(), QStringLiteral("安全级别: 无"));
-  EXPECT_EQ(m.Level->pos(), QPoint(16, 48));
-  EXPECT_EQ(m.Meter->geometry(), QRect(16, 64, 361, 21));
-  EXPECT_EQ(m.Meter->minimum(), 0);
-  EXPECT_EQ(m.Meter->maximum(), 16);
-  EXPECT_EQ(m.Meter->value(), 0);
-  EXPECT_FALSE(m.Meter->isTextVisible());
+  EXPECT_EQ(test::Control<QLabel>(m, "InputLabel")->text(), QStringLiteral("输入要测试的密码:"));
+  EXPECT_EQ(test::Control<QLineEdit>(m, "InputEdit")->geometry(), QRect(16, 24, 361, 21));
+  EXPECT_EQ(test::Control<QLineEdit>(m, "InputEdit")->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QStringLiteral("安全级别: 无"));
+  EXPECT_EQ(test::Control<QLabel>(m, "Level")->pos(), QPoint(16, 48));
+  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->geometry(), QRect(16, 64, 361, 21));
+  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->minimum(), 0);
+  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->maximum(), 16);
+  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), 0);
+  EXPECT_FALSE(test::Control<QProgressBar>(m, "Meter")->isTextVisible());
   EXPECT_FALSE(m.MeterColor().isValid());
 }
 
@@ -470,23 +471,23 @@ TEST_F(MeterWindow, EveryChangeRescores) {
     QRgb color;
   };
   const Step steps[] = {
-      {[&] { QTest::keyClicks(m.InputEdit, "abcde"); }, 4, "Security level: Poor", 0x1C9285},
-      {[&] { QTest::keyClicks(m.InputEdit, "1234"); }, 9, "Security level: Good", 0x9ED889},
-      {[&] { QTest::keyClicks(m.InputEdit, "!"); }, 13, "Security level: Very Good", 0xFFCA00},
-      {[&] { m.InputEdit->setText(QStringLiteral("abcDE1234!")); }, 16,
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "abcde"); }, 4, "Security level: Poor", 0x1C9285},
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "1234"); }, 9, "Security level: Good", 0x9ED889},
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "!"); }, 13, "Security level: Very Good", 0xFFCA00},
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("abcDE1234!")); }, 16,
        "Security level: Excellent", 0xFF0000},
       // Deleting down to nothing: n/a, an empty bar, the colour left as it was.
-      {[&] { m.InputEdit->clear(); }, 0, "Security level: n/a", 0xFF0000},
-      {[&] { m.InputEdit->setText(QStringLiteral("aaaaaaaaaaaa")); }, 1,
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->clear(); }, 0, "Security level: n/a", 0xFF0000},
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("aaaaaaaaaaaa")); }, 1,
        "Security level: Very Poor", 0x0054A6},
       // Four Chinese characters: twelve bytes of UTF-8, eleven distinct.
-      {[&] { m.InputEdit->setText(QStringLiteral("密码测试")); }, 8, "Security level: Good",
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("密码测试")); }, 8, "Security level: Good",
        0x6FC881},
   };
   for (const Step& s : steps) {
     s.edit();
-    EXPECT_EQ(m.Meter->value(), s.score) << s.caption;
-    EXPECT_EQ(m.Level->text(), QString::fromUtf8(s.caption));
+    EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), s.score) << s.caption;
+    EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QString::fromUtf8(s.caption));
     EXPECT_EQ(m.MeterColor(), QColor::fromRgb(s.color)) << s.caption;
     if (s.score > 0) {
       // Drawn in that colour: inside the filled part of the bar...
@@ -532,9 +533,9 @@ TEST_F(MeterWindowGbk, CountsTheBytesOfTheCodePage) {
       {"密码Abcd1", 16, "Security level: Excellent"},
   };
   for (const auto& [text, score, caption] : cases) {
-    m.InputEdit->setText(QString::fromUtf8(text));
-    EXPECT_EQ(m.Meter->value(), score) << text;
-    EXPECT_EQ(m.Level->text(), QString::fromUtf8(caption)) << text;
+    test::Control<QLineEdit>(m, "InputEdit")->setText(QString::fromUtf8(text));
+    EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), score) << text;
+    EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QString::fromUtf8(caption)) << text;
   }
 }
 

@@ -1,5 +1,6 @@
-// The program's windows, created once in a fixed order by Program and shown
-// and hidden for the whole run. Windows reach each other through here.
+// The program's windows, in creation order. The program block creates them
+// once and fills this in as it goes; the main window, which opens the others,
+// is handed it. A pointer is null until its window exists.
 #pragma once
 
 namespace murokey {
@@ -14,8 +15,6 @@ class TDatabaseForm;
 class TPasswordForm;
 class TTipForm;
 
-// In creation order. A pointer is null before its window is created (and
-// for windows this build does not have yet).
 struct Forms {
   TMainForm* MainForm = nullptr;
   TPasswordGenerator* PasswordGenerator = nullptr;
@@ -27,7 +26,5 @@ struct Forms {
   TPasswordForm* PasswordForm = nullptr;
   TTipForm* TipForm = nullptr;
 };
-
-Forms& Windows();
 
 }  // namespace murokey
