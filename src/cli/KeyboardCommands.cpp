@@ -73,7 +73,7 @@ int Type(const Args& args) {
   const WindowId target = desktop.FocusedWindow();
   if (target == 0) return Fail("type: no window has the keyboard focus; nothing was typed");
   StandardErrorSink sink;
-  TargetGuard guard(desktop, target);
+  TargetGuard guard(desktop, *keyboard, target);
   switch (SendKeys(script, true, *keyboard, sink, guard)) {
     case SendKeysResult::kDone:
       return 0;

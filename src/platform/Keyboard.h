@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/Desktop.h"
 
 namespace murokey {
 
@@ -26,6 +29,16 @@ inline constexpr std::uint16_t kKeyCodeShift = 0x100;
 inline constexpr std::uint16_t kKeyCodeCtrl = 0x200;
 inline constexpr std::uint16_t kKeyCodeAlt = 0x400;
 inline constexpr std::uint16_t kNoKey = 0xFFFF;
+
+// Decides whether typing may go on: the caller's check that the keys still
+// go where they are meant to go.
+class KeyGuard {
+ public:
+  virtual ~KeyGuard() = default;
+  // Asked before the first key and before every key press (never before a
+  // release). False stops the script for good.
+  virtual bool MayPress() = 0;
+};
 
 class Keyboard {
  public:
@@ -67,6 +80,13 @@ class Keyboard {
   // Undoes at once, without waiting for the target to catch up, whatever
   // typing has changed and not yet undone (the program is ending).
   virtual void UndoTyping() {}
+
+  // A guard that lets a key press through only while `window` (a top-level
+  // window) holds the keyboard focus, the check and the press made as one
+  // step, so that nothing can move the focus in between. Null when the
+  // keyboard cannot make them one step; the caller then checks through the
+  // desktop, just before the press.
+  virtual std::unique_ptr<KeyGuard> FocusGuard(WindowId /*window*/) { return nullptr; }
 
   // Lets the calling program handle the key events it has just caused in
   // its own windows, so that each keystroke is processed before the next one

@@ -380,3 +380,31 @@ TEST_F(X11KeyboardTest, CliTypesIntoTheFocusedWindowAndReportsMessages) {
 
 }  // namespace
 }  // namespace murokey
+
+namespace murokey {
+namespace {
+
+// murokey-cli type stops the moment the window it types into loses the
+// focus, and says so.
+TEST_F(X11KeyboardTest, CliStopsWhenTheFocusLeavesTheWindow) {
+  StartTarget();
+  const Window first = FocusWindow();
+  ChildProcess typing({MUROKEY_CLI, "type", "{TAB 65535}"});
+  ASSERT_TRUE(target_->WaitForOutput([](const std::string& out) { return out.find("press keysym=Tab") != std::string::npos; }, 10s))
+      << typing.ErrorOutput();
+  ChildProcess other({MUROKEY_KEYTARGET, "other window"});
+  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s));
+  ASSERT_NE(FocusWindow(), first);
+  const auto status = typing.Wait(20s);
+  ASSERT_TRUE(status.has_value()) << "murokey-cli went on typing";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(typing.ErrorOutput(),
+            "murokey-cli: type: the window being typed into lost the keyboard focus; typing stopped\n");
+  // The new window got no key press (a release of the key that was down
+  // when the focus moved may follow the focus there).
+  EXPECT_EQ(other.Output().find("press "), std::string::npos) << other.Output();
+  EXPECT_FALSE(AnyKeyDown());
+}
+
+}  // namespace
+}  // namespace murokey

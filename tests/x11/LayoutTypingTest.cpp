@@ -211,7 +211,7 @@ class LayoutTyping : public ::testing::TestWithParam<LayoutCase> {
     Focus(client);
     const std::size_t before = client.lines().size();
     RecordingMessageSink sink;
-    TargetGuard guard(*env().desktop_, client.window);
+    TargetGuard guard(*env().desktop_, keyboard, client.window);
     EXPECT_EQ(SendKeys(EscapeForSendKeys(text) + "~", true, keyboard, sink, guard), SendKeysResult::kDone);
     EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
     if (!WaitUntil([&] { return client.lines().size() > before; }, 10s)) return "(no line arrived)";
@@ -236,7 +236,9 @@ TEST_P(LayoutTyping, EveryClientReceivesExactlyTheText) {
   std::unique_ptr<X11Keyboard> borrowed;
   if (!c.ownConnection) borrowed = std::make_unique<X11Keyboard>(display);
   X11Keyboard& keyboard = c.ownConnection ? *env().keyboard_ : *borrowed;
-  if (c.rebinds) ASSERT_LT(keyboard.SpareKeycodes(), 28u) << "the case would not bind any keycode twice";
+  if (c.rebinds) {
+    ASSERT_LT(keyboard.SpareKeycodes(), 28u) << "the case would not bind any keycode twice";
+  }
   const std::string keymapBefore = Keymap();
   for (Client& client : env().clients_) {
     SCOPED_TRACE(client.name);

@@ -4,7 +4,9 @@ namespace murokey {
 
 bool TargetGuard::MayPress() {
   if (stopped_ && stopped_()) return false;
-  return target_ != 0 && desktop_.FocusedWindow() == target_;
+  if (target_ == 0) return false;
+  if (inOneStep_) return inOneStep_->MayPress();
+  return desktop_.FocusedWindow() == target_;
 }
 
 }  // namespace murokey

@@ -32,9 +32,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Keyboard.h"
+
 namespace murokey {
 
-class Keyboard;
 class MessageSink;
 
 // The repeat count of a braced item is not an integer: "'x' is not a valid
@@ -42,16 +43,6 @@ class MessageSink;
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// Decides whether typing may go on: the caller's check that the keys still
-// go where they are meant to go.
-class KeyGuard {
- public:
-  virtual ~KeyGuard() = default;
-  // Asked before the first key and before every key press (never before a
-  // release). False stops the script for good.
-  virtual bool MayPress() = 0;
 };
 
 enum class SendKeysResult {

@@ -225,7 +225,7 @@ bool QuickLoginController::HandBack(WindowId target) {
 void QuickLoginController::TypeLogin(const std::string& script, WindowId target) {
   Wait(delayMs_);
   HeldMessages held;
-  TargetGuard guard(desktop_, target, [this] { return stopped_; });
+  TargetGuard guard(desktop_, keyboard_, target, [this] { return stopped_; });
   SendKeysResult result = SendKeysResult::kDone;
   try {
     result = SendKeys(script, true, keyboard_, held, guard);

@@ -12,6 +12,7 @@
 
 #include "core/vault/CodePage.h"
 #include "platform/x11/X11Errors.h"
+#include "platform/x11/X11Windows.h"
 
 namespace murokey {
 namespace {
@@ -196,7 +197,7 @@ bool X11Desktop::WindowManagerRunning() {
 }
 
 WindowId X11Desktop::ForegroundWindow() {
-  lastFocus_ = lastFocusTop_ = 0;  // a new run starts from a fresh look
+  focus_.Forget();  // a new run starts from a fresh look
   Window candidate = None;
   if (WindowManagerRunning())
     candidate = ReadWindow(display_, root_, Intern(display_, "_NET_ACTIVE_WINDOW"));
@@ -217,26 +218,7 @@ WindowId X11Desktop::ForegroundWindow() {
   return TopLevelOf(candidate);
 }
 
-unsigned long X11Desktop::TopLevelOf(unsigned long start) {
-  const Atom wmState = Intern(display_, "WM_STATE");
-  Window window = start;
-  Window childOfRoot = None;
-  while (window != None && window != root_) {
-    if (!ReadProperty(display_, window, wmState, AnyPropertyType).empty()) return window;
-    Window rootReturn = None, parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Status ok = 0;
-    x11::Checked(display_, [&] {
-      ok = XQueryTree(display_, window, &rootReturn, &parent, &children, &count);
-    });
-    if (children) XFree(children);
-    if (!ok) return 0;  // the window went away meanwhile
-    if (parent == root_) childOfRoot = window;
-    window = parent;
-  }
-  return childOfRoot;
-}
+unsigned long X11Desktop::TopLevelOf(unsigned long start) { return x11::TopLevelOf(display_, start); }
 
 std::string X11Desktop::WindowTitle(WindowId window) {
   if (window == 0) return {};
@@ -294,27 +276,7 @@ bool X11Desktop::BringToFront(WindowId window) {
   return true;
 }
 
-WindowId X11Desktop::FocusedWindow() {
-  Window focus = None;
-  int revert = 0;
-  XGetInputFocus(display_, &focus, &revert);
-  if (focus == PointerRoot) {
-    // The keys go to the window under the pointer.
-    Window rootReturn = None, child = None;
-    int rx, ry, wx, wy;
-    unsigned mask;
-    XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
-    focus = child;
-  }
-  if (focus == None || focus == root_) return 0;
-  // The walk up costs a few round trips; the focus rarely moves while we
-  // type, and a window that closes takes the focus with it.
-  if (focus != lastFocus_) {
-    lastFocusTop_ = TopLevelOf(focus);
-    lastFocus_ = focus;
-  }
-  return lastFocusTop_;
-}
+WindowId X11Desktop::FocusedWindow() { return focus_.Focused(display_); }
 
 const std::vector<unsigned>& X11Desktop::ModifierKeycodes() {
   if (!modifierKeycodesStale_) return modifierKeycodes_;

@@ -16,6 +16,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"
+#include "platform/x11/X11Windows.h"
 
 typedef struct _XDisplay Display;
 
@@ -80,7 +81,7 @@ class X11Desktop : public Desktop, public HotkeyService {
   std::map<std::uint32_t, Grab> grabs_;
   std::vector<unsigned> modifierKeycodes_;
   bool modifierKeycodesStale_ = true;
-  unsigned long lastFocus_ = 0, lastFocusTop_ = 0;  // the last focus window and its top level
+  x11::FocusTracker focus_;
 };
 
 }  // namespace murokey

@@ -144,6 +144,44 @@ bool TypesAscii(KeySym keysym) {
 
 }  // namespace
 
+class X11FocusGuard : public KeyGuard {
+ public:
+  X11FocusGuard(X11Keyboard& keyboard, unsigned long window) : keyboard_(keyboard), window_(window) {}
+  bool MayPress() override { return keyboard_.HoldFocusOn(window_); }
+
+ private:
+  X11Keyboard& keyboard_;
+  unsigned long window_;
+};
+
+std::unique_ptr<KeyGuard> X11Keyboard::FocusGuard(WindowId window) {
+  // The check walks the window tree: a borrowed connection's owner handles
+  // its errors, so only a connection of our own checks in one step.
+  if (!owned_) return nullptr;
+  return std::make_unique<X11FocusGuard>(*this, static_cast<unsigned long>(window));
+}
+
+bool X11Keyboard::HoldFocusOn(unsigned long window) {
+  LetGo();
+  if (focusMoved_) {
+    focusMoved_ = false;
+    XFlush(display_);
+    return false;
+  }
+  XGrabServer(display_);
+  grabbedFor_ = window;
+  if (focus_.Focused(display_) == window) return true;
+  LetGo();
+  XFlush(display_);
+  return false;
+}
+
+void X11Keyboard::LetGo() {
+  if (grabbedFor_ == 0) return;
+  XUngrabServer(display_);
+  grabbedFor_ = 0;
+}
+
 X11Keyboard::X11Keyboard(Display* display) : X11Keyboard(display, false) {}
 
 X11Keyboard::X11Keyboard(Display* display, bool owned) : display_(display), owned_(owned) {
@@ -185,6 +223,7 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Open(const char* displayName) {
 }
 
 X11Keyboard::~X11Keyboard() {
+  LetGo();
   for (const unsigned keycode : std::set<unsigned>(down_)) FakeKey(keycode, false);
   RelockCaps();
   RestoreKeymap();
@@ -312,8 +351,9 @@ void X11Keyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t /*scan*/, std::uint
   // only matter to Windows.
   if (keymapStale_) RefreshKeymap();
   const unsigned keycode = KeycodeForVirtualKey(vk);
-  if (keycode == 0) return;  // no such key on this keyboard: like Windows, nothing happens
-  FakeKey(keycode, (flags & kKeyEventKeyUp) == 0);
+  // No such key on this keyboard: like Windows, nothing happens.
+  if (keycode != 0) FakeKey(keycode, (flags & kKeyEventKeyUp) == 0);
+  LetGo();
   Sync();
 }
 
@@ -357,14 +397,24 @@ KeyboardState X11Keyboard::GetKeyboardState() {
 
 void X11Keyboard::SetKeyboardState(const KeyboardState& state) {
   const bool wanted = (state[kVkNumLock] & 1) != 0;
-  if (wanted == KeyToggled(kVkNumLock)) return;
-  const unsigned mask = NumLockMask();
-  XkbLockModifiers(display_, XkbUseCoreKbd, mask, wanted ? mask : 0);
-  lockedMods_ = wanted ? (lockedMods_ | mask) : (lockedMods_ & ~mask);
+  if (wanted != KeyToggled(kVkNumLock)) {
+    const unsigned mask = NumLockMask();
+    XkbLockModifiers(display_, XkbUseCoreKbd, mask, wanted ? mask : 0);
+    lockedMods_ = wanted ? (lockedMods_ | mask) : (lockedMods_ & ~mask);
+  }
+  LetGo();
   Sync();
 }
 
 bool X11Keyboard::TypeCharacter(char32_t codepoint) {
+  // Whatever way this ends, the server grab of the focus check ends too.
+  struct LetGoAtEnd {
+    X11Keyboard* keyboard;
+    ~LetGoAtEnd() {
+      keyboard->LetGo();
+      XFlush(keyboard->display_);
+    }
+  } letGo{this};
   if (codepoint < 0x20 || codepoint == 0x7F || codepoint > 0x10FFFF) return false;
   if (keymapStale_) RefreshKeymap();
   const unsigned held = HeldModifiers();
@@ -381,15 +431,20 @@ bool X11Keyboard::TypeCharacter(char32_t codepoint) {
     FakeKey(place->keycode, false);
     for (auto it = place->modifiers.rbegin(); it != place->modifiers.rend(); ++it) FakeKey(*it, false);
     if (group != group_) XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(lockedGroup_));
+    LetGo();
     Sync();
     return true;
   }
   // A spare keycode bound to it.
   const Binding* binding = BindingFor(codepoint);
+  // The focus moved while a keycode was bound anew: nothing is pressed, and
+  // the guard stops the script at its next question.
+  if (focusMoved_) return true;
   if (!binding) return false;
   const unsigned keycode = binding->keycode;
   FakeKey(keycode, true);
   FakeKey(keycode, false);
+  LetGo();
   Sync();
   unsettled_ = true;
   lastBoundPress_ = Clock::now();
@@ -426,7 +481,17 @@ const X11Keyboard::Binding* X11Keyboard::BindingFor(char32_t c) {
   // every press of them, all are free to take: bind this character and the
   // next ones of the script that need a keycode in one go, onto the
   // keycodes used longest ago.
+  // The wait lets other clients (and this program) run: no grab over it,
+  // and the focus checked again after it.
+  const unsigned long heldFor = grabbedFor_;
+  LetGo();
   Settle();
+  if (heldFor != 0) {
+    if (!HoldFocusOn(heldFor)) {
+      focusMoved_ = true;
+      return nullptr;
+    }
+  }
   // The program may have given every keycode back while we waited.
   if (bound_.empty()) return nullptr;
   std::vector<char32_t> batch{c};
@@ -466,7 +531,16 @@ void X11Keyboard::Bind(const std::vector<std::pair<unsigned, char32_t>>& keycode
 }
 
 void X11Keyboard::BeginTyping(const std::u32string& characters) {
+  // The first guard question of a script comes before this call.
+  struct LetGoAtEnd {
+    X11Keyboard* keyboard;
+    ~LetGoAtEnd() {
+      keyboard->LetGo();
+      XFlush(keyboard->display_);
+    }
+  } letGo{this};
   if (typing_++ > 0) return;
+  focusMoved_ = false;
   // A round trip first: news of a layout change made just now is then here.
   Sync();
   if (!owned_ || keymapStale_) {
@@ -503,6 +577,7 @@ void X11Keyboard::BeginTyping(const std::u32string& characters) {
 }
 
 void X11Keyboard::EndTyping() {
+  LetGo();
   if (typing_ == 0 || --typing_ > 0) return;
   for (const unsigned keycode : std::set<unsigned>(down_)) FakeKey(keycode, false);
   RelockCaps();
@@ -615,6 +690,7 @@ bool X11Keyboard::PingTarget(Clock::time_point deadline) {
 }
 
 void X11Keyboard::Pause() {
+  LetGo();
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   if (drainHook_) drainHook_();
   // Reads whatever the server has sent meanwhile.
@@ -642,6 +718,7 @@ void X11Keyboard::GiveBack(const std::vector<Binding>& bindings) {
 }
 
 void X11Keyboard::UndoTyping() {
+  LetGo();
   RelockCaps();
   RestoreKeymap();
 }
@@ -654,6 +731,8 @@ void X11Keyboard::RestoreKeymap() {
 }
 
 void X11Keyboard::DrainOwnKeyEvents() {
+  LetGo();
+  XFlush(display_);
   if (drainHook_) drainHook_();
 }
 

@@ -36,6 +36,11 @@
 // new keyboard or a map change that is not ours, the group at every
 // BeginTyping.
 //
+// FocusGuard checks the focus and presses in one step: the check grabs the
+// server (no other client's request runs meanwhile, so nothing can move the
+// focus) and the keyboard call that presses lets go of it again, before
+// anything that waits or lets the program run. The grab lasts a round trip.
+//
 // Every key event is followed by XSync, so when SendKeyEvent returns the
 // server has seen it. DrainOwnKeyEvents calls the hook given to
 // SetDrainHook: the Qt program processes its own pending events there; the
@@ -52,6 +57,7 @@
 #include <vector>
 
 #include "platform/Keyboard.h"
+#include "platform/x11/X11Windows.h"
 #include "platform/x11/XkbKeymap.h"
 
 typedef struct _XDisplay Display;
@@ -91,6 +97,7 @@ class X11Keyboard : public Keyboard {
   void EndTyping() override;
   // RestoreKeymap, and Caps Lock locked again if typing lifted it.
   void UndoTyping() override;
+  std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
 
   void SetDrainHook(std::function<void()> hook) { drainHook_ = std::move(hook); }
   // The longest wait for a target that does not answer _NET_WM_PING (and
@@ -122,6 +129,12 @@ class X11Keyboard : public Keyboard {
   };
 
   X11Keyboard(Display* display, bool owned);
+  friend class X11FocusGuard;
+  // Grabs the server and keeps it grabbed if `window` holds the focus;
+  // lets go and answers false otherwise.
+  bool HoldFocusOn(unsigned long window);
+  // Ends the grab HoldFocusOn left (the request only; the next sync sends it).
+  void LetGo();
   void ReadState();
   void BuildVirtualKeys();
   void RelockCaps();
@@ -172,6 +185,9 @@ class X11Keyboard : public Keyboard {
   std::set<unsigned> touched_;    // keycodes we have ever bound (their map notices are ours)
   std::uint64_t uses_ = 0;
   bool unsettled_ = false;        // a bound keycode was pressed since the last settle
+  x11::FocusTracker focus_;
+  unsigned long grabbedFor_ = 0;  // the window whose focus the server grab holds
+  bool focusMoved_ = false;       // lost while a keycode was being bound anew
   std::chrono::steady_clock::time_point lastBoundPress_{};
 };
 
