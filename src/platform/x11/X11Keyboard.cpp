@@ -731,9 +731,12 @@ void X11Keyboard::RestoreKeymap() {
 }
 
 void X11Keyboard::DrainOwnKeyEvents() {
+  // Our keys never go to our own windows (quick login refuses them), so
+  // there is nothing of ours to handle between two keys; the program runs
+  // again when typing waits (Pause) or ends. Running it here would have it
+  // reload its keymap after every keycode bound or given back.
   LetGo();
   XFlush(display_);
-  if (drainHook_) drainHook_();
 }
 
 void X11Keyboard::HandleOwnEvents() {

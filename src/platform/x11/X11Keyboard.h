@@ -42,9 +42,10 @@
 // anything that waits or lets the program run. The grab lasts a round trip.
 //
 // Every key event is followed by XSync, so when SendKeyEvent returns the
-// server has seen it. DrainOwnKeyEvents calls the hook given to
-// SetDrainHook: the Qt program processes its own pending events there; the
-// same hook keeps the program alive while a wait runs here.
+// server has seen it. X delivers the keys through the server, to other
+// programs' windows, so DrainOwnKeyEvents has nothing to do; the hook given
+// to SetDrainHook (the Qt program processes its pending events there) runs
+// while a wait runs here, so the program stays alive and hears SIGTERM.
 #pragma once
 
 #include <chrono>
