@@ -3,6 +3,9 @@
 //   Open  = read + decrypt + parse + build the tree;  raw: Decrypt, Parse
 //   Save  = build the document + encrypt + write;     raw: Serialise, Encrypt
 // Serialise is pugixml writing an equivalent document from its own DOM.
+// SessionOpen and SessionSave are the same through VaultSession, as the
+// program and murokey-cli do them: with the file's stamp taken, the vault's
+// lock held while writing and the file checked for outside changes first.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +17,7 @@
 #include "core/crypto/DCPrijndael.h"
 #include "core/crypto/Streams.h"
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::bench {
@@ -78,7 +82,8 @@ void BM_Open(benchmark::State& state) {
 void BM_RawDecrypt(benchmark::State& state) {
   Fixture& f = VaultOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::string document;
+    // Into secret memory, as opening does.
+    SecretString document;
     if (!FileToXML(f.path, kPassword, document)) state.SkipWithError("cannot decrypt");
     benchmark::DoNotOptimize(document.data());
   }
@@ -99,6 +104,29 @@ void BM_Save(benchmark::State& state) {
   Fixture& f = VaultOf(static_cast<int>(state.range(0)));
   const std::string path = f.dir + "/saved.vorq";
   for (auto _ : state) SaveDB(*f.tree, path, kPassword);
+  SetCounters(state, f);
+}
+
+void BM_SessionOpen(benchmark::State& state) {
+  Fixture& f = VaultOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto session = std::make_unique<VaultSession>();
+    if (!session->Open(f.path, kPassword)) state.SkipWithError("cannot open");
+    benchmark::DoNotOptimize(session->Tree().Count());
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
+  }
+  SetCounters(state, f);
+}
+
+void BM_SessionSave(benchmark::State& state) {
+  Fixture& f = VaultOf(static_cast<int>(state.range(0)));
+  const std::string path = f.dir + "/session.vorq";
+  std::filesystem::copy_file(f.path, path, std::filesystem::copy_options::overwrite_existing);
+  VaultSession session;
+  if (!session.Open(path, kPassword)) state.SkipWithError("cannot open");
+  for (auto _ : state) session.Save();
   SetCounters(state, f);
 }
 
@@ -150,9 +178,11 @@ void BM_RawEncrypt(benchmark::State& state) {
 
 #define VAULT_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Open) VAULT_SIZES;
+BENCHMARK(BM_SessionOpen) VAULT_SIZES;
 BENCHMARK(BM_RawDecrypt) VAULT_SIZES;
 BENCHMARK(BM_RawParse) VAULT_SIZES;
 BENCHMARK(BM_Save) VAULT_SIZES;
+BENCHMARK(BM_SessionSave) VAULT_SIZES;
 BENCHMARK(BM_RawSerialise) VAULT_SIZES;
 BENCHMARK(BM_BuildDocument) VAULT_SIZES;
 BENCHMARK(BM_RawEncrypt) VAULT_SIZES;

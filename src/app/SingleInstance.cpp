@@ -9,8 +9,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
+
+#include "core/vault/Settings.h"
+#include "core/vault/UserFolders.h"
 
 namespace murokey {
 
@@ -24,9 +26,15 @@ constexpr char kReply[] = "ok\n";
 constexpr qint64 kLongestRequest = 64;
 
 QString RuntimeFolder() {
-  // Private to the user (Qt creates it 0700 when XDG_RUNTIME_DIR is unset).
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder.isEmpty() ? QDir::tempPath() : folder;
+  // Private to the user, checked: a lock or socket in a folder that others
+  // can write could be made by them first.
+  try {
+    return QString::fromStdString(UserRuntimeFolder());
+  } catch (const std::exception& e) {
+    // Still no shared folder: the program's own, which belongs to the user.
+    qWarning("Murokey: %s", e.what());
+    return QString::fromStdString(ProgramFolder());
+  }
 }
 
 }  // namespace

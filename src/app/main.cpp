@@ -12,10 +12,13 @@
 #include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
+#include "core/vault/SecureMemory.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "ui/AppIcon.h"
 
 int main(int argc, char* argv[]) {
+  // Before any password is typed: no core file and no debugger may see it.
+  murokey::ProtectProcessMemory();
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,11 @@
 #include "cli/PasswordInput.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/SecureMemory.h"
+#include "core/vault/AtomicFile.h"
+#include "core/vault/RegularFile.h"
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultLock.h"
+#include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::cli {
@@ -32,12 +37,15 @@ struct Secret {
   Secret& operator=(const Secret&) = delete;
 };
 
+// How long a command waits for another program's save to finish.
+constexpr std::chrono::seconds kLockWait{5};
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 std::string PasswordProblem(PasswordCheck check) {
   switch (check) {
@@ -73,6 +81,43 @@ bool Open(const std::string& path, PasswordInput& in, OpenedVault& vault) {
   vault.password.value = in.Next("Master password: ", "master password");
   vault.tree->Clear();
   return OpenVault(path, vault.password.value, *vault.tree);
+}
+
+// The one way a command changes a vault. Everything the command reads from
+// its input has been read before (no lock is held while a person types);
+// then, holding the vault's lock from before the read until after the save,
+// a session opens the vault, the command edits the tree and the session
+// saves it: commands running at the same time take turns, each seeing the
+// change of the one before. edit returns an exit status; anything but 0
+// saves nothing.
+struct EditRules {
+  bool create = false;     // a missing vault is created (edit starts from an empty tree)
+  bool mustBeNew = false;  // an existing vault is refused, never overwritten
+  const std::string* saveWith = nullptr;  // a new master password
+};
+
+int EditVault(const std::string& path, const std::string& password, const EditRules& rules,
+              const std::function<int(VaultTree&)>& edit) {
+  const std::string why = WhyNotWritable(path);
+  if (!why.empty()) return Fail("cannot change the vault \"" + path + "\": " + why);
+  VaultSession session;
+  session.HoldLock(path, kLockWait);
+  const bool exists = Exists(path);
+  if (exists) {
+    if (rules.mustBeNew) return Fail("\"" + path + "\" already exists; not overwriting it");
+    if (!session.Open(path, password)) return Fail(kWrongPassword);
+  } else if (errno != ENOENT || !rules.create) {
+    throw std::runtime_error("no vault \"" + path + "\": " + std::strerror(errno));
+  }
+  const int status = edit(session.Tree());
+  if (status != 0) return status;
+  if (!exists) {
+    session.Create(path, password);
+    return 0;
+  }
+  if (rules.saveWith != nullptr) session.ChangePassword(*rules.saveWith);
+  session.Save();
+  return 0;
 }
 
 Node* FindFolder(const VaultTree& tree, const std::string& name) {
@@ -117,10 +162,13 @@ int Create(const Args& args) {
   Secret password;
   std::string problem;
   if (!ReadNewPassword(in, password, problem)) return Fail(problem);
-  VaultTree tree;
-  tree.AddBuiltInFolders();
-  SaveDB(tree, path, password.value);
-  return 0;
+  EditRules rules;
+  rules.create = true;
+  rules.mustBeNew = true;
+  return EditVault(path, password.value, rules, [](VaultTree& tree) {
+    tree.AddBuiltInFolders();
+    return 0;
+  });
 }
 
 int List(const Args& args) {
@@ -176,58 +224,68 @@ int Add(const Args& args) {
     }
   }
   if (positional.size() != 3) return Usage("add", kUsage);
+  const std::string& path = positional[0];
+  if (!Exists(path)) return Fail("no vault \"" + path + "\": " + std::strerror(errno));
   PasswordInput in;
-  OpenedVault vault;
-  if (!Open(positional[0], in, vault)) return Fail(kWrongPassword);
-  Node* folder = RequireFolder(*vault.tree, positional[1]);
-  auto item = std::make_unique<TItem>();
-  item->URL = hasUrl ? url : NewRecordUrl(folder->Text());
-  item->Name = user;
-  item->Note = note;
+  Secret password(in.Next("Master password: ", "master password"));
   Secret recordPassword(in.NextOrEmpty("Password of the record: "));
-  item->Password = recordPassword.value;
-  vault.tree->AddRecord(folder, positional[2], std::move(item));
-  SaveDB(*vault.tree, positional[0], vault.password.value);
-  return 0;
+  return EditVault(path, password.value, {}, [&](VaultTree& tree) {
+    Node* folder = RequireFolder(tree, positional[1]);
+    auto item = std::make_unique<TItem>();
+    item->URL = hasUrl ? url : NewRecordUrl(folder->Text());
+    item->Name = user;
+    item->Note = note;
+    item->Password = recordPassword.value;
+    tree.AddRecord(folder, positional[2], std::move(item));
+    return 0;
+  });
 }
 
 int Remove(const Args& args) {
   if (args.size() != 2 && args.size() != 3) return Usage("rm", "VAULT FOLDER [TITLE]");
+  if (!Exists(args[0])) return Fail("no vault \"" + args[0] + "\": " + std::strerror(errno));
   PasswordInput in;
-  OpenedVault vault;
-  if (!Open(args[0], in, vault)) return Fail(kWrongPassword);
-  Node* folder = RequireFolder(*vault.tree, args[1]);
-  vault.tree->Delete(args.size() == 3 ? RequireRecord(folder, args[2]) : folder);
-  SaveDB(*vault.tree, args[0], vault.password.value);
-  return 0;
+  Secret password(in.Next("Master password: ", "master password"));
+  return EditVault(args[0], password.value, {}, [&](VaultTree& tree) {
+    Node* folder = RequireFolder(tree, args[1]);
+    tree.Delete(args.size() == 3 ? RequireRecord(folder, args[2]) : folder);
+    return 0;
+  });
 }
 
 int MakeFolder(const Args& args) {
   if (args.size() != 2) return Usage("mkdir", "VAULT FOLDER");
+  if (!Exists(args[0])) return Fail("no vault \"" + args[0] + "\": " + std::strerror(errno));
   PasswordInput in;
-  OpenedVault vault;
-  if (!Open(args[0], in, vault)) return Fail(kWrongPassword);
-  if (FindFolder(*vault.tree, args[1]) != nullptr) {
-    return Fail("folder \"" + args[1] + "\" already exists");
-  }
-  vault.tree->AddFolder(args[1]);
-  SaveDB(*vault.tree, args[0], vault.password.value);
-  return 0;
+  Secret password(in.Next("Master password: ", "master password"));
+  return EditVault(args[0], password.value, {}, [&](VaultTree& tree) {
+    if (FindFolder(tree, args[1]) != nullptr) return Fail("folder \"" + args[1] + "\" already exists");
+    tree.AddFolder(args[1]);
+    return 0;
+  });
 }
 
 int ChangePassword(const Args& args) {
   if (args.size() != 1) return Usage("passwd", "VAULT");
+  const std::string& path = args[0];
+  if (!Exists(path)) return Fail("no vault \"" + path + "\": " + std::strerror(errno));
   PasswordInput in;
-  OpenedVault vault;
-  if (!Open(args[0], in, vault)) return Fail(kWrongPassword);
+  Secret password(in.Next("Master password: ", "master password"));
+  // The old password is tried before the new one is asked for; the change
+  // itself is made under the lock, on the vault as it is then.
+  {
+    SecretString document;
+    if (!FileToXML(path, password.value, document)) return Fail(kWrongPassword);
+  }
   Secret newPassword(in.Next("New master password: ", "new master password"));
   Secret confirm(in.Interactive() ? in.Next("Confirm new master password: ", "confirmation")
                                   : newPassword.value);
   const PasswordCheck check =
-      CheckPasswordChange(vault.password.value, vault.password.value, newPassword.value, confirm.value);
+      CheckPasswordChange(password.value, password.value, newPassword.value, confirm.value);
   if (check != PasswordCheck::Ok) return Fail(PasswordProblem(check));
-  SaveDB(*vault.tree, args[0], newPassword.value);
-  return 0;
+  EditRules rules;
+  rules.saveWith = &newPassword.value;
+  return EditVault(path, password.value, rules, [](VaultTree&) { return 0; });
 }
 
 int DumpXml(const Args& args) {
@@ -236,42 +294,46 @@ int DumpXml(const Args& args) {
   if (!Exists(path)) return Fail("no vault \"" + path + "\": " + std::strerror(errno));
   PasswordInput in;
   Secret password(in.Next("Master password: ", "master password"));
-  Secret document;
-  if (!FileToXML(path, password.value, document.value)) return Fail(kWrongPassword);
-  Print(document.value);
+  SecretString document;
+  if (!FileToXML(path, password.value, document)) return Fail(kWrongPassword);
+  Print(std::string_view(document.data(), document.size()));
   return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) throw std::runtime_error("Cannot open file \"" + path + "\": " + std::strerror(errno));
-  std::string bytes;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
-  if (std::ferror(f.get())) throw std::runtime_error("Cannot read file \"" + path + "\"");
-  return bytes;
-}
+// A document to import: a regular file only (no FIFO to hang on), of at
+// most the size a vault can have.
+constexpr size_t kMaxImportBytes = 0xFFFFFFFFu;
 
 int ImportXml(const Args& args) {
   if (args.size() != 2) return Usage("import-xml", "VAULT FILE");
   const std::string& path = args[0];
-  Secret document(ReadWholeFile(args[1]));
-  VaultTree tree;
-  LoadTree(document.value, tree);
+  VaultTree imported;
+  {
+    SecretString document;
+    try {
+      ReadRegularFile(args[1], document, kMaxImportBytes);
+    } catch (const FileError& e) {
+      return Fail(e.what());
+    }
+    // Lossless or refused: nothing of the document is dropped on the way.
+    ImportTree(document.view(), imported);
+  }
   PasswordInput in;
   Secret password;
+  EditRules rules;
   if (Exists(path)) {
     // Replacing a vault needs the password that opens it.
     password.value = in.Next("Master password: ", "master password");
-    Secret current;
-    if (!FileToXML(path, password.value, current.value)) return Fail(kWrongPassword);
   } else {
     std::string problem;
     if (!ReadNewPassword(in, password, problem)) return Fail(problem);
+    rules.create = true;
+    rules.mustBeNew = true;
   }
-  SaveDB(tree, path, password.value);
-  return 0;
+  return EditVault(path, password.value, rules, [&](VaultTree& tree) {
+    tree.TakeFrom(imported);
+    return 0;
+  });
 }
 
 }  // namespace
@@ -289,7 +351,10 @@ std::vector<Command> VaultCommands() {
        ChangePassword},
       {"xml", "VAULT", "write the decrypted vault document to standard output", DumpXml},
       {"import-xml", "VAULT FILE",
-       "write VAULT from a vault document, creating or replacing it", ImportXml},
+       "write VAULT from a vault document, creating or replacing it; a document that cannot "
+       "be kept exactly (another root, records outside folders, NUL characters, invalid "
+       "UTF-8, line breaks in titles...) is refused with its line and column",
+       ImportXml},
   };
 }
 

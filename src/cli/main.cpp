@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "core/vault/SecureMemory.h"
 
 namespace murokey::cli {
 
@@ -37,6 +38,8 @@ void PrintHelp(const std::vector<Command>& commands) {
 
 int main(int argc, char** argv) {
   using namespace murokey::cli;
+  // Before any password is read: no core file and no debugger may see it.
+  murokey::ProtectProcessMemory();
   std::setlocale(LC_ALL, "");
   const std::vector<Command> commands = AllCommands();
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {

@@ -34,6 +34,10 @@ class QtMessages : public MessageBoxSink {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         break;
+      case MessageButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
       case QMessageBox::Yes: return MessageAnswer::Yes;
@@ -43,7 +47,9 @@ class QtMessages : public MessageBoxSink {
     }
     // Closing a Yes/No box by its title bar is a No: the safe answer.
     if (buttons == MessageButtons::YesNo) return MessageAnswer::No;
-    if (buttons == MessageButtons::OkCancel) return MessageAnswer::Cancel;
+    if (buttons == MessageButtons::OkCancel || buttons == MessageButtons::YesNoCancel) {
+      return MessageAnswer::Cancel;
+    }
     return MessageAnswer::Ok;
   }
 

@@ -15,7 +15,9 @@ class QWidget;
 namespace murokey {
 
 enum class MessageKind { Warning, Error, Information, Confirm };
-enum class MessageButtons { Ok, YesNo, OkCancel };
+// YesNoCancel: a choice of two actions and a way back (save / discard /
+// cancel); closing the box is Cancel.
+enum class MessageButtons { Ok, YesNo, OkCancel, YesNoCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 // Options of a save-file dialog. filter is in Qt's form:

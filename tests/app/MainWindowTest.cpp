@@ -474,12 +474,14 @@ TEST_F(MainWindowTest, AboutBoxBeginsWithTheVersionLine) {
       QStringLiteral("Murokey version 3.1 (16.02.2007)\n\n")));
 }
 
+// Reopening drops unsaved edits, once the user has said to drop them.
 TEST_F(MainWindowTest, ReopeningTheOpenVaultDropsUnsavedChanges) {
   OpenVault(kVault);
   messages_.Answer(MessageAnswer::Yes);
   Select("Mail");
   Main().BtnDeleteClick();
   ASSERT_TRUE(Session().Modified());
+  messages_.Answer(MessageAnswer::No);  // save first? no: drop them
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
     EXPECT_TRUE(test::Control<QLineEdit>(dialog, "PasswordEdit")->text().isEmpty());
     test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));

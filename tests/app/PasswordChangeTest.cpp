@@ -1,5 +1,5 @@
-// The master password change: its checks in their order, and the dialog
-// ending after any message.
+// The master password change: its checks in their order; an error keeps the
+// dialog open with the fields as typed, success ends it.
 #include <QLineEdit>
 
 #include "ProgramFixture.h"
@@ -18,7 +18,7 @@ TEST_F(PasswordChangeTest, WithoutAVaultOnlyTheMessageShows) {
   EXPECT_EQ(messages_.Shown()[0].text, QStringLiteral("无有效数据库!"));
 }
 
-TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
+TEST_F(PasswordChangeTest, ChecksRunInOrderAndOnlySuccessEndsTheDialog) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "master1", {{"Mail", {{"Gmail", "", "", "", ""}}}});
   StartAndOpen(vault, "master1");
@@ -45,6 +45,7 @@ TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
     messages_.Clear();
     Session().SetModified(false);
     bool shown = false;
+    bool stayed = false;
     OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
       shown = true;
       EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更改密码"));
@@ -56,9 +57,15 @@ TEST_F(PasswordChangeTest, ChecksRunInOrderAndTheDialogEndsAfterEachMessage) {
       test::Control<QLineEdit>(dialog, "NewEdit")->setText(QString::fromUtf8(c.fresh));
       test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(c.confirm));
       test::Control<QPushButton>(dialog, "OkButton")->click();
+      stayed = dialog.isVisible();
+      if (stayed) {
+        EXPECT_EQ(test::Control<QLineEdit>(dialog, "OldEdit")->text(), QString::fromUtf8(c.old));
+        test::Control<QPushButton>(dialog, "CancelButton")->click();
+      }
     });
     Main().BtnChangeOptions1Click();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(stayed, c.kind == MessageKind::Error);
     EXPECT_FALSE(Windows().PasswordForm->isVisible());
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].text, QString::fromUtf8(c.message));

@@ -189,6 +189,8 @@ TEST_F(StartupTest, BrowseUsesTheVorqFilterAndTakesTheChosenName) {
 
 // Cancel at start-up leaves no vault attached; an exit with changes then
 // asks for one, and Cancel there ends the program without writing a vault.
+// Cancel in the exit's vault dialog would drop the edits: the program asks,
+// and ends only when the user says to drop them.
 TEST_F(StartupTest, CancelAtStartupThenExitWithChangesAsksAndCancelSavesNothing) {
   StartAndCancel();
   messages_.Answer(MessageAnswer::Yes);
@@ -196,14 +198,21 @@ TEST_F(StartupTest, CancelAtStartupThenExitWithChangesAsksAndCancelSavesNothing)
   Main().BtnDeleteClick();
   ASSERT_TRUE(Session().Modified());
 
-  bool asked = false;
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    asked = true;
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
-  });
-  Main().BtnExitClick();
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(Main().HasEnded());
+  for (const MessageAnswer drop : {MessageAnswer::No, MessageAnswer::Yes}) {
+    bool asked = false;
+    OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+      asked = true;
+      test::Control<QPushButton>(dialog, "CancelButton")->click();
+    });
+    messages_.Clear();
+    messages_.Answer(drop);
+    Main().BtnExitClick();
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(messages_.Texts(),
+              QStringList{QStringLiteral("修改尚未保存到任何数据库. 是否放弃修改并退出?")});
+    EXPECT_EQ(Main().HasEnded(), drop == MessageAnswer::Yes);
+    EXPECT_TRUE(Session().Modified());
+  }
   EXPECT_TRUE(fs::exists(PathIn("settings.xml")));
   EXPECT_FALSE(fs::exists(PathIn("database.vorq")));
 }
@@ -250,6 +259,7 @@ TEST_F(StartupTest, TitleBarCloseCountsAsCancel) {
   Main().SelectNode(Find("Forums"));
   Main().BtnDeleteClick();
   OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.close(); });
+  messages_.Answer(MessageAnswer::Yes);  // drop the edits
   Main().BtnExitClick();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_EQ(FileBytes(vault), before);
@@ -281,16 +291,21 @@ TEST_F(StartupTest, BrokenSettingsFileIsReportedAndAttachesNoVault) {
 }
 
 // A file that decrypts to a vault beginning but does not parse: the error is
-// reported, nothing is loaded, and no vault is attached.
-TEST_F(StartupTest, ErrorWhileOpeningCountsAsCancelAndLoadsNothing) {
+// reported and nothing is loaded. The dialog stays up with its message; only
+// the Cancel that follows leaves the program without a vault.
+TEST_F(StartupTest, ErrorWhileOpeningKeepsTheDialogAndLoadsNothing) {
   const std::string vault = PathIn("damaged.vorq");
   XMLToFile("<Vorq><Folder Name=\"half", vault, "pass1");
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
+  bool stayed = false;
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
     test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
     test::Control<QPushButton>(dialog, "OkButton")->click();
+    stayed = dialog.isVisible();
+    test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Start();
+  EXPECT_TRUE(stayed);
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_TRUE(Session().Path().empty());
@@ -337,8 +352,8 @@ TEST_F(StartupTest, ExitSavesAChangedVaultUnderTheNewPassword) {
 }
 
 // The save at exit fails (the file may not grow past a limit): the error is
-// shown, the program keeps running with the exit flag set, the old vault is
-// intact, and the next close tries again.
+// shown, the user keeps the edits, the program keeps running with the exit
+// flag set, the old vault is intact, and the next close tries again.
 TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
   const std::string vault = PathIn("v.vorq");
   std::vector<FolderSpec> folders = kSmallVault;
@@ -362,8 +377,10 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
 
   EXPECT_FALSE(Main().HasEnded());
   EXPECT_TRUE(Main().ExitFlag());
-  ASSERT_EQ(messages_.Shown().size(), 1u);
+  // The error, then whether to drop the edits and end anyway: no.
+  ASSERT_EQ(messages_.Shown().size(), 2u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages_.Shown()[1].text, QStringLiteral("数据库无法保存. 是否放弃修改并退出?"));
   EXPECT_EQ(FileBytes(vault), before);
 
   Main().close();

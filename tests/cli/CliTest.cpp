@@ -180,7 +180,7 @@ TEST_F(Cli, PasswdXmlAndImportXml) {
   const std::string before = ReadFile(copy);
   EXPECT_FAILS_WITH(Run({"import-xml", copy, exported}, "new pw\n"), "wrong master password");
   WriteFile(dir_ / "bad.xml", "<Vorq><Folder Name=\"x\" Expand=\"maybe\"/></Vorq>");
-  EXPECT_FAILS_WITH(Run({"import-xml", copy, dir_ / "bad.xml"}, "copy pw\n"), "'maybe'");
+  EXPECT_FAILS_WITH(Run({"import-xml", copy, dir_ / "bad.xml"}, "copy pw\n"), "line 1, column 32: the Expand value");
   EXPECT_EQ(ReadFile(copy), before);
   EXPECT_OK(Run({"import-xml", copy, exported}, "copy pw\n"));
   xml = Run({"xml", copy}, "copy pw\n");

@@ -70,9 +70,13 @@ class ScriptedMessages : public MessageBoxSink {
       answers_.pop_front();
       return answer;
     }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No
-           : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
-                                                  : MessageAnswer::Ok;
+    switch (buttons) {
+      case MessageButtons::YesNo: return MessageAnswer::No;
+      case MessageButtons::OkCancel:
+      case MessageButtons::YesNoCancel: return MessageAnswer::Cancel;
+      case MessageButtons::Ok: break;
+    }
+    return MessageAnswer::Ok;
   }
 
   QString InputText(const QString& caption, const QString& prompt, const QString& text,

@@ -1,11 +1,11 @@
 #include "core/reports/Report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "core/vault/AtomicFile.h"
 
 #include "core/vault/CodePage.h"
 #include "core/vault/SecureMemory.h"
@@ -54,9 +54,10 @@ void BuildListing(const VaultTree& tree, const ReportLabels& labels, Line line) 
 
 }  // namespace
 
-ReportError::ReportError(const std::string& step, const std::string& path, int error)
-    : std::runtime_error(step + " " + path + ": " + std::strerror(error)), step_(step),
-      error_(error) {}
+ReportError::ReportError(const std::string& step, const std::string& path, int error,
+                         const std::string& reason)
+    : std::runtime_error(step + " " + path + ": " + (reason.empty() ? std::strerror(error) : reason)),
+      step_(step), error_(error), reason_(reason.empty() ? std::strerror(error) : reason) {}
 
 ReportLabels LabelsFor(ReportLayout layout) {
   // The labels are aligned by eye in the program's Chinese font, so the
@@ -102,63 +103,6 @@ std::string ReportText(const VaultTree& tree) {
 
 namespace {
 
-// Closes the file on every way out; Close() reports the result once.
-class ReportFile {
- public:
-  explicit ReportFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      const int error = errno;
-      throw ReportError("Cannot create", path, error);
-    }
-    // An existing file keeps its mode under O_CREAT; the report holds every
-    // password, so a plain file is made private as well (a device such as a
-    // terminal is left alone). Filesystems without modes refuse this, which
-    // is no reason to fail the export.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600) {
-      (void)::fchmod(fd_, 0600);
-    }
-  }
-  ~ReportFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
-
-  void Write(const char* p, size_t left) {
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        throw ReportError("Cannot write", path_, error);
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-
-  void Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-      const int error = errno;
-      throw ReportError("Cannot write", path_, error);
-    }
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
-// The buffer holds passwords in clear: wiped however the export ends.
-struct WipedBuffer {
-  std::string text;
-  ~WipedBuffer() { SecureClear(text); }
-};
-
 // Written in pieces of this size: a vault of any size needs no more memory
 // for its report than this.
 constexpr size_t kChunk = 256 * 1024;
@@ -167,18 +111,37 @@ constexpr size_t kChunk = 256 * 1024;
 
 void CreateReport(const VaultTree& tree, const std::string& path) {
   const ReportLabels labels = LabelsFor(ReportLayout::File);
-  ReportFile file(path);
-  WipedBuffer buffer;
-  buffer.text.reserve(kChunk + 4096);
-  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
-    buffer.text.append(a).append(b).append(c).append("\r\n");
-    if (buffer.text.size() >= kChunk) {
-      file.Write(buffer.text.data(), buffer.text.size());
-      buffer.text.clear();
-    }
-  });
-  file.Write(buffer.text.data(), buffer.text.size());
-  file.Close();
+  AtomicWriteOptions options;
+  options.mode = 0600;
+  options.links = LinkPolicy::RefuseNonRegular;
+  // A killed export leaves passwords in clear behind; the next one removes them.
+  options.removeStaleTemporaries = true;
+  std::unique_ptr<AtomicFileWriter> file;
+  try {
+    file = std::make_unique<AtomicFileWriter>(path, options);
+  } catch (const FileError& e) {
+    throw ReportError("Cannot create", path, e.error(), e.reason());
+  }
+  try {
+    SecretString buffer;
+    buffer.reserve(kChunk + 4096);
+    auto flush = [&] {
+      for (size_t done = 0; done < buffer.size();) {
+        const auto n = static_cast<uint32_t>(std::min<size_t>(buffer.size() - done, kChunk));
+        file->Write(buffer.data() + done, n);
+        done += n;
+      }
+      buffer.clear();
+    };
+    BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
+      buffer.append(a).append(b).append(c).append("\r\n");
+      if (buffer.size() >= kChunk) flush();
+    });
+    flush();
+    file->Commit();
+  } catch (const FileError& e) {
+    throw ReportError("Cannot write", path, e.error(), e.reason());
+  }
 }
 
 }  // namespace murokey

@@ -40,22 +40,30 @@ std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout)
 std::string ReportText(const VaultTree& tree);
 
 // Raised when the report file cannot be created or written. what() names
-// the step, the file and the system's reason ("Cannot create /x/Report.txt:
+// the step, the file and the reason ("Cannot create /x/Report.txt:
 // Permission denied"); the parts are kept for callers that word it themselves.
 class ReportError : public std::runtime_error {
  public:
-  ReportError(const std::string& step, const std::string& path, int error);
+  // reason: empty for the system's text of error.
+  ReportError(const std::string& step, const std::string& path, int error,
+              const std::string& reason = {});
   const std::string& step() const { return step_; }  // "Cannot create", "Cannot write"
   int error() const { return error_; }                // the errno value
+  const std::string& reason() const { return reason_; }  // strerror(error) or more precise
 
  private:
   std::string step_;
   int error_;
+  std::string reason_;
 };
 
-// Creates (or truncates) the file at path, readable by its owner only, and
-// writes ReportText into it. On failure throws ReportError; what was written
-// before the failure stays in the file.
+// Writes ReportText to the file at path, readable by its owner only from
+// the first byte on: into a new temporary file beside it (O_EXCL |
+// O_NOFOLLOW, mode 0600), renamed over path when complete. The report holds
+// every password in clear, so a symbolic link, a FIFO, a device or a
+// folder at path is refused rather than written through. On failure throws
+// ReportError, and nothing is left behind: an existing file at path is
+// untouched and the temporary file is gone.
 void CreateReport(const VaultTree& tree, const std::string& path);
 
 }  // namespace murokey

@@ -1,22 +1,30 @@
 #include "core/vault/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <limits.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <ctime>
+
+#include "core/vault/RegularFile.h"
 
 namespace murokey {
 
 namespace {
+
+// Links followed before a chain counts as a loop, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+// Temporary names keep this much of the file's name, so that they stay
+// within NAME_MAX (255) whatever the file is called.
+constexpr size_t kNameKept = 200;
+constexpr char kTempMark[] = ".murokey-";
+constexpr size_t kRandomChars = 6;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -25,29 +33,152 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".<name>.murokey-": every temporary file of `target` starts with it.
+std::string TempPrefix(const std::string& target) {
+  return "." + NameOf(target).substr(0, kNameKept) + kTempMark;
+}
+
+bool IsTempSuffix(const char* s) {
+  size_t n = 0;
+  for (; s[n] != '\0'; ++n) {
+    const char c = s[n];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return n == kRandomChars;
+}
+
+std::string RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[kRandomChars];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Unpredictable names are not what makes this safe (O_EXCL is); only
+    // unlikely to collide.
+    const unsigned long seed = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, unsigned mode, bool keepExistingMode)
-    : path_(path) {
-  if (path.empty()) throw std::runtime_error("Cannot write a file without a name");
-  // A vault reached through a symbolic link is replaced where it really is;
-  // renaming over the link would turn it into a plain file.
-  target_ = path;
+FileError::FileError(const std::string& step, const std::string& path, int error,
+                     const std::string& reason)
+    : std::runtime_error(step + " \"" + path + "\": " +
+                         (reason.empty() ? std::string(std::strerror(error)) : reason)),
+      step_(step), path_(path), error_(error),
+      reason_(reason.empty() ? std::string(std::strerror(error)) : reason) {}
+
+std::string ResolveWriteTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) throw FileError("Cannot follow the link", path, errno);
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) throw FileError("Cannot follow the link", path, ENOENT);
+    current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+  }
+  throw FileError("Cannot follow the link", path, ELOOP,
+                  "the symbolic links form a loop (or a chain of more than 40)");
+}
+
+std::string WhyNotWritable(const std::string& path) {
+  std::string target;
+  try {
+    target = ResolveWriteTarget(path);
+  } catch (const FileError& e) {
+    return e.reason();
+  }
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target_ = resolved;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return "the vault cannot be written: " + FileKind(st.st_mode);
+    // By the mode bits first: root may write anything, but a file made
+    // read-only was made so on purpose.
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      return "the file is read-only";
+    }
   }
-  if (keepExistingMode && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
+  const std::string folder = FolderOf(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == ENOENT) return "its folder \"" + folder + "\" does not exist";
+    return "its folder \"" + folder + "\" is read-only";
   }
-  std::string pattern = target_ + ".XXXXXX";
-  std::string buf = pattern;
-  fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail("Cannot create a temporary file for", errno);
-  temp_ = buf;
-  // mkostemp creates 0600; widen only when an existing file asked for it.
-  if ((mode & 07777) != 0600 && ::fchmod(fd_, mode & 07777) != 0) Fail("Cannot set the mode of", errno);
+  return {};
+}
+
+int RemoveStaleTemporaries(const std::string& target, int minAgeSeconds) {
+  const std::string prefix = TempPrefix(target);
+  const int dirFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return 0;
+  }
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    if (!IsTempSuffix(e->d_name + prefix.size())) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < minAgeSeconds) continue;  // may be a save running right now
+    if (::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, const AtomicWriteOptions& options)
+    : path_(path) {
+  if (path.empty()) throw FileError("Cannot write", path, ENOENT, "the file has no name");
+  struct stat st {};
+  if (options.links == LinkPolicy::WriteTarget) {
+    // A vault reached through a symbolic link is replaced where it really
+    // is; renaming over the link would turn it into a plain file.
+    target_ = ResolveWriteTarget(path);
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw FileError("Cannot replace", path, EEXIST, FileKind(st.st_mode));
+    }
+  } else {
+    target_ = path;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw FileError("Cannot create", path, S_ISLNK(st.st_mode) ? ELOOP : EEXIST,
+                      FileKind(st.st_mode) + "; not writing through it");
+    }
+  }
+  if (options.refuseReadOnly) {
+    const std::string why = WhyNotWritable(target_);
+    if (!why.empty()) throw FileError("Cannot save", path, EACCES, why);
+  }
+  if (options.removeStaleTemporaries) RemoveStaleTemporaries(target_);
+
+  const std::string base = FolderOf(target_) + "/" + TempPrefix(target_);
+  const unsigned mode = options.mode & 07777;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string name = base + RandomSuffix();
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_ = name;
+    } else if (errno != EEXIST || attempt >= 100) {
+      Fail("Cannot create a temporary file for", errno);
+    }
+  }
+  // The umask may have taken bits away; the mode asked for is the mode given.
+  struct stat created {};
+  if (::fstat(fd_, &created) != 0) Fail("Cannot create a temporary file for", errno);
+  if ((created.st_mode & 07777) != mode && ::fchmod(fd_, mode) != 0) Fail("Cannot set the mode of", errno);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -65,22 +196,22 @@ void AtomicFileWriter::Discard() noexcept {
   }
 }
 
-void AtomicFileWriter::Fail(const std::string& what, int err) {
-  const std::string message = what + " \"" + path_ + "\": " + std::strerror(err);
+void AtomicFileWriter::Fail(const std::string& step, int err, const std::string& reason) {
+  FileError error(step, path_, err, reason);
   Discard();
-  throw std::runtime_error(message);
+  throw error;
 }
 
 uint32_t AtomicFileWriter::Read(void*, uint32_t) {
-  throw std::runtime_error("Cannot read from the file being written: \"" + path_ + "\"");
+  throw FileError("Cannot read from the file being written", path_, EBADF);
 }
 
 void AtomicFileWriter::SetPosition(int64_t pos) {
-  if (pos != written_) throw std::runtime_error("Cannot seek in the file being written: \"" + path_ + "\"");
+  if (pos != written_) throw FileError("Cannot seek in the file being written", path_, ESPIPE);
 }
 
 uint32_t AtomicFileWriter::Write(const void* buf, uint32_t count) {
-  if (fd_ < 0) throw std::runtime_error("Cannot write to a closed file: \"" + path_ + "\"");
+  if (fd_ < 0) throw FileError("Cannot write to a closed file", path_, EBADF);
   const char* p = static_cast<const char*>(buf);
   uint32_t left = count;
   while (left > 0) {
@@ -98,7 +229,7 @@ uint32_t AtomicFileWriter::Write(const void* buf, uint32_t count) {
 }
 
 void AtomicFileWriter::Commit() {
-  if (fd_ < 0) throw std::runtime_error("Cannot write to a closed file: \"" + path_ + "\"");
+  if (fd_ < 0) throw FileError("Cannot write to a closed file", path_, EBADF);
   if (::fsync(fd_) != 0) Fail("Cannot write", errno);
   const int fd = fd_;
   fd_ = -1;
@@ -115,8 +246,9 @@ void AtomicFileWriter::Commit() {
   }
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode) {
-  AtomicFileWriter out(path, mode);
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         const AtomicWriteOptions& options) {
+  AtomicFileWriter out(path, options);
   size_t done = 0;
   while (done < bytes.size()) {
     const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 20));

@@ -1,25 +1,79 @@
 // Replacing a file without ever leaving a half-written one behind: the new
 // content goes to a temporary file in the same folder, is synced, and is
 // renamed over the old file; the folder is synced after the rename.
+//
+// The temporary file is created with O_EXCL | O_NOFOLLOW and its final mode
+// from the start, so nobody else can have it open or have put a link in its
+// place. Its name is ".<file name>.murokey-XXXXXX" beside the file; a save
+// that is killed leaves one behind, and a later save of the same file removes
+// those of its user that are older than a minute.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "core/crypto/Streams.h"
 
 namespace murokey {
 
-// A TStream that writes to a fresh temporary file beside `path`. Commit()
-// syncs it and renames it over `path`; destroying it uncommitted removes the
-// temporary file. Every failure throws std::runtime_error naming `path` and
+// A failure of a file operation: what() is "<step> \"<path>\": <reason>".
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& step, const std::string& path, int error,
+            const std::string& reason = {});
+  const std::string& step() const { return step_; }  // "Cannot create", "Cannot write", ...
+  const std::string& path() const { return path_; }
+  int error() const { return error_; }               // errno value, 0 when there is none
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string step_;
+  std::string path_;
+  int error_;
+  std::string reason_;
+};
+
+// What to do with a symbolic link, or anything but a plain file, where the
+// new file is to go.
+enum class LinkPolicy {
+  // Replace the file the link points to, following a chain of links; a link
+  // whose target does not exist yet creates it. A link loop is an error.
+  // Used for vaults.
+  WriteTarget,
+  // Refuse anything but a regular file or nothing at the path (a link, a
+  // folder, a FIFO, a device). Used for the plaintext report.
+  RefuseNonRegular,
+};
+
+struct AtomicWriteOptions {
+  unsigned mode = 0600;  // permission bits of the new file, set at its creation
+  LinkPolicy links = LinkPolicy::WriteTarget;
+  // Refuse to replace a file without write permission (read-only vaults).
+  bool refuseReadOnly = false;
+  // Remove this file's own stale temporary files first.
+  bool removeStaleTemporaries = false;
+};
+
+// The file a write to path really replaces: path itself, or the end of its
+// chain of symbolic links (relative links taken from the link's folder). A
+// dangling link gives the path it points to. Throws FileError for a loop.
+std::string ResolveWriteTarget(const std::string& path);
+
+// Why the file at path cannot be replaced, in a sentence for the user, or
+// empty when it can: it is not writable (mode 0444, another user's file), or
+// its folder is not. A file that does not exist yet is writable when its
+// folder is. Links are followed as a vault save follows them.
+std::string WhyNotWritable(const std::string& path);
+
+// A TStream that writes to a fresh temporary file beside `path` (or beside
+// the link target, see LinkPolicy). Commit() syncs it and renames it over
+// the file; destroying it uncommitted removes the temporary file. Every
+// failure removes the temporary file and throws FileError naming `path` and
 // the system's reason.
 class AtomicFileWriter final : public TStream {
  public:
-  // mode: permission bits of the new file. When `path` exists and
-  // keepExistingMode is set, its permission bits are kept instead.
-  explicit AtomicFileWriter(const std::string& path, unsigned mode = 0600,
-                            bool keepExistingMode = false);
+  explicit AtomicFileWriter(const std::string& path, const AtomicWriteOptions& options = {});
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -32,9 +86,10 @@ class AtomicFileWriter final : public TStream {
 
   void Commit();
   const std::string& TempPath() const { return temp_; }
+  const std::string& TargetPath() const { return target_; }
 
  private:
-  [[noreturn]] void Fail(const std::string& what, int err);
+  [[noreturn]] void Fail(const std::string& step, int err, const std::string& reason = {});
   void Discard() noexcept;
 
   std::string path_;    // as given, for messages
@@ -46,6 +101,12 @@ class AtomicFileWriter final : public TStream {
 };
 
 // Writes bytes to path through an AtomicFileWriter.
-void WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0600);
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         const AtomicWriteOptions& options = {});
+
+// The temporary files a killed save of `target` left behind: those of the
+// naming scheme above, regular files of this user, last changed more than
+// `minAgeSeconds` ago. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& target, int minAgeSeconds = 60);
 
 }  // namespace murokey

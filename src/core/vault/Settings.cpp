@@ -13,11 +13,16 @@
 
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
+#include "core/vault/RegularFile.h"
+#include "core/vault/UserFolders.h"
 #include "core/vault/VaultFile.h"
 
 namespace murokey {
 
 namespace {
+
+// Six short values; anything near this size is not a settings file.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
   throw std::runtime_error("Cannot read the settings file \"" + path + "\": " + what);
@@ -89,11 +94,16 @@ bool MakeFolder(const std::string& path) {
 void ReadSettings(const std::string& path, Settings& s) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;
-  pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-  if (result.status == pugi::status_file_not_found || result.status == pugi::status_io_error) {
-    Fail(path, std::strerror(errno != 0 ? errno : EIO));
+  // Read as a regular file only: a FIFO in its place must not hang the start.
+  std::string text;
+  try {
+    ReadRegularFile(path, text, kMaxSettingsBytes);
+  } catch (const FileError& e) {
+    Fail(path, e.reason());
   }
+  pugi::xml_document doc;
+  const pugi::xml_parse_result result =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     Fail(path, std::string("not valid XML: ") + result.description() + " (at byte " +
                    std::to_string(result.offset) + ")");
@@ -121,7 +131,7 @@ std::string BuildSettingsDocument(const Settings& s) {
 }
 
 void WriteSettings(const std::string& path, const Settings& s) {
-  WriteFileAtomically(path, BuildSettingsDocument(s), 0600);
+  WriteFileAtomically(path, BuildSettingsDocument(s));
 }
 
 std::string ProgramFolder() {
@@ -143,8 +153,9 @@ std::string ProgramFolder() {
   if (xdg != nullptr && xdg[0] == '/') {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr && *home != '\0' ? home : "/tmp") + "/.config";
+    // Never a shared folder such as /tmp: another user could make the
+    // folder first and read the settings, or plant a vault path.
+    base = HomeFolder() + "/.config";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   MakeFolder(base);

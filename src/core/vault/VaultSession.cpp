@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/vault/AtomicFile.h"
 #include "core/vault/SecureMemory.h"
 
 namespace murokey {
 
 VaultSession::VaultSession(const VaultKey& key) : key_(key) { tree_.AddObserver(this); }
 
-VaultSession::~VaultSession() {
-  tree_.RemoveObserver(this);
-  SecureClear(password_);
-}
+VaultSession::~VaultSession() { tree_.RemoveObserver(this); }
 
 void VaultSession::SetModified(bool modified) {
   if (modified_ == modified) return;
@@ -24,22 +22,21 @@ void VaultSession::Touch() {
   if (!loading_) SetModified(true);
 }
 
-void VaultSession::ChangePassword(const std::string& password) {
-  SecureClear(password_);
-  password_ = password;
+void VaultSession::ChangePassword(std::string_view password) {
+  password_.Wipe();
+  password_.assign(password.data(), password.size());
   SetModified(true);
 }
 
-void VaultSession::SetFile(const std::string& path, const std::string& password) {
-  SecureClear(password_);
-  password_ = password;
+void VaultSession::SetFile(const std::string& path, std::string_view password) {
+  password_.Wipe();
+  password_.assign(password.data(), password.size());
   path_ = path;
   for (VaultSessionObserver* observer : observers_) observer->VaultAttached();
 }
 
-bool VaultSession::Open(const std::string& path, const std::string& password) {
-  std::string document;
-  if (!FileToXML(path, password, document, key_)) return false;
+bool VaultSession::Open(const std::string& path, std::string_view password) {
+  VaultFileStamp stamp;
   {
     // Filling the tree from the file is no change of the user's.
     loading_ = true;
@@ -47,24 +44,77 @@ bool VaultSession::Open(const std::string& path, const std::string& password) {
       bool& flag;
       ~Done() { flag = false; }
     } done{loading_};
-    // The moved document's clear text is wiped as it is consumed.
-    LoadTree(std::move(document), tree_);
+    // All or nothing: the tree changes only when the whole document loaded.
+    if (!OpenVault(path, password, tree_, key_, stamp)) return false;
   }
+  stamp_ = stamp;
+  readOnlyReason_ = WhyNotWritable(path);
   SetFile(path, password);
   SetModified(false);
   return true;
 }
 
-void VaultSession::Create(const std::string& path, const std::string& password) {
+std::optional<VaultLock> VaultSession::LockFor(const std::string& path) {
+  if (heldLock_) {
+    if (heldLock_->LockPath() != VaultLock::LockPathFor(path)) {
+      throw VaultError("Cannot save \"" + path + "\": the lock held is another vault's");
+    }
+    return std::nullopt;
+  }
+  return VaultLock(path);
+}
+
+void VaultSession::HoldLock(const std::string& path, std::chrono::milliseconds wait) {
+  heldLock_.reset();
+  heldLock_.emplace(path, wait);
+}
+
+void VaultSession::Create(const std::string& path, std::string_view password) {
+  const std::optional<VaultLock> lock = LockFor(path);
+  if (StampOf(path).exists) {
+    throw VaultError("Cannot create the vault \"" + path + "\": a file of that name exists now");
+  }
   SaveDB(tree_, path, password, key_);
+  stamp_ = StampOf(path);
+  readOnlyReason_.clear();
   SetFile(path, password);
 }
 
-void VaultSession::Save() { SaveDB(tree_, path_, password_, key_); }
+void VaultSession::Save(SaveMode mode) {
+  if (path_.empty()) throw VaultError("Cannot save: no vault file belongs to the tree");
+  const std::string why = WhyNotWritable(path_);
+  if (!why.empty()) throw VaultError("Cannot save the vault \"" + path_ + "\": " + why);
+  const std::optional<VaultLock> lock = LockFor(path_);
+  if (mode == SaveMode::IfUnchanged && StampOf(path_) != stamp_) {
+    throw VaultChangedError("The vault \"" + path_ +
+                            "\" was changed by another program since it was opened");
+  }
+  SaveDB(tree_, path_, password_.view(), key_);
+  stamp_ = StampOf(path_);
+  readOnlyReason_.clear();
+}
+
+bool VaultSession::ChangedOnDisk() const {
+  if (path_.empty()) return false;
+  try {
+    return StampOf(path_) != stamp_;
+  } catch (const VaultError&) {
+    return true;  // no longer a file that can be read: certainly not ours
+  }
+}
+
+bool VaultSession::Reload() {
+  if (path_.empty()) return false;
+  const std::string path = path_;
+  const SecretString password = password_;
+  return Open(path, password.view());
+}
 
 void VaultSession::Detach() {
   path_.clear();
-  SecureClear(password_);
+  password_.Wipe();
+  stamp_ = {};
+  readOnlyReason_.clear();
   for (VaultSessionObserver* observer : observers_) observer->VaultDetached();
 }
 

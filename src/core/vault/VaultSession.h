@@ -12,15 +12,38 @@
 //   if (!session.Open(path, password)) ...wrong password...
 //   session.Tree().AddFolder("Mail");      // Modified() is true from here on
 //   session.Save();
+//
+// Other writers: a save holds the vault's lock (VaultLock.h) while it
+// writes, and refuses to replace a file that another program has changed
+// since this session read or wrote it (VaultChangedError): the caller asks
+// the user, then reloads or saves with SaveMode::Overwrite. A vault that
+// cannot be written (mode 0444, a read-only folder) opens read-only: every
+// save says why it cannot.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/vault/SecureMemory.h"
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultLock.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey {
+
+// Save() found the file changed on disk by another program since this
+// session read or wrote it; nothing was written.
+class VaultChangedError : public VaultError {
+ public:
+  using VaultError::VaultError;
+};
+
+enum class SaveMode {
+  IfUnchanged,  // refuse (VaultChangedError) when another program changed the file
+  Overwrite,    // the user has chosen to replace the other program's version
+};
 
 // Told what happens to the session; every method has an empty default.
 class VaultSessionObserver {
@@ -54,26 +77,48 @@ class VaultSession : private TreeObserver {
   void SetModified(bool modified);
 
   // The master password, compared byte for byte.
-  bool PasswordIs(const std::string& candidate) const { return password_ == candidate; }
+  bool PasswordIs(std::string_view candidate) const { return password_.view() == candidate; }
   // Replaces the master password of the open vault and marks the vault as
   // changed: the file takes it at the next save.
-  void ChangePassword(const std::string& password);
+  void ChangePassword(std::string_view password);
 
   // Opens the vault file: decrypts it, loads it into the tree all or
   // nothing, makes it the session's file and password and clears the
   // modified state. Returns false (nothing changed) for a wrong password or
   // a file that is not a vault; throws VaultError when the file cannot be
   // read or its document cannot be loaded (nothing changed either).
-  bool Open(const std::string& path, const std::string& password);
+  bool Open(const std::string& path, std::string_view password);
 
   // Writes the tree as it is into a new vault file under the password and
   // makes that the session's file and password. The modified state stays
-  // as it is. Throws VaultError (the session's file stays as it was).
-  void Create(const std::string& path, const std::string& password);
+  // as it is. Throws VaultError (the session's file stays as it was), also
+  // when a file appeared at path meanwhile: it is never overwritten.
+  void Create(const std::string& path, std::string_view password);
 
-  // Writes the tree into the session's file under its password. Throws
-  // VaultError when it cannot (the file on disk stays as it was).
-  void Save();
+  // Writes the tree into the session's file under its password, holding
+  // the vault's lock. Throws VaultError when it cannot (the file on disk
+  // stays as it was): read-only (the message says why), the lock busy, or
+  // VaultChangedError when another program changed the file and mode is
+  // IfUnchanged.
+  void Save(SaveMode mode = SaveMode::IfUnchanged);
+
+  // Whether another program has replaced or changed the session's file
+  // since this session read or wrote it (a file that is gone counts).
+  bool ChangedOnDisk() const;
+  // Opens the session's file again with its password: the other program's
+  // version replaces the tree. False when that password no longer opens it.
+  bool Reload();
+
+  // Why the session's file cannot be saved, as found when it was opened;
+  // empty when it can.
+  const std::string& ReadOnlyReason() const { return readOnlyReason_; }
+  bool ReadOnly() const { return !readOnlyReason_.empty(); }
+
+  // Holds the lock of the vault at path until ReleaseLock(), so that a
+  // read, an edit and a save happen as one step (murokey-cli). Waits up to
+  // `wait` for another holder; throws VaultLockError.
+  void HoldLock(const std::string& path, std::chrono::milliseconds wait = std::chrono::seconds(5));
+  void ReleaseLock() { heldLock_.reset(); }
 
   // Lets the file go: path and password are forgotten, the tree stays.
   void Detach();
@@ -91,12 +136,17 @@ class VaultSession : private TreeObserver {
   void ResetDone() override { Touch(); }
   void Touch();
 
-  void SetFile(const std::string& path, const std::string& password);
+  void SetFile(const std::string& path, std::string_view password);
+  // The lock for a write to path: the one held, or a new one.
+  std::optional<VaultLock> LockFor(const std::string& path);
 
   VaultKey key_;
   VaultTree tree_;
   std::string path_;
-  std::string password_;
+  SecretString password_;
+  VaultFileStamp stamp_;        // the file as last read or written
+  std::string readOnlyReason_;  // why it cannot be written, found at open
+  std::optional<VaultLock> heldLock_;
   bool modified_ = false;
   bool loading_ = false;  // an open fills the tree: no change of the user's
   std::vector<VaultSessionObserver*> observers_;

@@ -6,8 +6,15 @@
 #include <utility>
 
 #include "core/vault/CodePage.h"
+#include "core/vault/SecureMemory.h"
 
 namespace murokey {
+
+Node::~Node() {
+  for (std::string* s : {&text_, &sortKey_, &data_.URL, &data_.Name, &data_.Password, &data_.Note}) {
+    SecureClear(*s);
+  }
+}
 
 namespace {
 

@@ -32,6 +32,10 @@ struct TItem {
 
 class Node {
  public:
+  // Wipes the record's fields and the title: a closed vault leaves no
+  // passwords behind in freed memory.
+  ~Node();
+
   const std::string& Text() const { return text_; }
   int ImageIndex() const { return image_; }
   // The record's fields; null for folders.

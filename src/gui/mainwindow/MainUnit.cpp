@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +27,8 @@
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/vault/PasswordUnit.h"
+#include "gui/vault/VaultQuestions.h"
+#include "core/vault/AtomicFile.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
@@ -65,6 +70,14 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
   model_ = new VaultTreeModel(session_.Tree(), this);
   session_.AddObserver(this);
+  watcher_ = new QFileSystemWatcher(this);
+  touchedTimer_ = new QTimer(this);
+  touchedTimer_->setSingleShot(true);
+  touchedTimer_->setInterval(200);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, touchedTimer_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, touchedTimer_,
+          qOverload<>(&QTimer::start));
+  connect(touchedTimer_, &QTimer::timeout, this, &TMainForm::VaultFileTouched);
 
   BuildToolbar();
 
@@ -271,11 +284,41 @@ void TMainForm::SelectNode(Node* node) {
 void TMainForm::VaultAttached() {
   settings_.LastFile = session_.Path();
   FilePane->setText(ToQString(session_.Path()));
+  WatchVaultFile();
 }
 
 // The status bar keeps showing the last path: the tree still shows that
 // vault, though no file belongs to it any more.
-void TMainForm::VaultDetached() { settings_.LastFile.clear(); }
+void TMainForm::VaultDetached() {
+  settings_.LastFile.clear();
+  WatchVaultFile();
+}
+
+void TMainForm::WatchVaultFile() {
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  if (!session_.HasVault()) return;
+  std::string target;
+  try {
+    target = ResolveWriteTarget(session_.Path());
+  } catch (const std::exception&) {
+    return;  // a link loop: nothing to watch; the save will say so
+  }
+  const size_t slash = target.rfind('/');
+  watcher_->addPath(ToQString(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)));
+  watcher_->addPath(ToQString(target));
+}
+
+void TMainForm::VaultFileTouched() {
+  // A replaced file drops out of the watch; watch the new one.
+  WatchVaultFile();
+  // Not in the middle of a dialog: look again once it is closed.
+  if (QApplication::activeModalWidget() != nullptr) {
+    touchedTimer_->start(1000);
+    return;
+  }
+  FollowOutsideChange(session_, this);
+}
 
 void TMainForm::SetRecordFieldsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel,
@@ -487,11 +530,28 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     Settings current = settings_;
     if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
     WriteSettings("settings.xml", current);
+    // The program ends with unsaved edits only when the user chose to drop
+    // them: a save that is cancelled keeps it running, one that fails asks
+    // (a read-only vault would otherwise never let the program end).
+    auto saved = [this] {
+      switch (SaveAskingFirst(session_, this)) {
+        case SaveOutcome::Saved:
+        case SaveOutcome::Reloaded: return true;
+        case SaveOutcome::Cancelled: return false;
+        case SaveOutcome::Failed: break;
+      }
+      return Messages::Confirm(QStringLiteral("数据库无法保存. 是否放弃修改并退出?"), this);
+    };
     if (session_.Modified()) {
       if (session_.HasVault()) {
-        session_.Save();
+        if (!saved()) return;
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
-        if (dialog->ShowModal() == QDialog::Accepted) session_.Save();
+        if (dialog->ShowModal() == QDialog::Accepted) {
+          if (session_.Modified() && !saved()) return;
+        } else if (!Messages::Confirm(QStringLiteral("修改尚未保存到任何数据库. 是否放弃修改并退出?"),
+                                      this)) {
+          return;
+        }
       }
     }
     canClose = true;

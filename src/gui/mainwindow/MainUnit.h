@@ -29,6 +29,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStatusBar;
 class QToolBar;
+class QFileSystemWatcher;
+class QTimer;
 
 namespace murokey {
 
@@ -142,6 +144,11 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   bool GetStartup();
   void SetStartup(bool enable);
 
+  // The watcher saw the vault file or its folder change: with no unsaved
+  // edits a change by another program is reloaded (and said so); with
+  // edits it is left for the save to ask about.
+  void VaultFileTouched();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -151,6 +158,9 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   // VaultSessionObserver: the status bar shows the file of the vault.
   void VaultAttached() override;
   void VaultDetached() override;
+  // Watches the vault file (and its folder: a save by another program
+  // renames a new file into place) for changes made by other programs.
+  void WatchVaultFile();
 
   void BuildToolbar();
   void BuildFields();
@@ -211,6 +221,8 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   bool exitFlag_ = false;
   std::string searchText_;
   TrayIcon* tray_ = nullptr;  // a child: lives as long as the window
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* touchedTimer_ = nullptr;  // one look after a burst of notices
 };
 
 }  // namespace murokey

@@ -9,7 +9,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include <cstring>
 
 #include "ui/Messages.h"
 #include "ui/QtText.h"
@@ -87,9 +86,10 @@ bool ExportClick(QWidget* parent, const VaultTree& tree) {
     CreateReport(tree, QFile::encodeName(path).toStdString());
   } catch (const ReportError& e) {
     // Worded here rather than taken from what(): the path is shown as Qt has
-    // it, and the system's reason comes in the locale's code page.
+    // it, and the reason (the system's, or why the path was refused) comes
+    // in the locale's code page.
     Messages::Error(QString::fromStdString(e.step()) + QStringLiteral(" ") + path +
-                        QStringLiteral(": ") + ToQString(std::strerror(e.error())),
+                        QStringLiteral(": ") + ToQString(e.reason()),
                     parent);
     return false;
   }

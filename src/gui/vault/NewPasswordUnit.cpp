@@ -10,6 +10,7 @@
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 #include "gui/mainwindow/TreeDragHelp.h"
+#include "gui/vault/VaultQuestions.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/VaultSession.h"
 
@@ -143,19 +144,33 @@ void TDatabaseForm::RzDialogButtons1ClickOk() {
     else
       CreateVault(path, password);
   } catch (const std::exception& e) {
-    // An error half-way counts as Cancel: no vault is attached, so nothing
-    // later can save the tree over a file that was not opened.
+    // The dialog stays open with the message, and the session as it was:
+    // an open loads all or nothing and a create that fails attaches no
+    // file, so the tree and the open vault are untouched.
     Messages::Error(ToQString(e.what()), this);
-    reject();
   }
 }
 
 void TDatabaseForm::OpenVault(const std::string& path, const std::string& password) {
+  // Unsaved edits are asked about before another vault can replace them;
+  // a wrong password is told first, it would make the question pointless.
+  if (session_.Modified()) {
+    SecretString probe;
+    if (!FileToXML(path, password, probe)) {
+      Messages::Error(QStringLiteral("错误密码!"), this);
+      return;
+    }
+    probe.Wipe();
+    if (!MayReplaceTree(session_, this)) return;
+  }
   // All or nothing: the tree changes only when the whole document loaded.
   TreeDragHelp::Forget();
   if (!session_.Open(path, password)) {
     Messages::Error(QStringLiteral("错误密码!"), this);
     return;
+  }
+  if (session_.ReadOnly()) {
+    Messages::Warning(QStringLiteral("数据库文件是只读的, 修改将无法保存!"), this);
   }
   accept();
 }
@@ -176,7 +191,12 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
   accept();
 }
 
-void TDatabaseForm::RzDialogButtons1ClickCancel() { session_.Detach(); }
+// Cancel leaves no file attached where none was (start-up, exit), but never
+// lets go of an open vault: after an error and a Cancel from the toolbar the
+// edits can still be saved where they belong.
+void TDatabaseForm::RzDialogButtons1ClickCancel() {
+  if (!session_.HasVault()) session_.Detach();
+}
 
 void TDatabaseForm::reject() {
   RzDialogButtons1ClickCancel();

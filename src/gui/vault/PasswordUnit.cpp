@@ -54,23 +54,23 @@ void TPasswordForm::RzDialogButtons1ClickOk() {
       session_.PasswordIs(FromQString(OldEdit->text()))
           ? CheckNewVaultPassword(newPassword, FromQString(ConfirmEdit->text()))
           : PasswordCheck::WrongOld;
+  // An error leaves the dialog open with the fields as typed, so the user
+  // can put right what the message names.
   switch (check) {
     case PasswordCheck::WrongOld:
       Messages::Error(QStringLiteral("输入的旧密码错误!"), this);
-      break;
+      return;
     case PasswordCheck::Mismatch:
       Messages::Error(QStringLiteral("确认密码不匹配!"), this);
-      break;
+      return;
     case PasswordCheck::TooShort:
       Messages::Error(QStringLiteral("密码太短!密码最小长度为 4 位."), this);
-      break;
+      return;
     case PasswordCheck::Ok:
-      session_.ChangePassword(newPassword);
-      Messages::Information(QStringLiteral("密码更改完成. 你必须记住你的新密码!"), this);
       break;
   }
-  // The OK button ends the dialog whatever the outcome; a retry starts with
-  // empty fields.
+  session_.ChangePassword(newPassword);
+  Messages::Information(QStringLiteral("密码更改完成. 你必须记住你的新密码!"), this);
   accept();
 }
 

@@ -3,14 +3,20 @@
 #include <langinfo.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <vector>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -146,11 +152,10 @@ TEST_F(ReportTest, FailuresNameTheFileAndTheReason) {
     int error;
   };
   // Paths that fail for root as well: a file standing where a folder should
-  // be, and a device that is always full.
+  // be, a missing folder.
   const Case cases[] = {
       {dir / "file/Report.txt", "Cannot create", ENOTDIR},
       {dir / "missing/Report.txt", "Cannot create", ENOENT},
-      {"/dev/full", "Cannot write", ENOSPC},
   };
   for (const Case& c : cases) {
     try {
@@ -162,6 +167,87 @@ TEST_F(ReportTest, FailuresNameTheFileAndTheReason) {
       EXPECT_EQ(std::string(e.what()), c.step + " " + c.path + ": " + std::strerror(c.error));
     }
   }
+}
+
+// The report holds every password in clear: it is never written through
+// whatever stands at the path unless that is a plain file, and the file it
+// points to (or the FIFO's reader, or the device) gets nothing.
+TEST_F(ReportTest, LinksFifosFoldersAndDevicesAtThePathAreRefused) {
+  auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
+  TempDir dir;
+  const std::string victim = dir / "victim.txt";
+  {
+    std::ofstream(victim) << "keep me";
+  }
+  ASSERT_EQ(::symlink(victim.c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "nowhere.txt").c_str(), (dir / "dangling.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "link.txt", "it is a symbolic link"},
+      {dir / "dangling.txt", "it is a symbolic link"},
+      {dir / "fifo", "it is a FIFO"},
+      {dir / "folder", "it is a folder"},
+      {"/dev/null", "it is a device"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CreateReport(*tree, c.path);
+      ADD_FAILURE() << "wrote the report to " << c.path;
+    } catch (const ReportError& e) {
+      EXPECT_EQ(e.step(), "Cannot create") << c.path;
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadFile(victim), "keep me");
+  struct stat st {};
+  EXPECT_NE(::lstat((dir / "nowhere.txt").c_str(), &st), 0) << "created the dangling link's target";
+  EXPECT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling.txt", "fifo", "folder", "link.txt", "victim.txt"}));
+}
+
+// A write that fails part way (here: the file size limit) reports the
+// failure, keeps the old report and leaves no partial plaintext behind.
+TEST_F(ReportTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  std::vector<test::FolderRow> folders{{"Big", {}}};
+  for (int i = 0; i < 3000; ++i) {
+    folders[0].records.push_back({"record " + std::to_string(i), "https://example.com", "user", "pw", ""});
+  }
+  auto tree = MakeTree(folders);
+  TempDir dir;
+  const std::string path = dir / "Report.txt";
+  {
+    std::ofstream(path) << "old report";
+  }
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+  rlimit limit{}, savedLimit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+  limit = savedLimit;
+  limit.rlim_cur = 20000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string message;
+  try {
+    CreateReport(*tree, path);
+  } catch (const ReportError& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &savedLimit);
+  sigaction(SIGXFSZ, &saved, nullptr);
+  EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(ReadFile(path), "old report");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Report.txt"});
 }
 
 // Under a GBK locale the labels are written in GBK, and the values pass

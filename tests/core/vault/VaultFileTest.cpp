@@ -253,6 +253,9 @@ TEST_F(VaultFileTest, LoadSkipsStrayRecordsUnknownElementsAndReadsExpand) {
             "18+[g]\n");
 }
 
+// Errors say where and what was expected, and never quote the document:
+// the text around a fault may well be a password ("hunter2" stands by each
+// fault here).
 TEST_F(VaultFileTest, BadExpandOrParseErrorLeavesTheTreeExactlyAsItWas) {
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
@@ -263,41 +266,40 @@ TEST_F(VaultFileTest, BadExpandOrParseErrorLeavesTheTreeExactlyAsItWas) {
     std::vector<std::string> inMessage;
   };
   const Case cases[] = {
-      {"<Vorq>\r\n  <Folder Name=\"ok\" Expand=\"True\"><Record Title=\"x\"/></Folder>\r\n"
-       "  <Folder Name=\"bad\" Expand=\"yes\"/>\r\n</Vorq>",
-       {"'yes'", "Boolean"}},
-      {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"><Record Title=\"x\"</Folder>\r\n</Vorq>",
-       {"line 2", "Folder>"}},
-      {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"/>\r\n  <Folder Name=\"b\">\r\n</Vorq>",
-       {"line 4", "</Vorq>"}},
-      {"<Vorq>\r\n\r\n\r\n  <Folder Name=a/>\r\n</Vorq>", {"line 4", "a/>"}},
-      {"<Vorq>", {"line 1", "\"<Vorq>\""}},
+      {"<Vorq>\r\n  <Folder Name=\"ok\" Expand=\"True\"><Record Title=\"x\" Password=\"hunter2\"/></Folder>\r\n"
+       "  <Folder Name=\"hunter2\" Expand=\"yes\"/>\r\n</Vorq>",
+       {"line 3, column 34", "Expand", "Boolean"}},
+      {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"><Record Title=\"hunter2\"</Folder>\r\n</Vorq>",
+       {"line 2, column 57", "Error parsing start element tag", "expected an attribute"}},
+      {"<Vorq>\r\n  <Folder Name=\"hunter2\" Expand=\"True\"/>\r\n  <Folder Name=\"b\">\r\n</Vorq>",
+       {"line 4, column 3", "Start-end tags mismatch", "expected the end tag"}},
+      {"<Vorq>\r\n\r\n\r\n  <Folder Name=hunter2/>\r\n</Vorq>", {"line 4, column 16", "expected '='"}},
+      {"<Vorq>\n<Folder Name=\"\xE4\xB8\xAD\xE6\x96\x87\"><Record Password=\"hunter2\"></Folder></Vorq>",
+       {"line 2, column 48"}},  // characters, not bytes
+      {"<Vorq>", {"line 1, column 6", "expected the end tag"}},
   };
   for (const Case& c : cases) {
     try {
       LoadTree(c.document, tree);
       ADD_FAILURE() << "loaded: " << c.document;
     } catch (const VaultError& e) {
+      const std::string m = e.what();
       for (const std::string& part : c.inMessage) {
-        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what() << " lacks " << part;
+        EXPECT_NE(m.find(part), std::string::npos) << m << " lacks " << part;
       }
+      EXPECT_EQ(m.find("hunter2"), std::string::npos) << m;
+      EXPECT_EQ(m.find('<'), std::string::npos) << m;
     }
     EXPECT_EQ(Dump(tree), before);
   }
-  // The parser's own reason is named.
-  try {
-    LoadTree(std::string("<Vorq><Folder Name=\"a\"></Vorq>"), tree);
-    ADD_FAILURE();
-  } catch (const VaultError& e) {
-    EXPECT_NE(std::string(e.what()).find("Start-end tags mismatch"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(Dump(tree), before);
 }
 
 TEST_F(VaultFileTest, DamagedVaultWithTheRightPasswordFailsClearlyAndLeavesTheTree) {
   const std::string path = dir_ / "v.vorq";
-  XMLToFile("<Vorq>\r\n  <Folder Name=\"a&#10;b\" Expand=\"True\"/>\r\n  <Folder Name=\"x\"\r\n"
-            "Expand=\"False\"><Record Title=\"t\" Note=\"n\"></Folder>\r\n</Vorq>",
+  // The line breaks inside the first Name are real ones, which in-place
+  // parsing turns into spaces: the position is still counted in the text.
+  XMLToFile("<Vorq>\r\n  <Folder Name=\"a\nb\" Expand=\"True\"/>\r\n  <Folder Name=\"x\"\r\n"
+            "Expand=\"False\"><Record Title=\"t\" Password=\"hunter2\"></Folder>\r\n</Vorq>",
             path, "pw12", key_);
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
@@ -308,8 +310,9 @@ TEST_F(VaultFileTest, DamagedVaultWithTheRightPasswordFailsClearlyAndLeavesTheTr
   } catch (const VaultError& e) {
     const std::string m = e.what();
     EXPECT_NE(m.find("Start-end tags mismatch"), std::string::npos) << m;
-    EXPECT_NE(m.find("line 4"), std::string::npos) << m;
-    EXPECT_NE(m.find("\"</Folder>"), std::string::npos) << m;
+    EXPECT_NE(m.find("line 5, column 55"), std::string::npos) << m;
+    EXPECT_EQ(m.find("hunter2"), std::string::npos) << m;
+    EXPECT_EQ(m.find("Folder>"), std::string::npos) << m;
   }
   EXPECT_EQ(Dump(tree), before);
 }
@@ -416,7 +419,7 @@ TEST_F(FailingSaveTest, ReadOnlyFolderIsReportedAndLeavesTheOldVault) {
       _exit(1);
     } catch (const VaultError& e) {
       const std::string m = e.what();
-      _exit(m.find(path_) != std::string::npos && m.find(std::strerror(EACCES)) != std::string::npos ? 0 : 2);
+      _exit(m.find(path_) != std::string::npos && m.find("is read-only") != std::string::npos ? 0 : 2);
     }
   }
   int status = 0;

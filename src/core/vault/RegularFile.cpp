@@ -1,0 +1,53 @@
+#include "core/vault/RegularFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/vault/AtomicFile.h"
+
+namespace murokey {
+
+std::string FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO (named pipe)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  if (S_ISLNK(mode)) return "it is a symbolic link";
+  return "it is not a regular file";
+}
+
+int OpenRegularFile(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw FileError("Cannot open", path, errno);
+  // The descriptor is checked, not the name: what was opened is what is read.
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileError("Cannot open", path, error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError("Cannot open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, FileKind(st.st_mode));
+  }
+  // Regular files never block; clearing the flag keeps later reads ordinary.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+void ReadExactly(int fd, char* p, std::size_t n, const std::string& path) {
+  while (n > 0) {
+    const ssize_t got = ::read(fd, p, n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FileError("Cannot read", path, errno);
+    }
+    if (got == 0) throw FileError("Cannot read", path, EIO, "the file ended early (it changed while being read)");
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+}
+
+}  // namespace murokey
