@@ -16,11 +16,13 @@
 // keymap, which it fetches again some time after the server announces a
 // change — possibly only when it gets round to the key event, which may be
 // well after we sent it. So a bound keycode must keep its character until
-// the target has handled every press of it: BeginTyping binds every
-// character of the script that needs one at once (one change, announced
-// before any press), a keycode is bound anew, and the bindings are given
-// back at EndTyping, only once the target has settled: it answered a
-// _NET_WM_PING sent after the last key (clients that speak the protocol
+// the target has handled every press of it. BeginTyping binds the
+// characters of the script that need one, all before the first press (the
+// server has applied the change, and every client's notice of it is queued
+// ahead of our keys, before a bound key is pressed). A keycode is bound anew
+// (a script with more such characters than spare keycodes) and the bindings
+// are given back at EndTyping only once the target has settled: it answered
+// a _NET_WM_PING sent after the last key (clients that speak the protocol
 // handle events in order), or, for those that do not (xterm, Tk), the
 // settle time has passed since the last press. A keycode is given back
 // only while it still holds our binding (a new layout may have filled it).
