@@ -74,7 +74,8 @@ class Keyboard {
   // at once); EndTyping after its last, on every way out (done, stopped,
   // cancelled, error). EndTyping undoes whatever typing changed on the
   // keyboard (keys bound for characters, a lifted Caps Lock) and lets go of
-  // any key still down.
+  // any key still down. Brackets nest: a caller may bracket several scripts
+  // as one stretch of typing, and only the outermost pair counts.
   virtual void BeginTyping(const std::u32string& /*characters*/) {}
   virtual void EndTyping() {}
   // Undoes at once, without waiting for the target to catch up, whatever

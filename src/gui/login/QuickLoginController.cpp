@@ -224,6 +224,14 @@ bool QuickLoginController::HandBack(WindowId target) {
 
 void QuickLoginController::TypeLogin(const std::string& script, WindowId target) {
   Wait(delayMs_);
+  // The login and its Enter are one stretch of typing to the keyboard:
+  // keycodes bound for characters of the login are given back after the
+  // Enter, not before it.
+  keyboard_.BeginTyping(ScriptCharacters(script));
+  struct EndTyping {
+    Keyboard& keyboard;
+    ~EndTyping() { keyboard.EndTyping(); }
+  } endTyping{keyboard_};
   HeldMessages held;
   TargetGuard guard(desktop_, keyboard_, target, [this] { return stopped_; });
   SendKeysResult result = SendKeysResult::kDone;

@@ -442,6 +442,19 @@ bool X11Keyboard::TypeCharacter(char32_t codepoint) {
   if (focusMoved_) return true;
   if (!binding) return false;
   const unsigned keycode = binding->keycode;
+  if (noticesUnsettled_) {
+    // The target must have read every notice of the bindings before it sees
+    // a key on them: a client that fetches one change while the next
+    // notices come in can forget those (Xlib does), and would read the
+    // keycode's previous character.
+    noticesUnsettled_ = false;
+    if (!WaitUngrabbed([this] { SettleSince(lastBind_); })) return true;
+    // The program may have given every keycode back while we waited.
+    const bool stillBound = std::any_of(bound_.begin(), bound_.end(), [&](const Binding& b) {
+      return b.keycode == keycode && b.character == codepoint;
+    });
+    if (!stillBound) return true;
+  }
   FakeKey(keycode, true);
   FakeKey(keycode, false);
   LetGo();
@@ -481,17 +494,7 @@ const X11Keyboard::Binding* X11Keyboard::BindingFor(char32_t c) {
   // every press of them, all are free to take: bind this character and the
   // next ones of the script that need a keycode in one go, onto the
   // keycodes used longest ago.
-  // The wait lets other clients (and this program) run: no grab over it,
-  // and the focus checked again after it.
-  const unsigned long heldFor = grabbedFor_;
-  LetGo();
-  Settle();
-  if (heldFor != 0) {
-    if (!HoldFocusOn(heldFor)) {
-      focusMoved_ = true;
-      return nullptr;
-    }
-  }
+  if (!WaitUngrabbed([this] { Settle(); })) return nullptr;
   // The program may have given every keycode back while we waited.
   if (bound_.empty()) return nullptr;
   std::vector<char32_t> batch{c};
@@ -528,6 +531,8 @@ void X11Keyboard::Bind(const std::vector<std::pair<unsigned, char32_t>>& keycode
   // Applied by the server once this returns; every client's notice of the
   // change is queued ahead of any key we press after it.
   Sync();
+  lastBind_ = Clock::now();
+  noticesUnsettled_ = true;
 }
 
 void X11Keyboard::BeginTyping(const std::u32string& characters) {
@@ -599,10 +604,27 @@ void X11Keyboard::Settle() {
   Sync();
   if (!unsettled_) return;
   unsettled_ = false;
+  SettleSince(lastBoundPress_);
+}
+
+void X11Keyboard::SettleSince(Clock::time_point since) {
   // The answer to a ping comes as an event: only a connection of our own
   // is sure to see it (its owner may read a borrowed one's first).
   if (owned_ && PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000)))) return;
-  while (Clock::now() < lastBoundPress_ + settleTime_) Pause();
+  while (Clock::now() < since + settleTime_) Pause();
+}
+
+bool X11Keyboard::WaitUngrabbed(const std::function<void()>& wait) {
+  // The wait lets other clients (and this program) run: no server grab
+  // over it, and the focus checked again after it.
+  const unsigned long heldFor = grabbedFor_;
+  LetGo();
+  wait();
+  if (heldFor != 0 && !HoldFocusOn(heldFor)) {
+    focusMoved_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool X11Keyboard::PingTarget(Clock::time_point deadline) {

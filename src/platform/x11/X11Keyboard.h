@@ -16,16 +16,18 @@
 // keymap, which it fetches again some time after the server announces a
 // change — possibly only when it gets round to the key event, which may be
 // well after we sent it. So a bound keycode must keep its character until
-// the target has handled every press of it. BeginTyping binds the
-// characters of the script that need one, all before the first press (the
-// server has applied the change, and every client's notice of it is queued
-// ahead of our keys, before a bound key is pressed). A keycode is bound anew
-// (a script with more such characters than spare keycodes) and the bindings
-// are given back at EndTyping only once the target has settled: it answered
-// a _NET_WM_PING sent after the last key (clients that speak the protocol
-// handle events in order), or, for those that do not (xterm, Tk), the
-// settle time has passed since the last press. A keycode is given back
-// only while it still holds our binding (a new layout may have filled it).
+// the target has handled every press of it; and the target must have read
+// every notice of a change before it sees a key on the keycode (Xlib, in a
+// client busy fetching one change, forgets the notices that arrive
+// meanwhile). BeginTyping binds the characters of the script that need one
+// at once; before the first press on a freshly bound keycode the target
+// settles, a keycode is bound anew (a script with more such characters than
+// spare keycodes) only once the target has settled, and the bindings are
+// given back at EndTyping once it has settled again. Settled: it answered a
+// _NET_WM_PING sent after the change or the last key (clients that speak
+// the protocol handle events in order), or, for those that do not (xterm,
+// Tk), the settle time has passed. A keycode is given back only while it
+// still holds our binding (a new layout may have filled it).
 //
 // Lock keys: Caps Lock is lifted for the duration of typing and locked
 // again at EndTyping, so what arrives is the character asked for; Num Lock
@@ -158,6 +160,12 @@ class X11Keyboard : public Keyboard {
   void Bind(const std::vector<std::pair<unsigned, char32_t>>& keycodesAndCharacters);
   // Waits until the target has handled what was typed on bound keycodes.
   void Settle();
+  // Waits until the target has handled what we sent before `since`: it
+  // answers a ping, or the settle time has passed since then.
+  void SettleSince(std::chrono::steady_clock::time_point since);
+  // Runs `wait` without the server grab of a focus check, and checks the
+  // focus again after it; false (and focusMoved_) when it moved.
+  bool WaitUngrabbed(const std::function<void()>& wait);
   bool PingTarget(std::chrono::steady_clock::time_point deadline);
   void Pause();
   void GiveBack(const std::vector<Binding>& bindings);
@@ -188,6 +196,8 @@ class X11Keyboard : public Keyboard {
   std::set<unsigned> touched_;    // keycodes we have ever bound (their map notices are ours)
   std::uint64_t uses_ = 0;
   bool unsettled_ = false;        // a bound keycode was pressed since the last settle
+  bool noticesUnsettled_ = false; // keycodes were bound since the target last settled
+  std::chrono::steady_clock::time_point lastBind_{};
   x11::FocusTracker focus_;
   unsigned long grabbedFor_ = 0;  // the window whose focus the server grab holds
   bool focusMoved_ = false;       // lost while a keycode was being bound anew

@@ -559,7 +559,7 @@ TEST(QuickLoginController, StopEndsTypingAtTheNextKeyWithoutANotice) {
   rig.PressHotkey();
   EXPECT_EQ(rig.keyboard.TypedText(), "al");
   EXPECT_EQ(rig.keyboard.Undos(), 1);
-  EXPECT_EQ(rig.keyboard.Ends(), 1);
+  EXPECT_EQ(rig.keyboard.Ends(), rig.keyboard.Begins());
   EXPECT_TRUE(rig.messages.Messages().empty());
 }
 
