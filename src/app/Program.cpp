@@ -73,7 +73,8 @@ void Program::OpenDesktop() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     try {
       auto desktop = std::make_unique<X11Desktop>();
-      auto keyboard = std::make_unique<X11Keyboard>(desktop->display());
+      // A connection of its own, so the keyboard hears of layout changes.
+      auto keyboard = X11Keyboard::Open();
       // While the keyboard waits (for the hotkey's modifiers to be released,
       // for the target to come to the front) the windows keep painting.
       keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
@@ -159,6 +160,10 @@ void Program::ReadSettingsAndChooseVault() {
   }
   if (settings_.LastFile.empty()) settings_.LastFile = FromFileName(folders_.DefaultVaultPath());
   forms_.DatabaseForm->FormCreate(settings_.LastFile);
+}
+
+void Program::StopTyping() {
+  if (quickLogin_) quickLogin_->Stop();
 }
 
 }  // namespace murokey

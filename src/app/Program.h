@@ -52,6 +52,10 @@ class Program {
   // windows are created.
   QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
 
+  // The session is ending: a quick login stops at its next key and the
+  // keyboard's bound keycodes are given back at once.
+  void StopTyping();
+
  private:
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);

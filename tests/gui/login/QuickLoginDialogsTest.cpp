@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "core/login/QuickLogin.h"
+#include "core/vault/CodePage.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/RecordActions.h"
 #include "gui/login/SelectUnit.h"
@@ -412,12 +415,15 @@ TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter)
     test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(submit);
     rig.desktop.SetForeground(7);
     rig.desktop.HoldModifiersForPolls(3);
-    // Another window comes to the front during the run; the target comes back.
-    rig.PressHotkey([&] { rig.desktop.SetForeground(9); });
+    rig.PressHotkey();
     EXPECT_EQ(rig.keyboard.TypedText(), submit ? "alice\ta+b{c%d\n" : "alice\ta+b{c%d");
-    EXPECT_EQ(rig.desktop.Activations(), std::vector<WindowId>{7});
+    // The target kept the focus: nothing to bring back.
+    EXPECT_TRUE(rig.desktop.Activations().empty());
     EXPECT_EQ(rig.desktop.ForegroundWindow(), 7u);
     EXPECT_FALSE(rig.desktop.ModifiersHeld());  // the run waited them out
+    // The hotkey's own letter was waited for too.
+    EXPECT_NE(std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(), unsigned{'F'}),
+              rig.desktop.KeysAsked().end());
     EXPECT_EQ(rig.dialogs, 0);
     EXPECT_TRUE(rig.messages.Messages().empty());
   }
@@ -454,15 +460,132 @@ TEST(QuickLoginController, CancelTypesNothing) {
   EXPECT_TRUE(rig.desktop.Activations().empty());
 }
 
-TEST(QuickLoginController, AClosedTargetStillGetsTheKeysTyped) {
+// The window matched at hotkey time is the only one that may get keys.
+struct WrongWindowCase {
+  const char* name;
+  // Runs once the run has started (from the event loop, while the hotkey's
+  // keys are still down), or at the focus query given.
+  std::function<void(ControllerRig&)> meanwhile;
+  int atFocusQuery = -1;  // -1: while the hotkey is held
+  std::string typed;      // what got through before the stop
+  const char* notice;
+};
+
+TEST(QuickLoginController, NothingMoreIsTypedOnceTheTargetLosesTheFocus) {
+  const WrongWindowCase cases[] = {
+      {"target closed while the hotkey is held", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, -1, "",
+       kQuickLoginTargetLost},
+      {"focus moved to another window", [](ControllerRig& r) { r.desktop.SetForeground(9); }, -1, "",
+       kQuickLoginTargetLost},
+      {"focus moved to our own window", [](ControllerRig& r) { r.desktop.SetForeground(42); }, -1, "",
+       kQuickLoginTargetLost},
+      // Focus queries: 0 before typing, 1 before the first key, then one
+      // before each press: 2 "a", 3 "l", 4 "i"... 7 the Tab.
+      {"focus moved away in the middle of typing", [](ControllerRig& r) { r.desktop.SetForeground(9); }, 4, "al",
+       kQuickLoginTargetLost},
+      {"target closed in the middle of typing", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, 7, "alice",
+       kQuickLoginTargetLost},
+  };
+  for (const WrongWindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControllerRig rig;
+    rig.desktop.SetWindow(42, "Murokey 3.0");
+    rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+    rig.desktop.SetForeground(7);
+    if (c.atFocusQuery >= 0) {
+      rig.desktop.OnFocusQuery([&](int query) {
+        if (query == c.atFocusQuery) c.meanwhile(rig);
+      });
+      rig.PressHotkey();
+    } else {
+      rig.desktop.HoldModifiersForPolls(4);
+      rig.PressHotkey([&] { c.meanwhile(rig); });
+    }
+    EXPECT_EQ(rig.keyboard.TypedText(), c.typed);
+    // Every key that went down came up again; no Enter followed.
+    KeyboardState state = rig.keyboard.GetKeyboardState();
+    for (unsigned vk = 0; vk < 256; ++vk) EXPECT_EQ(state[vk] & 0x80, 0) << vk;
+    EXPECT_TRUE(rig.desktop.Activations().empty());
+    EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                                FromUtf8(c.notice)});
+  }
+}
+
+TEST(QuickLoginController, NeverTypesIntoTheProgramsOwnWindows) {
+  ControllerRig rig;
+  rig.desktop.SetWindow(42, "Example Mail - Murokey 3.0");
+  rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+  rig.desktop.SetForeground(42);
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.dialogs, 0);
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginOwnWindow)});
+}
+
+TEST(QuickLoginController, KeysStillHeldAfterTheWaitCancelTheRun) {
+  ControllerRig rig;
+  rig.controller.SetTiming(0, 60, 1000);
+  rig.desktop.SetForeground(7);
+  rig.desktop.HoldModifiersForPolls(1000000);
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginKeysHeld)});
+}
+
+TEST(QuickLoginController, AfterTheDialogATargetThatCannotComeBackGetsNothing) {
+  ControllerRig rig;
+  rig.desktop.SetForeground(9);
+  QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] {
+      rig.desktop.RemoveWindow(9);  // closed while the user chose
+      rig.selectForm.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
+    });
+  });
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginTargetLost)});
+}
+
+TEST(QuickLoginController, StopEndsTypingAtTheNextKeyWithoutANotice) {
   ControllerRig rig;
   rig.desktop.SetForeground(7);
-  QTimer::singleShot(0, [&] { rig.desktop.RemoveWindow(7); });
-  rig.vault.tree.AddRecord(rig.vault.tree.TopLevel(0), "Account", Item("dave", ""));
-  test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(false);
-  rig.controller.DoQuickLogin();
-  // "Account" sorts before "Example Mail" and matches first.
-  EXPECT_EQ(rig.keyboard.TypedText(), "dave\t");
+  // Stopped while the "l" is being let through: the "i" is not.
+  rig.desktop.OnFocusQuery([&](int query) {
+    if (query == 3) rig.controller.Stop();
+  });
+  rig.PressHotkey();
+  EXPECT_EQ(rig.keyboard.TypedText(), "al");
+  EXPECT_EQ(rig.keyboard.Undos(), 1);
+  EXPECT_EQ(rig.keyboard.Ends(), rig.keyboard.Begins());
+  EXPECT_TRUE(rig.messages.Messages().empty());
+}
+
+// Engine messages wait until typing has stopped; one message per caption.
+TEST(QuickLoginController, EngineMessagesComeAfterTheLastKey) {
+  ControllerRig rig;
+  rig.vault.tree.AddRecord(rig.vault.tree.TopLevel(0), "Account", Item("d\x01v\x02", "{XYZ}"));
+  rig.desktop.SetForeground(7);
+  struct EventCountingSink : MessageSink {
+    FakeKeyboard* keyboard;
+    std::vector<std::pair<std::string, std::size_t>> shown;
+    void Show(const std::string& text, const std::string& caption) override {
+      shown.emplace_back(caption + ": " + text, keyboard->Events().size());
+    }
+  } sink;
+  sink.keyboard = &rig.keyboard;
+  QuickLoginController controller(rig.vault.tree, rig.desktop, rig.keyboard, sink, rig.loginForm,
+                                  rig.selectForm);
+  controller.DoQuickLogin();
+  // "Account" sorts before "Example Mail"; its password is escaped, so
+  // typed as written.
+  EXPECT_EQ(rig.keyboard.TypedText(), "dv\t{XYZ}\n");
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].first, "SendKeys: Invalid KeyName\nInvalid KeyName");
+  EXPECT_EQ(sink.shown[0].second, rig.keyboard.Events().size());
 }
 
 TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
@@ -487,7 +610,7 @@ TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
   EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
 
-TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
+TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
   // A user name the US keyboard cannot type makes the engine speak.
   VaultTree tree(Collator::ForLocale("root"));
   tree.AddRecord(tree.AddFolder("F"), "Mail", Item("\x01", "pw"));
@@ -500,18 +623,30 @@ TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
   TSelectForm selectForm;
   QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
   controller.SetTiming(0, 100, 100);
-  std::vector<QString> shown;
+  std::vector<QString> boxes;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown.push_back(box->windowTitle() + QStringLiteral(": ") + box->text());
+      boxes.push_back(box->text());
       box->accept();
     }
   });
   poll.start(10);
   controller.DoQuickLogin();
-  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("SendKeys: Invalid KeyName")});
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(keyboard.TypedText(), "\tpw");
+  // The note: on screen, not modal, not active, not taking the focus.
+  QWidget* note = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text().contains("KeyName"))
+      note = label;
+  }
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(note)->text(), QStringLiteral("SendKeys\nInvalid KeyName"));
+  EXPECT_FALSE(note->isModal());
+  EXPECT_TRUE(note->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(note->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_EQ(QApplication::activeWindow(), nullptr);
 }
 
 // ------------------------------------------------------------ record actions
