@@ -71,7 +71,9 @@ GuiParts& Program() {
   if (!parts) {
     parts = std::make_unique<GuiParts>();
     parts->main = std::make_unique<TMainForm>(parts->session, parts->settings, parts->forms);
-    parts->dialog = std::make_unique<TDatabaseForm>(parts->session);
+    // Absolute paths only: the folders are never reached.
+    const ProgramFolders unused{"/nonexistent/", "/nonexistent/", false};
+    parts->dialog = std::make_unique<TDatabaseForm>(parts->session, unused);
     parts->forms.MainForm = parts->main.get();
     parts->forms.DatabaseForm = parts->dialog.get();
     parts->main->show();

@@ -54,10 +54,13 @@ function(murokey_layer_include target layer)
 endfunction()
 
 # murokey_add_gtest(NAME name LABEL label SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...]
-#                   [RESOURCE_LOCK name])
+#                   [RESOURCE_LOCK name] [ONE_PROCESS])
 # A GoogleTest executable registered with CTest under one label.
 function(murokey_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  # ONE_PROCESS: the whole program is one CTest test, so its cases share
+  # what its environment sets up once (one Xvfb and its clients instead of
+  # one per case).
+  cmake_parse_arguments(T "ONE_PROCESS" "NAME;LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests reach the layers they link, and tests/ for support/ and their own folder.
@@ -79,6 +82,12 @@ function(murokey_add_gtest)
   if(T_RESOURCE_LOCK)
     # Tests that share something outside (a printer's output folder) take turns.
     set(lock_property RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(T_ONE_PROCESS)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+      ${env_property} ${lock_property})
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ${env_property} ${lock_property}

@@ -9,6 +9,25 @@
     </message>
 </context>
 <context>
+    <name>murokey::QuickLoginController</name>
+    <message>
+        <source>快速登录</source>
+        <translation>Quick Login</translation>
+    </message>
+    <message>
+        <source>快速登录已取消: 热键的按键一直没有松开, 没有输入任何内容。</source>
+        <translation>Quick login cancelled: the hotkey&apos;s keys were held down too long, and nothing was typed.</translation>
+    </message>
+    <message>
+        <source>快速登录已停止: 登录窗口不再是活动窗口, 没有再输入任何按键。</source>
+        <translation>Quick login stopped: the login window is no longer the active window, and no more keys were typed.</translation>
+    </message>
+    <message>
+        <source>快速登录不会在 Murokey 自己的窗口中输入。</source>
+        <translation>Quick login does not type into Murokey&apos;s own windows.</translation>
+    </message>
+</context>
+<context>
     <name>murokey::RecordActions</name>
     <message>
         <source>使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在

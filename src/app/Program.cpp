@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
@@ -19,6 +18,7 @@
 #include "gui/tools/RandomCollectorUnit.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "platform/Hotkey.h"
 #include "ui/Messages.h"
@@ -45,10 +45,8 @@ class NoHotkeys : public HotkeyService {
 
 }  // namespace
 
-Program::Program(ProgramOptions options) : options_(std::move(options)) {
-  if (options_.programFolder.empty()) options_.programFolder = ProgramFolder();
-  if (options_.programFolder.back() != '/') options_.programFolder += '/';
-}
+Program::Program(ProgramOptions options)
+    : folders_(options.folders ? *options.folders : FindProgramFolders()) {}
 
 Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
@@ -75,7 +73,8 @@ void Program::OpenDesktop() {
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     try {
       auto desktop = std::make_unique<X11Desktop>();
-      auto keyboard = std::make_unique<X11Keyboard>(desktop->display());
+      // A connection of its own, so the keyboard hears of layout changes.
+      auto keyboard = X11Keyboard::Open();
       // While the keyboard waits (for the hotkey's modifiers to be released,
       // for the target to come to the front) the windows keep painting.
       keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
@@ -107,7 +106,7 @@ void Program::CreateWindows() {
   // The main window first: the vault dialog fills its tree and status bar.
   session_.Tree().AddBuiltInFolders();
   session_.SetModified(false);
-  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(options_.programFolder);
+  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(folders_);
 
   // The password tools. The generator draws on the collector, so the
   // collector (a window nobody sees until the generator asks) comes first.
@@ -127,7 +126,7 @@ void Program::CreateWindows() {
   }
 
   // The whole vault selection runs in here, before the event loop.
-  Create(forms.DatabaseForm, session_);
+  Create(forms.DatabaseForm, session_, folders_);
   ReadSettingsAndChooseVault();
 
   Create(forms.PasswordForm, session_);
@@ -143,7 +142,7 @@ void Program::ReadSettingsAndChooseVault() {
   forms_.LoginForm->StoreSettings(read);
   std::string error;
   try {
-    if (std::filesystem::exists("settings.xml")) ReadSettings("settings.xml", read);
+    ReadSettings(folders_.SettingsPath(), read);
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -159,8 +158,12 @@ void Program::ReadSettingsAndChooseVault() {
     Messages::Error(ToQString(error));
     return;
   }
-  if (settings_.LastFile.empty()) settings_.LastFile = options_.programFolder + "database.vorq";
+  if (settings_.LastFile.empty()) settings_.LastFile = FromFileName(folders_.DefaultVaultPath());
   forms_.DatabaseForm->FormCreate(settings_.LastFile);
+}
+
+void Program::StopTyping() {
+  if (quickLogin_) quickLogin_->Stop();
 }
 
 }  // namespace murokey

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ class Keyboard;
 class QuickLoginController;
 
 struct ProgramOptions {
-  // The program's folder, with a trailing '/'. Empty: ProgramFolder().
-  std::string programFolder;
+  // Where the settings and the vaults live. Not given: the running
+  // executable's (FindProgramFolders()).
+  std::optional<ProgramFolders> folders;
 };
 
 class Program {
@@ -45,9 +47,14 @@ class Program {
   VaultSession& Session() { return session_; }
   // The values of the run that the settings file keeps.
   Settings& CurrentSettings() { return settings_; }
+  const ProgramFolders& Folders() const { return folders_; }
   // The hotkey's quick login, for other ways to start it; null before the
   // windows are created.
   QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
+
+  // The session is ending: a quick login stops at its next key and the
+  // keyboard's bound keycodes are given back at once.
+  void StopTyping();
 
  private:
   template <class Form, class... Args>
@@ -60,7 +67,7 @@ class Program {
   // that cannot be read is reported, and no vault dialog is shown.
   void ReadSettingsAndChooseVault();
 
-  ProgramOptions options_;
+  ProgramFolders folders_;
   VaultSession session_;
   Settings settings_;
   Forms forms_;

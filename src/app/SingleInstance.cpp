@@ -31,9 +31,12 @@ QString RuntimeFolder() {
   try {
     return QString::fromStdString(UserRuntimeFolder());
   } catch (const std::exception& e) {
-    // Still no shared folder: the program's own, which belongs to the user.
+    // Still no shared folder: the program's settings folder, which belongs
+    // to the user.
     qWarning("Murokey: %s", e.what());
-    return QString::fromStdString(ProgramFolder());
+    const ProgramFolders folders = FindProgramFolders();
+    MakePrivateFolders(folders.settings);
+    return QString::fromStdString(folders.settings);
   }
 }
 

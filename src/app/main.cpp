@@ -56,6 +56,9 @@ int main(int argc, char* argv[]) {
   // Connected before the windows exist: the session may end while the vault
   // dialog of the start-up is still up.
   murokey::SessionEnd session;
+  // A quick login that is typing stops first, and gives its keys back.
+  QObject::connect(&session, &murokey::SessionEnd::Ending, &app,
+                   [&program] { program.StopTyping(); });
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [&program] {
     murokey::TMainForm* mainForm = program.Windows().MainForm;
     if (!mainForm) return;

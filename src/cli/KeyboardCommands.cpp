@@ -1,4 +1,6 @@
-// murokey-cli type: the keystroke script engine on the real X11 keyboard.
+// murokey-cli type: the keystroke script engine on the real X11 keyboard,
+// the way quick login types: into the window that has the focus when typing
+// starts, and only while it keeps it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -6,9 +8,11 @@
 #include <thread>
 
 #include "cli/Commands.h"
+#include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
 #ifdef MUROKEY_HAVE_X11
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
 #endif
 
@@ -57,19 +61,28 @@ int Type(const Args& args) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return Fail("type: DISPLAY is not set; typing needs an X11 display");
   const auto keyboard = X11Keyboard::Open(display);
+  X11Desktop desktop(display);
   std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
   // Keys the user still holds from starting us would change what is typed.
-  keyboard->WaitForModifiersReleased();
-  StandardErrorSink sink;
-  const bool finished = SendKeys(script, true, *keyboard, sink);
-  if (keyboard->HasBorrowedKeycodes()) {
-    // The target reads a borrowed keycode's meaning when it handles the key,
-    // which may be after we are done; give it a moment before the keycodes
-    // are emptied again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    keyboard->RestoreKeymap();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (desktop.ModifiersHeld()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Fail("type: a modifier key is still held down; nothing was typed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return finished ? 0 : 1;
+  const WindowId target = desktop.FocusedWindow();
+  if (target == 0) return Fail("type: no window has the keyboard focus; nothing was typed");
+  StandardErrorSink sink;
+  TargetGuard guard(desktop, *keyboard, target);
+  switch (SendKeys(script, true, *keyboard, sink, guard)) {
+    case SendKeysResult::kDone:
+      return 0;
+    case SendKeysResult::kCancelled:
+      return Fail("type: the window being typed into lost the keyboard focus; typing stopped");
+    case SendKeysResult::kStopped:
+      break;
+  }
+  return 1;
 #endif
 }
 

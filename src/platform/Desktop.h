@@ -27,6 +27,11 @@ class Desktop {
   // or 0 when there is none.
   virtual WindowId ForegroundWindow() = 0;
 
+  // The top-level window that holds the keyboard focus this moment: where a
+  // key pressed now would go. 0 when none does. Asked before every key
+  // press of a quick login, so it asks the display server, cheaply.
+  virtual WindowId FocusedWindow() = 0;
+
   // The window's title in the system code page, at most kMaxWindowTitleBytes
   // bytes and never holding a zero byte; empty for a window without title
   // or one that no longer exists.
@@ -37,10 +42,13 @@ class Desktop {
   // effect shows in ForegroundWindow() afterwards.
   virtual bool BringToFront(WindowId window) = 0;
 
-  // Whether Shift, Ctrl or Alt is physically held down right now. Typing
-  // while the hotkey's modifiers are still held would turn the typed
-  // letters into shortcuts.
-  virtual bool ModifiersHeld() = 0;
+  // Whether a modifier key (Shift, Ctrl, Alt, AltGr, Super...; not the lock
+  // keys) or the key of Windows virtual key `vk` (0: none) is physically
+  // held down right now. Typing while the hotkey's modifiers are still held
+  // would turn the typed letters into shortcuts, and while its letter is
+  // held the hotkey's grab would take the keys.
+  virtual bool KeysHeld(unsigned vk) = 0;
+  bool ModifiersHeld() { return KeysHeld(0); }
 };
 
 }  // namespace murokey

@@ -9,6 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Desktop.h"
 
 namespace murokey {
 
@@ -26,12 +30,24 @@ inline constexpr std::uint16_t kKeyCodeCtrl = 0x200;
 inline constexpr std::uint16_t kKeyCodeAlt = 0x400;
 inline constexpr std::uint16_t kNoKey = 0xFFFF;
 
+// Decides whether typing may go on: the caller's check that the keys still
+// go where they are meant to go.
+class KeyGuard {
+ public:
+  virtual ~KeyGuard() = default;
+  // Asked before the first key and before every key press (never before a
+  // release). False stops the script for good.
+  virtual bool MayPress() = 0;
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
 
   // The key that types the byte `c` on the current layout: low byte virtual
-  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey.
+  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey
+  // when no key types it, by itself or with Shift, in the layout's active
+  // group (the engine then asks TypeCharacter).
   virtual std::uint16_t KeyForCharacter(unsigned char c) = 0;
 
   // A scan code for the virtual key (0 when the keyboard has none). The
@@ -47,9 +63,31 @@ class Keyboard {
   virtual void SetKeyboardState(const KeyboardState& state) = 0;
 
   // Types one Unicode character that the layout has no byte-wise key for
-  // (a Chinese character, an accented letter). Returns false when the
-  // keyboard cannot type it; nothing is sent then.
+  // (a Chinese character, an accented letter, "@" behind AltGr, a letter of
+  // another layout group): press and release, with whatever modifiers or
+  // group it takes. Returns false when the keyboard cannot type it; nothing
+  // is sent then.
   virtual bool TypeCharacter(char32_t codepoint) = 0;
+
+  // Brackets one script: BeginTyping before its first event, with the
+  // characters it may type (a hint, so keys can be prepared for all of them
+  // at once); EndTyping after its last, on every way out (done, stopped,
+  // cancelled, error). EndTyping undoes whatever typing changed on the
+  // keyboard (keys bound for characters, a lifted Caps Lock) and lets go of
+  // any key still down. Brackets nest: a caller may bracket several scripts
+  // as one stretch of typing, and only the outermost pair counts.
+  virtual void BeginTyping(const std::u32string& /*characters*/) {}
+  virtual void EndTyping() {}
+  // Undoes at once, without waiting for the target to catch up, whatever
+  // typing has changed and not yet undone (the program is ending).
+  virtual void UndoTyping() {}
+
+  // A guard that lets a key press through only while `window` (a top-level
+  // window) holds the keyboard focus, the check and the press made as one
+  // step, so that nothing can move the focus in between. Null when the
+  // keyboard cannot make them one step; the caller then checks through the
+  // desktop, just before the press.
+  virtual std::unique_ptr<KeyGuard> FocusGuard(WindowId /*window*/) { return nullptr; }
 
   // Lets the calling program handle the key events it has just caused in
   // its own windows, so that each keystroke is processed before the next one

@@ -2,9 +2,8 @@
 // so that tests can answer them with scripted replies and see what was shown.
 //
 // The default shows a modal QMessageBox titled "Warning", "Error",
-// "Information" or "Confirm" by kind (the titles the original window framework
-// gave its message boxes), a QInputDialog for text, and a QFileDialog for file
-// names.
+// "Information" or "Confirm" by kind (one fixed title per kind, whatever the
+// text says), a QInputDialog for text, and a QFileDialog for file names.
 #pragma once
 
 #include <QString>

@@ -272,6 +272,45 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
   }
 }
 
+TEST_F(MainWindowTest, TypingAfterInsReplacesTheNewRecordsTitle) {
+  OpenVault(kVault);
+  Select("Shops");
+  auto* tree = test::Control<VaultTreeView>(Main(), "Tree");
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_Insert);
+  Node* record = Main().Selected();
+  ASSERT_TRUE(record && record->HasData());
+  ASSERT_EQ(QApplication::focusWidget(), test::Control<QLineEdit>(Main(), "TitleEdit"));
+  Type(QApplication::focusWidget(), QStringLiteral("Bücher"));
+  EXPECT_EQ(record->Text(), "Bücher");
+  EXPECT_EQ(Outline(Main().Vault()),
+            (std::vector<std::string>{"Mail", "Mail/Gmail", "Mail/Outlook", "Shops", "Shops/Books",
+                                      "Shops/Bücher"}));
+}
+
+TEST_F(MainWindowTest, EditingANoteKeepsItsLineEndsAndEverythingElseInIt) {
+  // Written on another system: CR LF line ends and a no-break space.
+  OpenVault({{"Mail", {{"Gmail", "", "", "", "PIN\xC2\xA0" "1234\r\nline two\r\n"}}}});
+  Select("Mail/Gmail");
+  Node* gmail = Find("Mail/Gmail");
+  auto* note = test::Control<QPlainTextEdit>(Main(), "NoteEdit");
+  note->setFocus();
+  note->moveCursor(QTextCursor::End);
+  Type(note, QStringLiteral("x"));
+  EXPECT_EQ(gmail->Data()->Note, "PIN\xC2\xA0" "1234\r\nline two\r\nx");
+  QTest::keyClick(note, Qt::Key_Return);
+  Type(note, QStringLiteral("y"));
+  EXPECT_EQ(gmail->Data()->Note, "PIN\xC2\xA0" "1234\r\nline two\r\nx\r\ny");
+  // An LF note stays LF.
+  Select("Mail");
+  gmail->Data()->Note = "a\nb";
+  Select("Mail/Gmail");
+  note->setFocus();
+  note->moveCursor(QTextCursor::End);
+  QTest::keyClick(note, Qt::Key_Return);
+  EXPECT_EQ(gmail->Data()->Note, "a\nb\n");
+}
+
 TEST_F(MainWindowTest, NewRecordInAnEmptyTreeDoesNothing) {
   OpenVault({});
   Main().NewItemClick();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QTest>
 #include <climits>
 #include <fstream>
@@ -76,10 +77,13 @@ void ProgramTest::SetUp() {
   folder_ = dir_.path().toStdString() + "/";
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) previousDir_ = cwd;
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
-  hadConfigHome_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-  previousConfigHome_ = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_ + "config"));
+  // The program runs in a working folder of its own, which must stay empty.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(WorkingFolder())));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder_ + "home")));
+  ASSERT_EQ(chdir(WorkingFolder().c_str()), 0);
+  environment_.Set("XDG_CONFIG_HOME", folder_ + "config");
+  environment_.Set("XDG_DATA_HOME", folder_ + "data");
+  environment_.Set("HOME", folder_ + "home");
   modalTimer_.setInterval(5);
   QObject::connect(&modalTimer_, &QTimer::timeout, [this] { Tick(); });
   modalTimer_.start();
@@ -90,10 +94,8 @@ void ProgramTest::TearDown() {
   program_.reset();
   UseUiLanguage(UiLanguage::Source);
   modalTimer_.stop();
-  if (hadConfigHome_)
-    qputenv("XDG_CONFIG_HOME", previousConfigHome_);
-  else
-    qunsetenv("XDG_CONFIG_HOME");
+  EXPECT_TRUE(QDir(QString::fromStdString(WorkingFolder())).isEmpty())
+      << "the program wrote into its working folder";
   if (!previousDir_.empty()) {
     EXPECT_EQ(chdir(previousDir_.c_str()), 0);
   }
@@ -142,7 +144,7 @@ void ProgramTest::UseLanguage(UiLanguage language) {
 
 void ProgramTest::Start() {
   ProgramOptions options;
-  options.programFolder = folder_;
+  options.folders = ProgramFolders{folder_, folder_, false};
   program_ = std::make_unique<Program>(options);
   program_->CreateWindows();
 }

@@ -1,6 +1,7 @@
-// Starts the whole program the way main() does (Program::CreateWindows), in a
-// scratch folder that is the program's folder, the current directory and
-// XDG_CONFIG_HOME, with every message box answered by a script. Modal
+// Starts the whole program the way main() does (Program::CreateWindows), with
+// a scratch folder as its settings and data folder, and HOME, XDG_CONFIG_HOME
+// and XDG_DATA_HOME inside it. The program runs in a working folder of its
+// own, which must stay empty. Every message box is answered by a script. Modal
 // dialogs (the vault dialog at start-up and at exit, the password change) are
 // driven by steps queued with OnModal; a modal dialog nobody expects fails the
 // test and is closed, so no test can hang on one. The windows speak the texts
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedMessages.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/mainwindow/VaultTreeView.h"
@@ -64,10 +66,12 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The program's folder, with a trailing '/'.
+  // The program's settings and data folder, with a trailing '/'.
   const std::string& Folder() const { return folder_; }
+  // The working folder the program is started in.
+  std::string WorkingFolder() const { return folder_ + "working/"; }
   std::string PathIn(const std::string& name) const { return folder_ + name; }
-  // A settings file in the program's folder naming this vault.
+  // A settings file in the settings folder naming this vault.
   void WriteSettingsFor(const std::string& vaultPath);
 
   // Runs step inside the next modal dialog of type Dialog.
@@ -111,8 +115,7 @@ class ProgramTest : public ::testing::Test {
   QTemporaryDir dir_;
   std::string folder_;
   std::string previousDir_;
-  QByteArray previousConfigHome_;
-  bool hadConfigHome_ = false;
+  ScopedEnvironment environment_;
   QTimer modalTimer_;
   std::deque<std::function<bool(QWidget*)>> steps_;
   bool stepRunning_ = false;

@@ -16,6 +16,8 @@
 #include "ProgramFixture.h"
 #include "WindowTexts.h"
 #include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginNotice.h"
 #include "gui/login/SelectUnit.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
@@ -27,6 +29,7 @@
 #include "support/Controls.h"
 #include "support/Xvfb.h"
 #include "ui/ImageButton.h"
+#include "ui/QtText.h"
 
 namespace murokey::test {
 namespace {
@@ -162,6 +165,19 @@ TEST_P(ScreenshotTest, EveryWindow) {
   collector.show();
   Shoot(collector, "random-collector");
   collector.reject();
+
+  // Quick login's note where no tray takes its messages, two of them at once
+  // as quick login gives them.
+  QuickLoginNotice notice([] { return nullptr; });
+  for (const char* text : {kQuickLoginKeysHeld, kQuickLoginTargetLost}) {
+    const auto translated = [](const char* source) {
+      return FromQString(QCoreApplication::translate("murokey::QuickLoginController", source));
+    };
+    notice.Show(translated(text), translated(kQuickLoginCaption));
+  }
+  ASSERT_NE(notice.Note(), nullptr);
+  Shoot(*notice.Note(), "quick-login-note");
+  notice.Note()->hide();
 
   QMenu& tray = *Main().findChild<TrayIcon*>()->Menu();
   tray.popup(QPoint(40, 40));

@@ -66,7 +66,7 @@ TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
   EXPECT_TRUE(read.FirstTip);
 }
 
-TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
+TEST_F(StartupTest, SettingsAreReadFromTheSettingsFolderNotTheWorkingFolder) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "pass1", kSmallVault);
   Settings settings;
@@ -85,7 +85,8 @@ TEST_F(StartupTest, SettingsAreReadFromTheProgramFolderNotTheStartingFolder) {
   Start();
   EXPECT_EQ(Prefs().DefaultName, "默认");
   EXPECT_FALSE(Prefs().FirstTip);
-  EXPECT_EQ(fs::current_path().string() + "/", Folder());
+  // The working folder stays where the program was started.
+  EXPECT_EQ(fs::current_path().string(), PathIn("elsewhere"));
 }
 
 TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
@@ -147,6 +148,37 @@ TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
   EXPECT_FALSE(Session().Modified());
   EXPECT_EQ(fs::status(vault).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// "~/" is the home folder, a relative path lies in the data folder; the
+// working folder has no say.
+TEST_F(StartupTest, TypedPathsTakeTildeAsHomeAndRelativeNamesInTheDataFolder) {
+  const std::string home = PathIn("home/");
+  fs::create_directory(home + "vaults");
+  WriteVault(home + "vaults/v.vorq", "pass1", kSmallVault);
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+    file->setText(QStringLiteral("~/vaults/v.vorq"));
+    EXPECT_TRUE(dialog.OpenMode());
+    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "OkButton")->click();
+  });
+  Start();
+  EXPECT_EQ(Session().Path(), home + "vaults/v.vorq");
+  EXPECT_EQ(Prefs().LastFile, home + "vaults/v.vorq");
+  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(), home + "vaults/v.vorq");
+
+  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QStringLiteral("relative.vorq"));
+    EXPECT_FALSE(dialog.OpenMode());
+    for (const char* field : {"PasswordEdit", "ConfirmEdit"}) {
+      test::Control<QLineEdit>(dialog, field)->setText(QStringLiteral("pass2"));
+    }
+    test::Control<QPushButton>(dialog, "OkButton")->click();
+  });
+  Main().BtnSelectFolderClick();
+  EXPECT_TRUE(ReadVault(PathIn("relative.vorq"), "pass2"));
+  EXPECT_EQ(Session().Path(), PathIn("relative.vorq"));
 }
 
 TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {

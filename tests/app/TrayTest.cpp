@@ -179,7 +179,7 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
 
 TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   QTemporaryDir start;  // no settings.xml: a first start
-  tray_->InitAutorun(start.path().toStdString());
+  tray_->InitAutorun(start.filePath("settings.xml").toStdString());
   EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
 
@@ -198,7 +198,7 @@ TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.close();
   test::Control<QAction>(*tray_->Menu(), "Autorun")->setChecked(true);
-  tray_->InitAutorun(start.path().toStdString());
+  tray_->InitAutorun(start.filePath("settings.xml").toStdString());
   EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
 }
@@ -217,7 +217,7 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
       << sink_.shown[0].toStdString();
 
   QTemporaryDir start;
-  tray_->InitAutorun(start.path().toStdString());
+  tray_->InitAutorun(start.filePath("settings.xml").toStdString());
   EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   ASSERT_EQ(sink_.shown.size(), 2);
   EXPECT_TRUE(sink_.shown[1].startsWith("Error: Failed to set data for 'Murokey 3': "));

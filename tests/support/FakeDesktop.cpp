@@ -17,7 +17,14 @@ bool FakeDesktop::BringToFront(WindowId window) {
   return true;
 }
 
-bool FakeDesktop::ModifiersHeld() {
+WindowId FakeDesktop::FocusedWindow() {
+  if (focusHook_) focusHook_(focusQueries_);
+  ++focusQueries_;
+  return foreground_;
+}
+
+bool FakeDesktop::KeysHeld(unsigned vk) {
+  keysAsked_.push_back(vk);
   if (heldPolls_ <= 0) return false;
   --heldPolls_;
   return true;

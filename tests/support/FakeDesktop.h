@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,9 +19,11 @@ class FakeDesktop : public Desktop, public HotkeyService {
  public:
   // Desktop
   WindowId ForegroundWindow() override { return foreground_; }
+  // The foreground window, unless a test has set another focus.
+  WindowId FocusedWindow() override;
   std::string WindowTitle(WindowId window) override;
   bool BringToFront(WindowId window) override;
-  bool ModifiersHeld() override;
+  bool KeysHeld(unsigned vk) override;
 
   // HotkeyService
   std::uint32_t AddAtom(const std::string& name) override;
@@ -30,10 +33,20 @@ class FakeDesktop : public Desktop, public HotkeyService {
 
   // Scripting. Titles are stored as given; WindowTitle applies the 1023-byte cut.
   void SetWindow(WindowId window, std::string title) { titles_[window] = std::move(title); }
-  void RemoveWindow(WindowId window) { titles_.erase(window); }
+  // The window closes; if it had the focus, no window has it now.
+  void RemoveWindow(WindowId window) {
+    titles_.erase(window);
+    if (foreground_ == window) foreground_ = 0;
+  }
   void SetForeground(WindowId window) { foreground_ = window; }
-  // ModifiersHeld answers true this many more times, then false.
+  // KeysHeld answers true this many more times, then false.
   void HoldModifiersForPolls(int polls) { heldPolls_ = polls; }
+  // Runs before every FocusedWindow answer, so a test can move the focus
+  // in the middle of typing (say, after the third key).
+  void OnFocusQuery(std::function<void(int query)> hook) { focusHook_ = std::move(hook); }
+  int FocusQueries() const { return focusQueries_; }
+  // The virtual keys KeysHeld was asked about, in order, 0 included.
+  const std::vector<unsigned>& KeysAsked() const { return keysAsked_; }
   // Another program holds this combination: registering it fails.
   void TakeCombination(unsigned modifiers, unsigned vk) { taken_.insert({modifiers, vk}); }
   // A press of the combination: the handler runs when it is registered here.
@@ -57,6 +70,9 @@ class FakeDesktop : public Desktop, public HotkeyService {
   std::map<WindowId, std::string> titles_;
   WindowId foreground_ = 0;
   int heldPolls_ = 0;
+  std::function<void(int)> focusHook_;
+  int focusQueries_ = 0;
+  std::vector<unsigned> keysAsked_;
   std::set<std::pair<unsigned, unsigned>> taken_;
   std::map<std::uint32_t, Registration> registered_;
   std::vector<std::string> calls_;

@@ -109,6 +109,7 @@ char UsCharacter(std::uint8_t vk, bool shift) {
 FakeKeyboard::FakeKeyboard() = default;
 
 std::uint16_t FakeKeyboard::KeyForCharacter(unsigned char c) {
+  if (c != 0 && removed_.find(static_cast<char>(c)) != std::string::npos) return kNoKey;
   if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
   if (c >= 'A' && c <= 'Z') return static_cast<std::uint16_t>(kKeyCodeShift | c);
   if (c >= '0' && c <= '9') return c;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/login/sndkey32.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
 
@@ -33,14 +34,28 @@ class FakeKeyboard : public Keyboard {
   void SetKeyboardState(const KeyboardState& state) override;
   bool TypeCharacter(char32_t codepoint) override;
   void DrainOwnKeyEvents() override { ++drains_; }
+  void BeginTyping(const std::u32string& characters) override {
+    ++begins_;
+    hint_ = characters;
+  }
+  void EndTyping() override { ++ends_; }
+  void UndoTyping() override { ++undos_; }
 
   // Whether TypeCharacter succeeds (off by default, like a keyboard that
   // cannot type characters outside its layout).
   void SetCanTypeCharacters(bool can) { canTypeCharacters_ = can; }
+  // A layout without keys for these ASCII characters (KeyForCharacter
+  // answers kNoKey), as "@" has none of its own on a German keyboard.
+  void RemoveKeys(const std::string& characters) { removed_ += characters; }
 
   const std::vector<Event>& Events() const { return events_; }
   int Drains() const { return drains_; }
   int KeyboardStateWrites() const { return stateWrites_; }
+  // BeginTyping and EndTyping calls, and the characters of the last BeginTyping.
+  int Begins() const { return begins_; }
+  int Ends() const { return ends_; }
+  int Undos() const { return undos_; }
+  const std::u32string& Hint() const { return hint_; }
   // Direct access to the recorded keyboard state (e.g. to start with NumLock on).
   KeyboardState& State() { return state_; }
 
@@ -55,6 +70,24 @@ class FakeKeyboard : public Keyboard {
   int drains_ = 0;
   int stateWrites_ = 0;
   bool canTypeCharacters_ = false;
+  std::string removed_;
+  int begins_ = 0, ends_ = 0, undos_ = 0;
+  std::u32string hint_;
+};
+
+// A guard that allows a number of presses, then refuses every one after.
+class CountingGuard : public KeyGuard {
+ public:
+  explicit CountingGuard(int allowed) : allowed_(allowed) {}
+  bool MayPress() override {
+    ++asked_;
+    return allowed_-- > 0;
+  }
+  int Asked() const { return asked_; }
+
+ private:
+  int allowed_;
+  int asked_ = 0;
 };
 
 // Collects the messages shown, each as "caption: text".

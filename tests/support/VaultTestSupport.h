@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/vault/VaultFile.h"
+#include "support/ScopedEnvironment.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::test {

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -158,12 +159,11 @@ TEST_F(X11KeyboardTest, TargetReceivesExactlyWhatTheScriptTypes) {
   ASSERT_TRUE(keyboard->WaitForModifiersReleased());
   EXPECT_TRUE(SendKeys(EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~", true, *keyboard, sink));
   EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
+  // The keycodes bound for characters are empty again once typing ends.
+  EXPECT_EQ(Keymap(), keymapBefore);
+  EXPECT_FALSE(keyboard->HasBorrowedKeycodes());
   const std::string expected = user + "\t" + password + "\r";
   EXPECT_EQ(WaitForTargetText(expected), expected) << target_->Output();
-  // Once the target has the text, the borrowed keycodes can be emptied again.
-  EXPECT_NE(Keymap(), keymapBefore);
-  keyboard->RestoreKeymap();
-  EXPECT_EQ(Keymap(), keymapBefore);
   EXPECT_FALSE(AnyKeyDown());
 }
 
@@ -263,7 +263,7 @@ TEST_F(X11KeyboardTest, WaitsForHeldModifiersToBeReleased) {
 
 TEST_F(X11KeyboardTest, CharacterLookupFollowsTheUsKeymap) {
   auto keyboard = X11Keyboard::Open();
-  // Xvfb's default layout is US: the same answers as on Windows.
+  // Xvfb's default layout is US: the live keymap gives the US table's answers.
   FakeKeyboard us;
   for (unsigned c = 0x20; c < 0x7F; ++c) {
     EXPECT_EQ(keyboard->KeyForCharacter(static_cast<unsigned char>(c)), us.KeyForCharacter(static_cast<unsigned char>(c)))
@@ -275,6 +275,70 @@ TEST_F(X11KeyboardTest, CharacterLookupFollowsTheUsKeymap) {
   EXPECT_EQ(keyboard->ScanCodeForKey('A'), 0x1Eu);
   EXPECT_EQ(keyboard->ScanCodeForKey(9), 0x0Fu);
   EXPECT_EQ(keyboard->ScanCodeForKey(16), 0x2Au);
+}
+
+// Which key, level and group a character comes from, as the client sees it
+// in the event: AltGr characters with level 3's modifier (Mod5), letters of
+// an inactive group with that group in the state (0x2000 for the second),
+// characters on no key through a spare keycode (no modifier).
+TEST_F(X11KeyboardTest, CharactersComeFromTheirLevelAndGroup) {
+  struct Case {
+    std::vector<std::string> layout;
+    unsigned group;
+    std::string text;
+    std::string press;  // keytarget's report of the press
+  };
+  const Case cases[] = {
+      {{"-layout", "de"}, 0, "@", "press keysym=at state=0x80 text=40"},
+      {{"-layout", "de"}, 0, "{", "press keysym=braceleft state=0x80 text=7B"},
+      {{"-layout", "de"}, 0, "\xE2\x82\xAC", "press keysym=EuroSign state=0x80 text=E282AC"},
+      {{"-layout", "fr"}, 0, "2", "press keysym=2 state=0x1 text=32"},
+      {{"-layout", "fr"}, 0, "\xC3\xA9", "press keysym=eacute state=0x0 text=C3A9"},
+      {{"-layout", "us,ru"}, 1, "a", "press keysym=a state=0x0 text=61"},
+      {{"-layout", "us,ru"}, 1, "Q", "press keysym=Q state=0x1 text=51"},
+      {{"-layout", "us,ru"}, 1, "\xD0\xB6", "press keysym=Cyrillic_zhe state=0x2000 text=D0B6"},
+      {{"-layout", "us,ru"}, 0, "\xD0\x96", "press keysym=Cyrillic_ZHE state=0x2001 text=D096"},
+      {{"-layout", "us"}, 0, "\xC3\xA9", "press keysym=eacute state=0x0 text=C3A9"},
+  };
+  StartTarget();
+  auto keyboard = X11Keyboard::Open();
+  RecordingMessageSink sink;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> argv{"setxkbmap"};
+    argv.insert(argv.end(), c.layout.begin(), c.layout.end());
+    ASSERT_EQ(RunClient(argv).exitStatus, 0);
+    XkbLockGroup(display_, XkbUseCoreKbd, c.group);
+    XSync(display_, False);
+    const std::size_t before = Lines(target_->Output()).size();
+    ASSERT_TRUE(SendKeys(EscapeForSendKeys(c.text), true, *keyboard, sink));
+    std::vector<std::string> presses;
+    target_->WaitForOutput([&](const std::string& out) {
+      presses.clear();
+      const auto lines = Lines(out);
+      for (std::size_t i = before; i < lines.size(); ++i) {
+        if (lines[i].rfind("press ", 0) == 0) presses.push_back(lines[i]);
+      }
+      return std::find_if(presses.begin(), presses.end(), [&](const std::string& p) {
+               return p.find("text=") != std::string::npos && p.find("text=\n") == std::string::npos &&
+                      p.substr(p.find("text=")) != "text=";
+             }) != presses.end();
+    }, 10s);
+    // The character's press is the one with text; modifiers have none.
+    std::string typed;
+    for (const std::string& p : presses) {
+      if (p.substr(p.find("text=")) != "text=") typed = p;
+    }
+    EXPECT_EQ(typed, c.press);
+    // Whatever group and modifiers it took, they are as before afterwards.
+    XkbStateRec state;
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    EXPECT_EQ(state.locked_group, static_cast<int>(c.group));
+    EXPECT_FALSE(AnyKeyDown());
+    XkbLockGroup(display_, XkbUseCoreKbd, 0);
+    XSync(display_, False);
+  }
+  EXPECT_TRUE(sink.Messages().empty());
 }
 
 TEST_F(X11KeyboardTest, CliTypesIntoTheFocusedWindowAndReportsMessages) {
@@ -312,6 +376,34 @@ TEST_F(X11KeyboardTest, CliTypesIntoTheFocusedWindowAndReportsMessages) {
   const auto bytes = RunClient({"env", "LC_ALL=C", MUROKEY_CLI, "type", "\xE4\xB8\xAD"});
   EXPECT_EQ(bytes.exitStatus, 0);
   EXPECT_EQ(bytes.err, "SendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\n");
+}
+
+}  // namespace
+}  // namespace murokey
+
+namespace murokey {
+namespace {
+
+// murokey-cli type stops the moment the window it types into loses the
+// focus, and says so.
+TEST_F(X11KeyboardTest, CliStopsWhenTheFocusLeavesTheWindow) {
+  StartTarget();
+  const Window first = FocusWindow();
+  ChildProcess typing({MUROKEY_CLI, "type", "{TAB 65535}"});
+  ASSERT_TRUE(target_->WaitForOutput([](const std::string& out) { return out.find("press keysym=Tab") != std::string::npos; }, 10s))
+      << typing.ErrorOutput();
+  ChildProcess other({MUROKEY_KEYTARGET, "other window"});
+  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s));
+  ASSERT_NE(FocusWindow(), first);
+  const auto status = typing.Wait(20s);
+  ASSERT_TRUE(status.has_value()) << "murokey-cli went on typing";
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(typing.ErrorOutput(),
+            "murokey-cli: type: the window being typed into lost the keyboard focus; typing stopped\n");
+  // The new window got no key press (a release of the key that was down
+  // when the focus moved may follow the focus there).
+  EXPECT_EQ(other.Output().find("press "), std::string::npos) << other.Output();
+  EXPECT_FALSE(AnyKeyDown());
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "gui/login/HotkeyEdit.h"
@@ -23,6 +25,7 @@
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "support/Controls.h"
 
@@ -91,7 +94,7 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
         }
       });
     });
-    keyboard_.SetDrainHook([] { QCoreApplication::processEvents(); });
+    keyboard_->SetDrainHook([] { QCoreApplication::processEvents(); });
     controller_.Attach(desktop_);
     WatchDescriptor(desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); },
                     &controller_);
@@ -118,6 +121,18 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
     return target;
   }
 
+  // Shows a window of this process. A window manager that has only just
+  // started may drop the first map request of a client that was there
+  // before it; asking again helps.
+  static bool ShowOwnWindow(QWidget& window) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      window.show();
+      if (QTest::qWaitForWindowExposed(&window, 1000)) return true;
+      window.hide();
+    }
+    return false;
+  }
+
   void PressKeys(const std::string& keys) {
     const auto result = test::RunClient({"xdotool", "key", keys});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
@@ -136,13 +151,13 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
 
   std::unique_ptr<ChildProcess> wm_;
   X11Desktop desktop_;
-  X11Keyboard keyboard_{desktop_.display()};
+  std::unique_ptr<X11Keyboard> keyboard_ = X11Keyboard::Open();  // a connection of its own, as the program has
   RecordingMessageSink messages_;
   VaultTree tree_{Collator::ForLocale("root")};
   Node* shopRecord_ = nullptr;
   TLoginForm loginForm_{desktop_};
   TSelectForm selectForm_;
-  QuickLoginController controller_{tree_, desktop_, keyboard_, messages_, loginForm_, selectForm_};
+  QuickLoginController controller_{tree_, desktop_, *keyboard_, messages_, loginForm_, selectForm_};
 };
 
 TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
@@ -185,6 +200,115 @@ TEST_P(QuickLoginX11, ChineseTitleMatchesAndChineseLoginIsTypedAsCharacters) {
   EXPECT_EQ(Typed(*target),
             "name=\xE5\xBC\xA0\xE4\xB8\x89\npassword=\xE5\xAF\x86\xE7\xA0\x81+1\n");
   EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
+}
+
+// keytarget's report: the text its key presses typed.
+std::string KeyTargetText(ChildProcess& target) {
+  std::string text;
+  std::istringstream in(target.Output());
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find(" text=");
+    if (line.rfind("press ", 0) != 0 || at == std::string::npos) continue;
+    const std::string hex = line.substr(at + 6);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return text;
+}
+
+// The window matched at hotkey time is the only one that may get keys: when
+// the focus leaves it while the hotkey is still held, nothing is typed
+// anywhere, and the user is told.
+TEST_P(QuickLoginX11, NothingIsTypedWhenTheFocusLeavesTheTargetWhileTheHotkeyIsHeld) {
+  tree_.AddRecord(tree_.TopLevel(0), "Key Login", Item("bob", "pw\xE4\xB8\xAD"));
+  QLineEdit own;  // one of the program's own windows
+  own.setWindowTitle(QStringLiteral("Murokey own window"));
+  ASSERT_TRUE(ShowOwnWindow(own));
+
+  struct Case {
+    const char* name;
+    // Moves the focus; returns where it should be now (0: anywhere but the target).
+    std::function<WindowId(ChildProcess& target, WindowId bystander)> moveFocus;
+  };
+  const Case cases[] = {
+      {"target closed", [](ChildProcess& target, WindowId) {
+         target.Terminate();
+         return WindowId{0};
+       }},
+      {"focus moved to another window", [&](ChildProcess&, WindowId bystander) {
+         desktop_.BringToFront(bystander);
+         return bystander;
+       }},
+      {"focus moved to our own window", [&](ChildProcess&, WindowId) {
+         const auto window = static_cast<WindowId>(own.winId());
+         desktop_.BringToFront(window);
+         return window;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess bystander({MUROKEY_KEYTARGET, "bystander"});
+    ASSERT_TRUE(bystander.WaitForOutput([](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
+    const WindowId bystanderWindow = std::stoull(bystander.Output().substr(6), nullptr, 16);
+    ChildProcess target({MUROKEY_KEYTARGET, "Key Login - Example"});
+    ASSERT_TRUE(target.WaitForOutput([](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
+    const WindowId targetWindow = std::stoull(target.Output().substr(6), nullptr, 16);
+    int polls = 0;
+    ASSERT_TRUE(WaitWhilePumping(
+        [&] {
+          if (++polls % 20 == 0) desktop_.BringToFront(targetWindow);
+          return desktop_.ForegroundWindow() == targetWindow && desktop_.FocusedWindow() == targetWindow;
+        },
+        10s));
+    const std::size_t noticesBefore = messages_.Messages().size();
+    const auto keymapBefore = test::RunClient({"xmodmap", "-pke"}).out;
+
+    // The run waits for the hotkey's release inside its own event loop; the
+    // focus moves from there, then the keys go up.
+    bool moved = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (moved || !controller_.Running()) return;
+      moved = true;
+      const WindowId focus = c.moveFocus(target, bystanderWindow);
+      // A closed target leaves the focus wherever the window manager puts it.
+      EXPECT_TRUE(test::WaitUntil(
+          [&] {
+            const WindowId now = desktop_.FocusedWindow();
+            return focus == 0 ? now != targetWindow : now == focus;
+          },
+          10s));
+      EXPECT_EQ(test::RunClient({"xdotool", "keyup", "ctrl+alt+f"}).exitStatus, 0);
+    });
+    during.start(10);
+    ASSERT_EQ(test::RunClient({"xdotool", "keydown", "ctrl+alt+f"}).exitStatus, 0);
+    ASSERT_TRUE(WaitWhilePumping([&] { return moved && !controller_.Running(); }, 20s)) << "the hotkey was not seen";
+
+    EXPECT_EQ(KeyTargetText(bystander), "");
+    EXPECT_EQ(KeyTargetText(target), "");
+    EXPECT_EQ(own.text(), QString());
+    ASSERT_EQ(messages_.Messages().size(), noticesBefore + 1);
+    EXPECT_EQ(messages_.Messages().back(), FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(kQuickLoginTargetLost));
+    EXPECT_EQ(test::RunClient({"xmodmap", "-pke"}).out, keymapBefore);
+  }
+}
+
+TEST_P(QuickLoginX11, TheHotkeyOverOurOwnWindowTypesNothing) {
+  QLineEdit own;
+  own.setWindowTitle(QStringLiteral("Example Mail - Murokey"));  // a record's title in it
+  ASSERT_TRUE(ShowOwnWindow(own));
+  const auto window = static_cast<WindowId>(own.winId());
+  int polls = 0;
+  ASSERT_TRUE(WaitWhilePumping(
+      [&] {
+        if (++polls % 20 == 0) desktop_.BringToFront(window);
+        return desktop_.ForegroundWindow() == window;
+      },
+      10s));
+  PressKeys("ctrl+alt+f");
+  EXPECT_TRUE(WaitWhilePumping([&] { return !messages_.Messages().empty(); }, 10s));
+  EXPECT_EQ(messages_.Messages(),
+            std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(kQuickLoginOwnWindow)});
+  EXPECT_EQ(own.text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
@@ -236,6 +360,31 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
       },
       5s));
   PressKeys("ctrl+alt+l");
+  EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
+      << "target got: " << target->Output();
+  EXPECT_EQ(Typed(*target), "name=alice\npassword=a+b{c%d\n");
+}
+
+// A new layout moves the hotkey's letter to another keycode (f sits where
+// us has y on a Dvorak layout): the grab follows it.
+TEST_P(QuickLoginX11Plain, AfterALayoutChangeTheHotkeyAnswersOnItsNewKey) {
+  auto target = StartTarget("Account Login - Example Mail");
+  ASSERT_EQ(test::RunClient({"setxkbmap", "-layout", "us", "-variant", "dvorak"}).exitStatus, 0);
+  struct Restore {
+    ~Restore() { test::RunClient({"setxkbmap", "-layout", "us"}); }
+  } restore;
+  // Another program finds Ctrl+Alt+F taken once our grab has moved.
+  X11Desktop otherClient;
+  const auto otherId = otherClient.AddAtom("OtherProgram");
+  EXPECT_TRUE(WaitWhilePumping(
+      [&] {
+        if (!otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F')) return true;
+        otherClient.UnregisterHotkey(otherId);
+        return false;
+      },
+      10s))
+      << "the hotkey was not grabbed on the new keycode";
+  PressKeys("ctrl+alt+f");
   EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
       << "target got: " << target->Output();
   EXPECT_EQ(Typed(*target), "name=alice\npassword=a+b{c%d\n");

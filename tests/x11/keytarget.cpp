@@ -1,17 +1,23 @@
-// keytarget: a window that takes the keyboard focus and reports every key
-// event it receives, one line each, on standard output:
+// keytarget [--times] [TITLE]: a window (titled "murokey keytarget" unless
+// given) that takes the keyboard focus and reports every key event it
+// receives, one line each, on standard output:
 //
 //   READY 0x200001                         (once, when mapped and focused)
 //   press keysym=A state=0x1 text=41       (text: what the key types, UTF-8 in hex)
 //   release keysym=A state=0x1
 //
-// The keysym is the one the event gives under its modifier state. Keysyms of
-// the Unicode range (0x1000000 + code point) are decoded here, because
-// XLookupString only speaks Latin-1.
+// With --times each event line starts with the server's time of the event
+// in milliseconds: "press time=1234 keysym=...".
+//
+// The keysym is the one the event gives under its modifier state and group
+// (XLookupString); its text is decoded with libxkbcommon, because
+// XLookupString only speaks Latin-1 (no Euro sign, Greek or Cyrillic).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -49,14 +55,23 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  bool times = false;
+  const char* title = "murokey keytarget";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--times") {
+      times = true;
+    } else {
+      title = argv[i];
+    }
+  }
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "keytarget: cannot open display\n");
     return 1;
   }
   const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 120, 0, 0, 0xFFFFFF);
-  XStoreName(dpy, win, "murokey keytarget");
+  XStoreName(dpy, win, title);
   XSelectInput(dpy, win, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XMapRaised(dpy, win);
   // Xlib loads the keymap, and asks to hear of its changes, only at the first
@@ -89,17 +104,19 @@ int main() {
         KeySym keysym = NoSymbol;
         const int n = XLookupString(&ev.xkey, buffer, sizeof buffer, &keysym, nullptr);
         std::string text;
-        if ((keysym & 0xFF000000UL) == 0x01000000UL) {
-          text = Utf8(keysym & 0x00FFFFFFUL);
+        const std::uint32_t c = keysym == NoSymbol ? 0 : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+        if (c >= 0x20 || c == '\t' || c == '\r' || c == '\b' || c == 0x1B) {
+          text = Utf8(c);
         } else {
           for (int i = 0; i < n; ++i) text += Utf8(static_cast<unsigned char>(buffer[i]));  // Latin-1
         }
         const char* name = keysym == NoSymbol ? nullptr : XKeysymToString(keysym);
+        const std::string time = times ? "time=" + std::to_string(ev.xkey.time) + " " : "";
         if (ev.type == KeyPress) {
-          std::printf("press keysym=%s state=0x%x text=%s\n", name ? name : "NoSymbol", ev.xkey.state,
-                      Hex(text).c_str());
+          std::printf("press %skeysym=%s state=0x%x text=%s\n", time.c_str(), name ? name : "NoSymbol",
+                      ev.xkey.state, Hex(text).c_str());
         } else {
-          std::printf("release keysym=%s state=0x%x\n", name ? name : "NoSymbol", ev.xkey.state);
+          std::printf("release %skeysym=%s state=0x%x\n", time.c_str(), name ? name : "NoSymbol", ev.xkey.state);
         }
         std::fflush(stdout);
         break;

@@ -1,7 +1,6 @@
 #include "core/login/Autostart.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,18 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/vault/Settings.h"
+
 namespace murokey {
 
 namespace {
-
-constexpr const char* kSettingsFileName = "settings.xml";
-
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
 
 [[noreturn]] void ThrowSetFailure(const std::string& appTitle, const std::string& reason) {
   throw StartupError("Failed to set data for '" + appTitle + "': " + reason);
@@ -107,18 +99,7 @@ std::string TrimRight(const std::string& s) {
 
 }  // namespace
 
-std::string AutostartFolder() {
-  std::string base;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-  if (config && config[0] == '/') {
-    base = config;
-  } else {
-    base = HomeFolder() + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/autostart";
-}
+std::string AutostartFolder() { return ConfigHome() + "/autostart"; }
 
 std::string AutostartEntryPath(const std::string& appTitle) {
   return AutostartFolder() + "/" + appTitle + ".desktop";
@@ -168,12 +149,10 @@ void SetStartup(const std::string& appTitle, bool enable) {
 
 void AutorunClick(const std::string& appTitle, bool ticked) { SetStartup(appTitle, ticked); }
 
-bool InitStartup(const std::string& appTitle, const std::string& startingFolder,
+bool InitStartup(const std::string& appTitle, const std::string& settingsFile,
                  std::string* error) {
-  std::string settings =
-      (startingFolder.empty() ? std::string(".") : startingFolder) + "/" + kSettingsFileName;
   struct stat st {};
-  if (stat(settings.c_str(), &st) != 0 && errno == ENOENT) {
+  if (stat(settingsFile.c_str(), &st) != 0 && errno == ENOENT) {
     try {
       SetStartup(appTitle, true);
     } catch (const StartupError& e) {

@@ -42,8 +42,8 @@ bool GetStartup(const std::string& appTitle);
 
 // enable: writes the entry (creating the folder when missing) so that it
 // starts executablePath; throws StartupError on failure. Otherwise deletes
-// the entry when it exists; a failure to delete is silent, like the
-// original's delete on a key it could not open.
+// the entry when it exists; a failure to delete is not reported (GetStartup
+// afterwards tells what is really there).
 void SetStartup(const std::string& appTitle, bool enable, const std::string& executablePath);
 void SetStartup(const std::string& appTitle, bool enable);  // the running executable
 
@@ -51,12 +51,15 @@ void SetStartup(const std::string& appTitle, bool enable);  // the running execu
 // Throws StartupError like SetStartup; the tick stays as toggled.
 void AutorunClick(const std::string& appTitle, bool ticked);
 
-// At the main window's creation: when startingFolder holds no "settings.xml"
-// (a first start), switch starting with the session on; then answer the tick
-// the Autorun item should show (GetStartup). A failure to write the entry is
-// handed to *error (when given) instead of being thrown, so the window still
-// comes up; the answer then says what is really there.
-bool InitStartup(const std::string& appTitle, const std::string& startingFolder,
+// At the main window's creation: when there is no settings file at
+// settingsFile (the settings folder's "settings.xml", never one in the
+// working folder), this is the first start, and starting with the session is
+// switched on; every later start leaves the entry as the user or a desktop
+// tool left it. Then answers the tick the Autorun item should show
+// (GetStartup). A failure to write the entry is handed to *error (when
+// given) instead of being thrown, so the window still comes up; the answer
+// then says what is really there.
+bool InitStartup(const std::string& appTitle, const std::string& settingsFile,
                  std::string* error = nullptr);
 
 // The autostart entry's text for the title and executable.

@@ -78,11 +78,19 @@ std::int32_t StrToInt(const std::string& text) {
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
+// Thrown inside a run when the guard refuses a key press.
+struct Cancelled {};
+
+class AlwaysAllow : public KeyGuard {
+ public:
+  bool MayPress() override { return true; }
+};
+
 // The state of one SendKeys call.
 class ScriptRunner {
  public:
-  ScriptRunner(bool wait, Keyboard& keyboard, MessageSink& sink)
-      : wait_(wait), keyboard_(keyboard), sink_(sink) {}
+  ScriptRunner(bool wait, Keyboard& keyboard, MessageSink& sink, KeyGuard& guard)
+      : wait_(wait), keyboard_(keyboard), sink_(sink), guard_(guard) {}
 
   bool Run(const char* s, std::size_t length) {
     std::size_t i = 0;
@@ -144,28 +152,48 @@ class ScriptRunner {
     char32_t codepoint = 0;
     const std::size_t n = CharacterLength(s, available, &codepoint);
     if (n > 1) {
-      if (keyboard_.TypeCharacter(codepoint)) {
-        AfterEvent();
+      if (TypeCharacter(codepoint)) {
         ReleaseHeldModifiers();
       } else {
         Show("Invalid KeyName");
       }
       return n;
     }
-    const std::uint16_t code = keyboard_.KeyForCharacter(static_cast<unsigned char>(*s));
-    if (code == kNoKey) {
-      Show("Invalid KeyName");
-    } else {
-      SendKeyCode(code, 1);
+    if (TypeByte(static_cast<unsigned char>(*s), 1)) {
       ReleaseHeldModifiers();
+    } else {
+      Show("Invalid KeyName");
     }
     return 1;
+  }
+
+  // The key of byte c, `count` times; where the layout has no plain or Shift
+  // key for an ASCII character, the keyboard types the character itself.
+  // False when nothing could type it.
+  bool TypeByte(unsigned char c, std::uint16_t count) {
+    const std::uint16_t code = keyboard_.KeyForCharacter(c);
+    if (code != kNoKey) {
+      SendKeyCode(code, count);
+      return true;
+    }
+    if (c < 0x20 || c >= 0x7F) return false;
+    for (unsigned n = 0; n < count; ++n) {
+      if (!TypeCharacter(c)) return false;
+    }
+    return true;
+  }
+
+  bool TypeCharacter(char32_t c) {
+    AskGuard();
+    if (!keyboard_.TypeCharacter(c)) return false;
+    AfterEvent();
+    return true;
   }
 
   // The item starting with the "{" at s[i]; moves i past it. False: no "}".
   bool BracedItem(const char* s, std::size_t length, std::size_t& i) {
     if (i + 1 < length && s[i + 1] == '{') {
-      SendKeyCode(kKeyCodeShift | kVkOpenBrace, 1);
+      TypeByte('{', 1);
       ReleaseHeldModifiers();
       i += 3;  // the byte after "{{" is skipped unseen
       return true;
@@ -181,7 +209,7 @@ class ScriptRunner {
     }
     i = j + 1;
     if (i < length && s[i] == '}') {
-      SendKeyCode(kKeyCodeShift | kVkCloseBrace, 1);
+      TypeByte('}', 1);
       ReleaseHeldModifiers();
       ++i;
       return true;
@@ -192,9 +220,12 @@ class ScriptRunner {
       count = static_cast<std::uint16_t>(StrToInt(text.substr(space + 1)));
       name = text.substr(0, space);
     }
-    const std::uint16_t code = name.size() == 1
-                                   ? keyboard_.KeyForCharacter(static_cast<unsigned char>(name[0]))
-                                   : LookUpKeyName(name);
+    if (name.size() == 1) {
+      // A byte without a key sends nothing and shows nothing here.
+      if (TypeByte(static_cast<unsigned char>(name[0]), count)) ReleaseHeldModifiers();
+      return true;
+    }
+    const std::uint16_t code = LookUpKeyName(name);
     if (code != kNoKey) {
       SendKeyCode(code, count);
       ReleaseHeldModifiers();
@@ -210,6 +241,7 @@ class ScriptRunner {
     const std::uint8_t vk = static_cast<std::uint8_t>(code & 0xFF);
     if (vk == kVkNumLock) {
       // NumLock is switched through the keyboard state, never by an event.
+      AskGuard();
       const bool on = keyboard_.KeyToggled(kVkNumLock);
       KeyboardState state = keyboard_.GetKeyboardState();
       state[kVkNumLock] = static_cast<std::uint8_t>(on ? state[kVkNumLock] & ~1u : state[kVkNumLock] | 1u);
@@ -240,6 +272,7 @@ class ScriptRunner {
   }
 
   void EmitKeyEvent(std::uint8_t vk, bool release) {
+    if (!release) AskGuard();
     std::uint32_t flags = release ? kKeyEventKeyUp : 0;
     if (IsExtendedKey(vk)) flags |= kKeyEventExtended;
     const auto scan = static_cast<std::uint8_t>(keyboard_.ScanCodeForKey(vk) & 0xFF);
@@ -248,6 +281,14 @@ class ScriptRunner {
     if (vk == kVkCtrl) ctrlDown_ = !release;
     if (vk == kVkAlt) altDown_ = !release;
     AfterEvent();
+  }
+
+  // Once refused, every later press is refused too without asking again.
+  void AskGuard() {
+    if (cancelled_ || !guard_.MayPress()) {
+      cancelled_ = true;
+      throw Cancelled{};
+    }
   }
 
   void AfterEvent() {
@@ -259,6 +300,8 @@ class ScriptRunner {
   const bool wait_;
   Keyboard& keyboard_;
   MessageSink& sink_;
+  KeyGuard& guard_;
+  bool cancelled_ = false;
   bool group_ = false;
   bool heldShift_ = false, heldCtrl_ = false, heldAlt_ = false;  // set by + ^ %
   bool shiftDown_ = false, ctrlDown_ = false, altDown_ = false;  // as last sent
@@ -273,24 +316,84 @@ std::uint16_t KeyNameToVirtualKey(const std::string& name) {
   return it->vk;
 }
 
-bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink) {
+SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard,
+                        MessageSink& sink, KeyGuard& guard) {
   // The script ends at its first zero byte.
   const std::size_t length = std::min(script.find('\0'), script.size());
-  if (length == 0) return false;
-  ScriptRunner runner(wait, keyboard, sink);
-  bool finished = false;
-  try {
-    finished = runner.Run(script.data(), length);
-  } catch (...) {
+  if (length == 0) return SendKeysResult::kStopped;
+  if (!guard.MayPress()) return SendKeysResult::kCancelled;
+  ScriptRunner runner(wait, keyboard, sink, guard);
+  // Whatever happens, the keys this call holds go up and the keyboard
+  // undoes what it changed for typing; an error in doing so must not hide
+  // the first one.
+  const auto finish = [&] {
     try {
       runner.ReleaseEverything();
     } catch (...) {
-      // The first error is the one to report.
+    }
+    keyboard.EndTyping();
+  };
+  keyboard.BeginTyping(ScriptCharacters(script.substr(0, length)));
+  bool finished = false;
+  try {
+    finished = runner.Run(script.data(), length);
+  } catch (const Cancelled&) {
+    finish();
+    return SendKeysResult::kCancelled;
+  } catch (...) {
+    try {
+      finish();
+    } catch (...) {
     }
     throw;
   }
-  runner.ReleaseEverything();
-  return finished;
+  finish();
+  return finished ? SendKeysResult::kDone : SendKeysResult::kStopped;
+}
+
+bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink) {
+  AlwaysAllow always;
+  return SendKeys(script, wait, keyboard, sink, always) == SendKeysResult::kDone;
+}
+
+std::u32string ScriptCharacters(const std::string& script) {
+  std::u32string found;
+  const auto add = [&found](char32_t c) {
+    if (found.find(c) == std::u32string::npos) found += c;
+  };
+  const std::size_t length = std::min(script.find('\0'), script.size());
+  std::size_t i = 0;
+  while (i < length) {
+    const char c = script[i];
+    if (c == '(' || c == ')' || c == '+' || c == '^' || c == '%' || c == '~') {
+      ++i;
+    } else if (c == '{') {
+      if (i + 1 < length && script[i + 1] == '{') {
+        add('{');
+        i += 3;
+        continue;
+      }
+      const std::size_t close = script.find('}', i + 1);
+      if (close == std::string::npos || close >= length) break;
+      if (close + 1 < length && script[close + 1] == '}') {
+        add('}');
+        i = close + 2;
+        continue;
+      }
+      const std::string name = script.substr(i + 1, std::min(close - i - 1, kMaxBracedBytes));
+      const std::size_t nameEnd = std::min(name.find(' '), name.size());
+      const auto byte = static_cast<unsigned char>(AsciiUpper(name.empty() ? '\0' : name[0]));
+      if (nameEnd == 1 && byte >= 0x20 && byte < 0x7F) add(byte);
+      i = close + 1;
+    } else {
+      char32_t codepoint = static_cast<unsigned char>(c);
+      const std::size_t n = CharacterLength(script.data() + i, length - i, &codepoint);
+      // A lone byte is a character only in ASCII; control bytes are keys.
+      if (n > 1 || (codepoint >= 0x20 && codepoint < 0x7F)) add(codepoint);
+      i += n;
+    }
+  }
+  return found;
 }
 
 std::string EscapeForSendKeys(const std::string& text) {

@@ -17,15 +17,25 @@
 // the message sink with the caption "SendKeys": "Invalid KeyName" (a byte or
 // character the keyboard cannot type), "Invalid Key Name" (an unknown braced
 // name), "No Close" (a "{" without "}", which stops the script).
+//
+// A character the layout has no plain or Shift key for ("@" on a German
+// keyboard, a letter of another layout group) is handed to the keyboard as a
+// character, like the multibyte ones; so are the brace escapes {{} and {}}
+// and one-byte braced items, so "{" and "}" arrive whatever the layout.
+//
+// A KeyGuard, when given, is asked before the first key and before every key
+// press; once it refuses, nothing more is pressed, every key the call holds
+// down is released and SendKeys reports kCancelled.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "platform/Keyboard.h"
+
 namespace murokey {
 
-class Keyboard;
 class MessageSink;
 
 // The repeat count of a braced item is not an integer: "'x' is not a valid
@@ -35,13 +45,20 @@ class ConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class SendKeysResult {
+  kStopped,    // empty script, or a "{" without "}" (the old false)
+  kDone,       // processed to its end, also when some keys had no key (true)
+  kCancelled,  // the guard refused a key; nothing after it was pressed
+};
+
 // Types `script` (up to its first zero byte). With `wait` the keyboard is
 // asked after every event to let the program handle its own pending key
-// events. Returns false when the script is empty (nothing is sent) or stops
-// at a "{" without "}"; true otherwise, also when some keys could not be
-// typed. Throws ConvertError for a repeat count that is no integer.
-// Whatever way it returns or throws, no Shift, Ctrl or Alt it pressed is left
-// down.
+// events. Throws ConvertError for a repeat count that is no integer.
+// Whatever way it returns or throws, no key it pressed is left down, and the
+// keyboard has been told that typing ended (Keyboard::EndTyping).
+SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard,
+                        MessageSink& sink, KeyGuard& guard);
+// The same without a guard: true for kDone, false for kStopped.
 bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink);
 
 // Virtual key of a braced key name ("TAB", "F5", ...; upper case, exact), or
@@ -52,5 +69,10 @@ std::uint16_t KeyNameToVirtualKey(const std::string& name);
 // writes the braces themselves as {{} and {}}. Multibyte characters of the
 // current locale are left whole, so a trail byte is never escaped.
 std::string EscapeForSendKeys(const std::string& text);
+
+// The characters `script` may type, in order, each once: plain bytes and
+// multibyte characters outside braces, one-byte braced items (upper-cased)
+// and the brace escapes. The hint that SendKeys gives Keyboard::BeginTyping.
+std::u32string ScriptCharacters(const std::string& script);
 
 }  // namespace murokey

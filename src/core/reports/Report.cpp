@@ -52,6 +52,17 @@ void BuildListing(const VaultTree& tree, const ReportLabels& labels, Line line) 
   });
 }
 
+// Where the first line break (LF or CR) in text is, or npos.
+size_t LineBreak(std::string_view text) {
+  const void* lf = std::memchr(text.data(), '\n', text.size());
+  const void* cr = std::memchr(text.data(), '\r', text.size());
+  if (lf == nullptr && cr == nullptr) return std::string_view::npos;
+  const char* first = static_cast<const char*>(lf == nullptr  ? cr
+                                               : cr == nullptr ? lf
+                                                               : std::min(lf, cr));
+  return static_cast<size_t>(first - text.data());
+}
+
 }  // namespace
 
 ReportError::ReportError(const std::string& step, const std::string& path, int error,
@@ -86,9 +97,19 @@ std::vector<std::string> ReportLines(const VaultTree& tree, const ReportLabels& 
   lines.reserve(count);
   BuildListing(tree, labels, [&](std::string_view a, std::string_view b,
                                             std::string_view c) {
-    std::string& line = lines.emplace_back();
-    line.reserve(a.size() + b.size() + c.size());
-    line.append(a).append(b).append(c);
+    // A value of several lines (a note, mostly) continues on lines of its
+    // own, whichever line ends it was written with. Only values hold them.
+    size_t end = LineBreak(b);
+    std::string* line = &lines.emplace_back();
+    line->reserve(a.size() + std::min(end, b.size()) + c.size());
+    line->append(a);
+    while (end != std::string_view::npos) {
+      line->append(b.substr(0, end));
+      b.remove_prefix(b.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1);
+      end = LineBreak(b);
+      line = &lines.emplace_back();
+    }
+    line->append(b).append(c);
   });
   return lines;
 }

@@ -39,7 +39,8 @@ struct ReportLabels {
 };
 ReportLabels LabelsFor(ReportLayout layout, UiLanguage language = UiLanguage::Source);
 
-// The listing's lines, without line ends.
+// The listing's lines, without line ends: a value of several lines (LF, CR
+// LF or CR between them) gives one line each, the first after its label.
 std::vector<std::string> ReportLines(const VaultTree& tree, const ReportLabels& labels);
 std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -180,6 +181,40 @@ std::string FromUtf8(const std::string& utf8, const std::string& codeSet) {
   if (ascii) return utf8;
   thread_local std::unique_ptr<Converter> slot;
   return CachedConverter(slot, "UTF-8", codeSet).Convert(utf8, "?", 1);
+}
+
+std::string FileNameCodeSet() {
+  const char* named = std::getenv("G_FILENAME_ENCODING");
+  if (named != nullptr && *named != '\0') {
+    std::string first(named, std::strcspn(named, ","));
+    if (first == "@locale") return SystemCodeSet();
+    if (!first.empty()) return first;
+  }
+  if (std::getenv("G_BROKEN_FILENAMES") != nullptr) return SystemCodeSet();
+  return "UTF-8";
+}
+
+namespace {
+
+bool SameCodeSet(const std::string& a, const std::string& b) {
+  return a == b || (IsUtf8Name(a) && IsUtf8Name(b));
+}
+
+}  // namespace
+
+std::string ToFileName(const std::string& local) {
+  const std::string names = FileNameCodeSet();
+  const std::string system = SystemCodeSet();
+  if (SameCodeSet(names, system)) return local;
+  const std::string utf8 = ToUtf8(local, system);
+  return IsUtf8Name(names) ? utf8 : FromUtf8(utf8, names);
+}
+
+std::string FromFileName(const std::string& fileName) {
+  const std::string names = FileNameCodeSet();
+  const std::string system = SystemCodeSet();
+  if (SameCodeSet(names, system)) return fileName;
+  return FromUtf8(ToUtf8(fileName, names), system);
 }
 
 std::string ToUtf8(const std::string& local) { return ToUtf8(local, SystemCodeSet()); }

@@ -27,6 +27,21 @@ std::string ToUtf8(const std::string& local);
 // UTF-8) become '?'.
 std::string FromUtf8(const std::string& utf8);
 
+// File names are bytes, and the desktop's programs (Qt, GLib and with them
+// the file managers and file dialogs) take those bytes to be UTF-8 whatever
+// the locale, so a folder named in the file manager under a GB18030 locale
+// has a UTF-8 name. The code set of file names is therefore UTF-8, unless
+// G_FILENAME_ENCODING names another (its first entry; "@locale" is the
+// locale's code set) or G_BROKEN_FILENAMES asks for the locale's, as GLib
+// reads them.
+std::string FileNameCodeSet();
+// A path in the code page (as typed, as kept in the settings) -> the bytes of
+// that file name. Characters that the file names' code set cannot hold
+// become '?'.
+std::string ToFileName(const std::string& local);
+// File-name bytes -> the code page, to show a path or keep it as text.
+std::string FromFileName(const std::string& fileName);
+
 // The same conversions for a named code set (iconv name), for tests and tools.
 std::string ToUtf8(const std::string& local, const std::string& codeSet);
 std::string FromUtf8(const std::string& utf8, const std::string& codeSet);

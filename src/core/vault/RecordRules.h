@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace murokey {
 
@@ -24,5 +25,12 @@ PasswordCheck CheckNewVaultPassword(const std::string& password, const std::stri
 // A master password change: WrongOld, Mismatch, TooShort, in that order.
 PasswordCheck CheckPasswordChange(const std::string& typedOld, const std::string& master,
                                   const std::string& newPassword, const std::string& confirm);
+
+// A note as edited in a text field that separates lines by "\n" alone:
+// `edited`, with the line ends `before` had. Lines the edit left alone keep
+// their own ends (CR LF, LF or CR), so an edit changes nothing elsewhere in
+// the note; new lines get the note's most common end (the first one seen
+// on a tie; LF in a note without any).
+std::string KeepLineEnds(const std::string& before, const std::string& edited);
 
 }  // namespace murokey

@@ -83,6 +83,26 @@ void AppendAttribute(std::string& out, const char* name, const std::string& utf8
   out += '"';
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string XdgHome(const char* variable, const char* fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return WithoutTrailingSlashes(value);
+  return WithoutTrailingSlashes(HomeFolder()) + fallbackUnderHome;
+}
+
+std::string RunningExecutableFolder() {
+  std::string exe(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return {};
+  exe.resize(static_cast<size_t>(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
 bool MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) == 0) return true;
   struct stat st {};
@@ -134,45 +154,62 @@ void WriteSettings(const std::string& path, const Settings& s) {
   WriteFileAtomically(path, BuildSettingsDocument(s));
 }
 
-std::string ProgramFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::string exe(buf, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) {
-      // Portable use: settings beside the program keep everything there. An
-      // installed program's folder (/usr/bin, ~/.local/bin) holds none, even
-      // where the user could write to it, and stays clean.
-      const std::string folder = exe.substr(0, slash + 1);
-      if (::access((folder + "settings.xml").c_str(), F_OK) == 0) return folder;
+std::string ConfigHome() { return XdgHome("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DataHome() { return XdgHome("XDG_DATA_HOME", "/.local/share"); }
+
+ProgramFolders FindProgramFolders(const std::string& executableFolder) {
+  ProgramFolders folders;
+  if (!executableFolder.empty()) {
+    const std::string beside = WithoutTrailingSlashes(executableFolder) + "/";
+    struct stat st {};
+    if (::stat((beside + "settings.xml").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      folders.settings = folders.data = beside;
+      folders.portable = true;
+      return folders;
     }
   }
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    // Never a shared folder such as /tmp: another user could make the
-    // folder first and read the settings, or plant a vault path.
-    base = HomeFolder() + "/.config";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  MakeFolder(base);
-  const std::string folder = base + "/murokey/";
-  if (!MakeFolder(base + "/murokey")) {
-    throw std::runtime_error("Cannot create the folder \"" + folder + "\": " + std::strerror(errno));
-  }
-  return folder;
+  folders.settings = ConfigHome() + "/murokey/";
+  folders.data = DataHome() + "/murokey/";
+  return folders;
 }
 
-std::string DefaultVaultPath() { return ProgramFolder() + "database.vorq"; }
+ProgramFolders FindProgramFolders() { return FindProgramFolders(RunningExecutableFolder()); }
 
-std::string SettingsPath() { return ProgramFolder() + "settings.xml"; }
+void MakePrivateFolders(const std::string& folder) {
+  const std::string target = WithoutTrailingSlashes(folder);
+  // Parents first; each one that is missing is made private, as the folders
+  // of a fresh account should be.
+  for (size_t slash = target.find('/', 1);; slash = target.find('/', slash + 1)) {
+    const std::string part = target.substr(0, slash);
+    if (!part.empty() && !MakeFolder(part)) {
+      const int error = errno;
+      throw std::runtime_error("Cannot create the folder \"" + part + "\": " +
+                               std::strerror(error != EEXIST ? error : ENOTDIR));
+    }
+    if (slash == std::string::npos) break;
+  }
+}
 
-std::string ResolveVaultPath(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  return ProgramFolder() + path;
+std::string ExpandHome(const std::string& path) {
+  if (path == "~") return WithoutTrailingSlashes(HomeFolder());
+  if (path.rfind("~/", 0) == 0) return WithoutTrailingSlashes(HomeFolder()) + path.substr(1);
+  return path;
+}
+
+std::string ResolveVaultPath(const std::string& path, const ProgramFolders& folders) {
+  const std::string expanded = ExpandHome(path);
+  if (expanded.empty() || expanded[0] == '/') return expanded;
+  return folders.data + expanded;
+}
+
+std::string VaultFileName(const std::string& path, const ProgramFolders& folders) {
+  const std::string converted = ResolveVaultPath(ToFileName(path), folders);
+  const std::string asTyped = ResolveVaultPath(path, folders);
+  if (converted == asTyped) return converted;
+  struct stat st {};
+  if (::stat(converted.c_str(), &st) != 0 && ::stat(asTyped.c_str(), &st) == 0) return asTyped;
+  return converted;
 }
 
 }  // namespace murokey

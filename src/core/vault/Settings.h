@@ -1,5 +1,5 @@
-// The settings file "settings.xml" in the program's folder: one element
-// Settings with six attributes, plain UTF-8 XML.
+// The settings file "settings.xml" in the settings folder (ProgramFolders
+// below): one element Settings with six attributes, plain UTF-8 XML.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +33,59 @@ void WriteSettings(const std::string& path, const Settings& s);
 // The settings document, byte for byte as WriteSettings writes it.
 std::string BuildSettingsDocument(const Settings& s);
 
-// The program's folder, with a trailing '/': the executable's folder when
-// a "settings.xml" sits there (portable use), else $XDG_CONFIG_HOME/murokey/
-// (or ~/.config/murokey/), created with mode 0700.
-std::string ProgramFolder();
-// ProgramFolder() + "database.vorq".
-std::string DefaultVaultPath();
-// ProgramFolder() + "settings.xml".
-std::string SettingsPath();
-// A relative vault path resolves against the program's folder.
-std::string ResolveVaultPath(const std::string& path);
+// Where the program keeps its files. The working folder is never one of
+// them: a program started from the desktop runs in the home folder, and one
+// started from a terminal wherever the user happens to stand.
+//
+// Installed (the usual case): the settings in $XDG_CONFIG_HOME/murokey/
+// (~/.config/murokey/), the default vault, and the vaults named by a
+// relative path, in $XDG_DATA_HOME/murokey/ (~/.local/share/murokey/).
+// Portable: when a settings.xml already sits beside the executable, that
+// folder holds both, so a copy carried on a stick keeps its settings and
+// vault with it. Nobody becomes portable by accident: the program never
+// writes beside its executable unless that settings.xml was put there.
+//
+// Paths are file-name bytes with a trailing '/'. Finding the folders creates
+// nothing; MakePrivateFolders makes one when a file is about to go there.
+struct ProgramFolders {
+  std::string settings;
+  std::string data;
+  bool portable = false;
+
+  std::string SettingsPath() const { return settings + "settings.xml"; }
+  std::string DefaultVaultPath() const { return data + "database.vorq"; }
+};
+
+// The folders for a program whose executable lies in executableFolder (with
+// or without the trailing '/'; empty: not known, so never portable).
+ProgramFolders FindProgramFolders(const std::string& executableFolder);
+// The folders of the running executable (/proc/self/exe).
+ProgramFolders FindProgramFolders();
+
+// $XDG_CONFIG_HOME and $XDG_DATA_HOME when they hold an absolute path (a
+// relative one is invalid and ignored), else ~/.config and ~/.local/share
+// (the home folder as UserFolders.h's HomeFolder finds it); no trailing '/'.
+std::string ConfigHome();
+std::string DataHome();
+
+// Creates folder and any missing parent, each new one readable by its owner
+// only (mode 0700); existing folders are left as they are. Throws
+// std::runtime_error naming the folder and the reason.
+void MakePrivateFolders(const std::string& folder);
+
+// "~" alone, or "~/" at the start, stands for the home folder; any other
+// path (also "~user/...") is returned unchanged.
+std::string ExpandHome(const std::string& path);
+
+// The file that a vault path as the user gave it names: "~/" expanded, and
+// a relative path taken in the data folder (never the working folder).
+std::string ResolveVaultPath(const std::string& path, const ProgramFolders& folders);
+
+// The file named by a vault path in the code page (as typed into the vault
+// dialog, or kept as LastFile): its file-name bytes (CodePage.h's
+// ToFileName), resolved as above. When no file exists under those bytes but
+// one exists under the code page's own bytes (a name written by a program
+// that used the locale's code set), that file is the one meant.
+std::string VaultFileName(const std::string& path, const ProgramFolders& folders);
 
 }  // namespace murokey

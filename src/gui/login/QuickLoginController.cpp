@@ -1,26 +1,47 @@
 #include "gui/login/QuickLoginController.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <exception>
+#include <utility>
+#include <vector>
 
-#include "ui/EngineMessageBox.h"
-#include "gui/login/LoginUnit.h"
 #include "core/login/QuickLogin.h"
-#include "gui/login/SelectUnit.h"
+#include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
+#include "core/vault/CodePage.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginNotice.h"
+#include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
 #include "core/vault/VaultTree.h"
+#include "ui/QtText.h"
 
 namespace murokey {
+
+// Translated when they are told (Tell).
+const char* const kQuickLoginCaption =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController", "快速登录");
+const char* const kQuickLoginKeysHeld = QT_TRANSLATE_NOOP(
+    "murokey::QuickLoginController", "快速登录已取消: 热键的按键一直没有松开, 没有输入任何内容。");
+const char* const kQuickLoginTargetLost =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController",
+                      "快速登录已停止: 登录窗口不再是活动窗口, 没有再输入任何按键。");
+const char* const kQuickLoginOwnWindow =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController", "快速登录不会在 Murokey 自己的窗口中输入。");
+
 namespace {
+
+constexpr unsigned kVkReturn = 13;
 
 // Waits without blocking the program: its windows keep painting and the
 // event loop keeps running (a hotkey press in between is turned away by the
@@ -52,6 +73,37 @@ class RunningFlag {
   bool& flag_;
 };
 
+// Keeps the engine's messages until typing has stopped: a box shown in the
+// middle would take the focus, and the rest of the login would land in it.
+class HeldMessages : public MessageSink {
+ public:
+  void Show(const std::string& text, const std::string& caption) override {
+    for (auto& [shownCaption, texts] : messages_) {
+      if (shownCaption == caption) {
+        texts += "\n" + text;
+        return;
+      }
+    }
+    messages_.emplace_back(caption, text);
+  }
+  // One message per caption, its texts one per line, in the order they came.
+  void PassOn(MessageSink& sink) {
+    for (const auto& [caption, texts] : messages_) sink.Show(texts, caption);
+    messages_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> messages_;
+};
+
+bool ApplicationWindow(WindowId window) {
+  if (window == 0 || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  for (const QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->internalWinId() != 0 && static_cast<WindowId>(widget->internalWinId()) == window) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& desktop,
@@ -66,6 +118,7 @@ QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& deskt
       loginForm_(loginForm),
       selectForm_(selectForm) {
   bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
+  ownWindow_ = ApplicationWindow;
 }
 
 QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& desktop,
@@ -75,11 +128,12 @@ QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& deskt
       tree_(tree),
       desktop_(desktop),
       keyboard_(keyboard),
-      ownMessages_(std::make_unique<EngineMessageBox>()),
+      ownMessages_(std::make_unique<QuickLoginNotice>()),
       messages_(*ownMessages_),
       loginForm_(loginForm),
       selectForm_(selectForm) {
   bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
+  ownWindow_ = ApplicationWindow;
 }
 
 QuickLoginController::~QuickLoginController() = default;
@@ -98,9 +152,9 @@ void QuickLoginController::Attach(HotkeyService& hotkeys) {
   });
 }
 
-void QuickLoginController::SetTiming(int delayMs, int modifierWaitMs, int activationWaitMs) {
+void QuickLoginController::SetTiming(int delayMs, int releaseWaitMs, int activationWaitMs) {
   delayMs_ = delayMs;
-  modifierWaitMs_ = modifierWaitMs;
+  releaseWaitMs_ = releaseWaitMs;
   activationWaitMs_ = activationWaitMs;
 }
 
@@ -108,16 +162,36 @@ void QuickLoginController::SetBringProgramToFront(std::function<void(QWidget*)> 
   bringProgramToFront_ = std::move(bring);
 }
 
+void QuickLoginController::SetOwnWindows(std::function<bool(WindowId)> own) { ownWindow_ = std::move(own); }
+
+void QuickLoginController::Stop() {
+  stopped_ = true;
+  keyboard_.UndoTyping();
+}
+
 void QuickLoginController::DoQuickLogin() {
   if (running_) return;
   RunningFlag running(running_);
+  stopped_ = false;
 
   const WindowId target = desktop_.ForegroundWindow();
+  const unsigned hotkeyVk = SplitHotkey(loginForm_.QuickLoginHotkey()).vk;
+  if (target != 0 && ownWindow_ && ownWindow_(target)) {
+    Tell(kQuickLoginOwnWindow);
+    return;
+  }
   const std::string title = QuickLoginWindowTitle(desktop_.WindowTitle(target));
 
   std::string script;
   if (const Node* record = FindQuickLoginRecord(tree_, title); record && record->Data()) {
     script = LoginScript(*record->Data());
+    if (!WaitForRelease(hotkeyVk, false)) return;
+    // The target must not have lost the focus meanwhile: the keys would go
+    // to whatever has it now.
+    if (desktop_.FocusedWindow() != target || target == 0) {
+      Tell(kQuickLoginTargetLost);
+      return;
+    }
   } else {
     selectForm_.Fill(tree_);
     QTimer::singleShot(0, &selectForm_, [this] {
@@ -127,30 +201,60 @@ void QuickLoginController::DoQuickLogin() {
     const int result = selectForm_.exec();
     if (result != QDialog::Accepted || selectForm_.SelectedRecord() == nullptr) return;
     script = selectForm_.SelectionScript();
+    if (!WaitForRelease(hotkeyVk, true)) return;
+    // Our dialog took the focus; the target must take it back.
+    if (!HandBack(target)) {
+      Tell(kQuickLoginTargetLost);
+      return;
+    }
   }
-
-  HandBack(target);
-  Type(script);
-  if (loginForm_.AutoSubmitChecked()) Type(kSubmitScript);
+  TypeLogin(script, target);
 }
 
-void QuickLoginController::HandBack(WindowId target) {
+bool QuickLoginController::WaitForRelease(unsigned hotkeyVk, bool afterDialog) {
+  const bool released = WaitUntil(
+      [&] {
+        // After the dialog, the Enter that closed it may still be down.
+        return !desktop_.KeysHeld(hotkeyVk) && !(afterDialog && desktop_.KeysHeld(kVkReturn));
+      },
+      releaseWaitMs_);
+  if (!released) Tell(kQuickLoginKeysHeld);
+  return released;
+}
+
+bool QuickLoginController::HandBack(WindowId target) {
   QCoreApplication::processEvents();
-  Wait(delayMs_);
-  // The user may still hold the hotkey's Ctrl, Alt or Shift; typed letters
-  // would turn into shortcuts.
-  WaitUntil([this] { return !desktop_.ModifiersHeld(); }, modifierWaitMs_);
-  if (desktop_.BringToFront(target))
-    WaitUntil([this, target] { return desktop_.ForegroundWindow() == target; },
-              activationWaitMs_);
+  if (target == 0 || !desktop_.BringToFront(target)) return false;
+  return WaitUntil([this, target] { return desktop_.FocusedWindow() == target; }, activationWaitMs_);
 }
 
-void QuickLoginController::Type(const std::string& script) {
+void QuickLoginController::TypeLogin(const std::string& script, WindowId target) {
+  Wait(delayMs_);
+  // The login and its Enter are one stretch of typing to the keyboard:
+  // keycodes bound for characters of the login are given back after the
+  // Enter, not before it.
+  keyboard_.BeginTyping(ScriptCharacters(script));
+  struct EndTyping {
+    Keyboard& keyboard;
+    ~EndTyping() { keyboard.EndTyping(); }
+  } endTyping{keyboard_};
+  HeldMessages held;
+  TargetGuard guard(desktop_, keyboard_, target, [this] { return stopped_; });
+  SendKeysResult result = SendKeysResult::kDone;
   try {
-    SendKeys(script, true, keyboard_, messages_);
+    result = SendKeys(script, true, keyboard_, held, guard);
+    if (result != SendKeysResult::kCancelled && loginForm_.AutoSubmitChecked())
+      result = SendKeys(kSubmitScript, true, keyboard_, held, guard);
   } catch (const std::exception& error) {
-    messages_.Show(error.what(), "Error");
+    // A conversion error ends the run; no Enter follows.
+    held.Show(error.what(), "Error");
   }
+  held.PassOn(messages_);
+  if (result == SendKeysResult::kCancelled && !stopped_) Tell(kQuickLoginTargetLost);
+}
+
+void QuickLoginController::Tell(const char* textUtf8) {
+  messages_.Show(FromQString(tr(textUtf8)), FromQString(tr(kQuickLoginCaption)));
 }
 
 QObject* WatchDescriptor(int descriptor, std::function<void()> process, QObject* parent) {

@@ -1,6 +1,20 @@
 // DoQuickLogin, the answer to the global hotkey: find the record for the
 // window in front and type its login there, or let the user pick the record
 // in the selection dialog first.
+//
+// The window in front when the hotkey was pressed (the target) is the only
+// window that may receive the login's keys, and never one of our own:
+//   - before typing, the run waits (bounded) until the server says every key
+//     of the hotkey and every modifier is up — typed letters would otherwise
+//     turn into shortcuts, and while the hotkey's letter is down its grab
+//     takes the keys; still down after the wait: nothing is typed;
+//   - with a matching record the target must still hold the focus then;
+//     after the selection dialog the target is brought back, and must come;
+//   - before every key press the target must still hold the focus
+//     (TargetGuard); the moment it does not, typing stops, every key goes up
+//     and nothing more is typed.
+// What went wrong, and the engine's messages, are told after typing stops,
+// without taking the focus (QuickLoginNotice, or the sink given).
 #pragma once
 
 #include <QObject>
@@ -25,13 +39,15 @@ class QuickLoginController : public QObject {
   Q_OBJECT
  public:
   // Everything given must outlive the controller. `messages` receives the
-  // keystroke engine's messages (caption "SendKeys"); the login form tells
-  // whether an Enter follows the login.
+  // keystroke engine's messages (caption "SendKeys") and the run's own
+  // notices (caption kQuickLoginCaption), all after typing has stopped; the
+  // login form tells whether an Enter follows the login and which hotkey
+  // to wait for.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
                        MessageSink& messages, const TLoginForm& loginForm,
                        TSelectForm& selectForm, QObject* parent = nullptr);
-  // The same, showing the engine's messages in message boxes of their own
-  // (EngineMessageBox), as the program does.
+  // The same, telling the user through a QuickLoginNotice: the tray, or a
+  // note that does not take the focus.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
                        const TLoginForm& loginForm, TSelectForm& selectForm,
                        QObject* parent = nullptr);
@@ -42,17 +58,23 @@ class QuickLoginController : public QObject {
   void Attach(HotkeyService& hotkeys);
 
   // While true, hotkey presses are ignored: a run is waiting in the selection
-  // dialog, in an engine message, or in its hand-back.
+  // dialog, for the hotkey's release, or typing.
   bool Running() const { return running_; }
 
-  // Tuning for tests and benchmarks. The hand-back waits delayMs (200) before
-  // the target is brought back; typing waits at most modifierWaitMs (2000)
-  // for the hotkey's modifiers to be released and at most activationWaitMs
-  // (1000) for the target to be in front.
-  void SetTiming(int delayMs, int modifierWaitMs, int activationWaitMs);
+  // Tuning for tests and benchmarks: a pause before typing (0), the longest
+  // wait for the hotkey's keys to be released (3000 ms) and for the target
+  // to come back after the selection dialog (1000 ms).
+  void SetTiming(int delayMs, int releaseWaitMs, int activationWaitMs);
   // How the program brings its selection dialog to the front; the default
   // raises and activates it and asks the desktop for it as well.
   void SetBringProgramToFront(std::function<void(QWidget*)> bring);
+  // Which windows are the program's own (never typed into). By default, on
+  // X11, the native windows of the application's top-level widgets.
+  void SetOwnWindows(std::function<bool(WindowId)> own);
+
+  // Stops a run at its next key press and has the keyboard undo what typing
+  // changed at once (the program is ending: SIGTERM, SIGHUP).
+  void Stop();
 
  public slots:
   void DoQuickLogin();
@@ -63,8 +85,10 @@ class QuickLoginController : public QObject {
 
  private:
   void BringToFrontDefault(QWidget* window);
-  void HandBack(WindowId target);
-  void Type(const std::string& script);
+  bool WaitForRelease(unsigned hotkeyVk, bool afterDialog);
+  bool HandBack(WindowId target);
+  void TypeLogin(const std::string& script, WindowId target);
+  void Tell(const char* textUtf8);
 
   const VaultTree& tree_;
   Desktop& desktop_;
@@ -74,11 +98,23 @@ class QuickLoginController : public QObject {
   const TLoginForm& loginForm_;
   TSelectForm& selectForm_;
   std::function<void(QWidget*)> bringProgramToFront_;
-  int delayMs_ = 200;
-  int modifierWaitMs_ = 2000;
+  std::function<bool(WindowId)> ownWindow_;
+  int delayMs_ = 0;
+  int releaseWaitMs_ = 3000;
   int activationWaitMs_ = 1000;
   bool running_ = false;
+  bool stopped_ = false;
 };
+
+// The caption of quick login's own notices (the quick-login dialog's title).
+extern const char* const kQuickLoginCaption;
+// Its notices, UTF-8: the hotkey was still held after the wait; the target
+// lost the focus (before or while typing); the target is one of our windows.
+// These are the texts as written; they are shown translated (context
+// "murokey::QuickLoginController").
+extern const char* const kQuickLoginKeysHeld;
+extern const char* const kQuickLoginTargetLost;
+extern const char* const kQuickLoginOwnWindow;
 
 // Calls `process` whenever the descriptor has input, and also each time the
 // event loop is about to sleep, which catches events a library has already

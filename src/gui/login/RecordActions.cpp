@@ -5,7 +5,14 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
+#include <string>
+
+#include "core/vault/CodePage.h"
+#include "core/vault/Settings.h"
+#include "ui/QtText.h"
 
 namespace murokey {
 namespace {
@@ -19,10 +26,19 @@ bool Available(int imageIndex) { return imageIndex % 2 == 0; }
 
 // Selects the whole text, copies it and leaves the caret at the start, as the
 // field's own copy command would; an empty field leaves the clipboard alone.
-void CopyField(QLineEdit& edit) {
+// A secret goes with the desktop's mark for passwords, which clipboard
+// managers (Klipper, CopyQ, GPaste and others) read as "keep this out of the
+// history", so the password is not written to their files on disk.
+void CopyField(QLineEdit& edit, bool secret) {
   edit.selectAll();
-  if (!edit.text().isEmpty())
-    QGuiApplication::clipboard()->setText(edit.text(), QClipboard::Clipboard);
+  if (!edit.text().isEmpty()) {
+    auto* data = new QMimeData;
+    data->setText(edit.text());
+    if (secret) {
+      data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    }
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+  }
   edit.deselect();
   edit.setCursorPosition(0);
 }
@@ -43,13 +59,31 @@ void TitleInfoClick(int imageIndex, const std::function<void(const QString&)>& s
   showInformation(TitleInfoText());
 }
 
-QString VisitTarget(const QString& urlText) {
-  return urlText.contains(QLatin1Char(':')) ? urlText : QStringLiteral("http://") + urlText;
+QUrl VisitTarget(const QString& urlText) {
+  const QString text = urlText.trimmed();
+  if (text.startsWith(QLatin1Char('/')) || text == QLatin1String("~") ||
+      text.startsWith(QLatin1String("~/"))) {
+    // The file's name as the file system holds it, percent-encoded byte for
+    // byte, so a name that is not UTF-8 reaches the opener unchanged.
+    const std::string fileName = ExpandHome(ToFileName(FromQString(text)));
+    const QByteArray bytes(fileName.data(), static_cast<qsizetype>(fileName.size()));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+  }
+  // A scheme is a letter followed by letters, digits, '+', '-' or '.', then
+  // a colon. A dotted host or localhost before ":<port>" is no scheme.
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+  static const QRegularExpression hostAndPort(
+      QStringLiteral("^(localhost|[^/:]*\\.[^/:]*):[0-9]+([/?#]|$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (scheme.match(text).hasMatch() && !hostAndPort.match(text).hasMatch()) {
+    return QUrl(text, QUrl::TolerantMode);
+  }
+  return QUrl(QStringLiteral("http://") + text, QUrl::TolerantMode);
 }
 
 void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener) {
   if (!Available(imageIndex)) return;
-  const QUrl target(VisitTarget(urlEdit.text()), QUrl::TolerantMode);
+  const QUrl target = VisitTarget(urlEdit.text());
   if (opener)
     opener(target);
   else
@@ -58,14 +92,14 @@ void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& op
 
 void CopyNameClick(int imageIndex, QLineEdit& nameEdit) {
   if (!Available(imageIndex)) return;
-  CopyField(nameEdit);
+  CopyField(nameEdit, false);
 }
 
 void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit) {
   if (!Available(imageIndex)) return;
   // A masked field refuses to copy; unmask it only for the copy.
   passwordEdit.setEchoMode(QLineEdit::Normal);
-  CopyField(passwordEdit);
+  CopyField(passwordEdit, true);
   passwordEdit.setEchoMode(QLineEdit::Password);
 }
 

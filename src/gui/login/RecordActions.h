@@ -21,16 +21,24 @@ QString TitleInfoText();
 // normally Messages::Information).
 void TitleInfoClick(int imageIndex, const std::function<void(const QString&)>& showInformation);
 
-// The address opened for a URL field's text: unchanged when it holds a colon
-// anywhere, otherwise "http://" in front.
-QString VisitTarget(const QString& urlText);
+// The address opened for a URL field's text (spaces around it ignored):
+// - a local path ("/usr/share/doc", "~/notes.txt", "~") becomes a file: URL
+//   of that file, its name in the bytes the file system holds;
+// - an address with a scheme ("https:", "file:", "mailto:") stays as it is;
+// - anything else is a web address and gets "http://" in front, also a host
+//   with a port ("example.com:8080") and an empty field ("http://" alone).
+QUrl VisitTarget(const QString& urlText);
 // Opens the target with the desktop's opener (QDesktopServices::openUrl by
-// default; never a shell command line). A failure is not reported.
+// default, which hands files to xdg-open or the desktop's portal): a local
+// program is shown or opened with its handler, never run by us, and no shell
+// command line is built. A failure is not reported.
 using UrlOpener = std::function<bool(const QUrl&)>;
 void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener = {});
 
 // Put the field's text on the clipboard as plain text and leave the caret at
-// the start, nothing selected. The password field keeps its mask.
+// the start, nothing selected. The password field keeps its mask, and the
+// password goes with the MIME type x-kde-passwordManagerHint holding
+// "secret", which tells clipboard managers to keep it out of their history.
 void CopyNameClick(int imageIndex, QLineEdit& nameEdit);
 void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit);
 

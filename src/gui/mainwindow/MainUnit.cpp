@@ -1,9 +1,8 @@
 #include "gui/mainwindow/MainUnit.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -12,11 +11,10 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "ui/Icons.h"
 #include "ui/ImageButton.h"
@@ -31,6 +29,7 @@
 #include "gui/vault/PasswordUnit.h"
 #include "gui/vault/VaultQuestions.h"
 #include "core/vault/AtomicFile.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
@@ -260,16 +259,9 @@ void TMainForm::BuildFields() {
   connect(Reveal, &QToolButton::released, this, &TMainForm::RevealMouseUp);
 }
 
-void TMainForm::FormCreate(const std::string& programFolder) {
-  // The tray's first-start test looks in the directory the program was
-  // started in; from here on everything relative resolves in the program's
-  // folder.
+void TMainForm::FormCreate(const ProgramFolders& folders) {
+  folders_ = folders;
   SetupTray();
-  if (chdir(programFolder.c_str()) != 0) {
-    Messages::Error(QStringLiteral("Cannot change to the program folder %1: %2")
-                        .arg(ToQString(programFolder), QString::fromLocal8Bit(std::strerror(errno))),
-                    this);
-  }
 }
 
 Node* TMainForm::Selected() const { return model_->NodeAt(Tree->currentIndex()); }
@@ -285,10 +277,11 @@ void TMainForm::SelectNode(Node* node) {
   if (index.isValid()) Tree->scrollTo(index);
 }
 
-// The vault path is also what the settings file keeps as the last vault.
+// The vault path is also what the settings file keeps as the last vault:
+// the full path of the file, as text of the code page.
 void TMainForm::VaultAttached() {
-  settings_.LastFile = session_.Path();
-  FilePane->setText(ToQString(session_.Path()));
+  settings_.LastFile = FromFileName(session_.Path());
+  FilePane->setText(ToQString(settings_.LastFile));
   WatchVaultFile();
 }
 
@@ -309,9 +302,14 @@ void TMainForm::WatchVaultFile() {
   } catch (const std::exception&) {
     return;  // a link loop: nothing to watch; the save will say so
   }
+  // File-name bytes, handed to Qt as the names Qt itself would make them.
+  auto name = [](const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+  };
   const size_t slash = target.rfind('/');
-  watcher_->addPath(ToQString(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)));
-  watcher_->addPath(ToQString(target));
+  watcher_->addPath(
+      name(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1)));
+  watcher_->addPath(name(target));
 }
 
 void TMainForm::VaultFileTouched() {
@@ -392,7 +390,11 @@ void TMainForm::PasswordEditChange() {
 void TMainForm::NoteEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(NoteEdit)) return;
-  Vault().SetField(node, &TItem::Note, FromQString(NoteEdit->toPlainText()));
+  // The raw text: the plain text would also turn no-break spaces into
+  // spaces. The field ends lines with "\n" alone; the note keeps its own.
+  QString text = NoteEdit->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  Vault().SetField(node, &TItem::Note, KeepLineEnds(node->Data()->Note, FromQString(text)));
 }
 
 void TMainForm::NameEditExit() {
@@ -423,7 +425,9 @@ void TMainForm::NewItemClick() {
   Node* record =
       Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
   SelectNode(record);
+  // The proposed title is selected, so what the user types replaces it.
   TitleEdit->setFocus(Qt::OtherFocusReason);
+  TitleEdit->selectAll();
 }
 
 void TMainForm::BtnDeleteClick() {
@@ -469,7 +473,7 @@ void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
 }
 
 void TMainForm::BtnSelectFolderClick() {
-  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal();
+  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal(this);
 }
 
 void TMainForm::BtnChangeOptions1Click() {
@@ -477,7 +481,7 @@ void TMainForm::BtnChangeOptions1Click() {
     Messages::Error(tr("无有效数据库!"), this);
     return;
   }
-  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal();
+  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal(this);
 }
 
 void TMainForm::BtnUtilitiesClick() {
@@ -535,7 +539,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   try {
     Settings current = settings_;
     if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
-    WriteSettings("settings.xml", current);
+    MakePrivateFolders(folders_.settings);
+    WriteSettings(folders_.SettingsPath(), current);
     // The program ends with unsaved edits only when the user chose to drop
     // them: a save that is cancelled keeps it running, one that fails asks
     // (a read-only vault would otherwise never let the program end).
@@ -552,7 +557,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
       if (session_.HasVault()) {
         if (!saved()) return;
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
-        if (dialog->ShowModal() == QDialog::Accepted) {
+        if (dialog->ShowModal(this) == QDialog::Accepted) {
           if (session_.Modified() && !saved()) return;
         } else if (!Messages::Confirm(tr("修改尚未保存到任何数据库. 是否放弃修改并退出?"), this)) {
           return;

@@ -50,10 +50,10 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   TMainForm(VaultSession& session, Settings& settings, const Forms& forms);
   ~TMainForm() override;
 
-  // Creation handler: the first-start test for "settings.xml" in the
-  // directory the program was started in, the tray, then the program's
-  // folder becomes the current directory.
-  void FormCreate(const std::string& programFolder);
+  // Creation handler: the tray, with the first-start test for the settings
+  // file in folders' settings folder. The settings are written there at
+  // exit; the working folder is never used.
+  void FormCreate(const ProgramFolders& folders);
 
   // The vault: the session's tree is the one truth; the view shows it.
   VaultSession& Session() { return session_; }
@@ -214,6 +214,7 @@ class TMainForm : public QWidget, private VaultSessionObserver {
 
   VaultSession& session_;
   Settings& settings_;
+  ProgramFolders folders_;
   const Forms& forms_;
   VaultTreeModel* model_;
   Node* shown_ = nullptr;  // the node whose fields are shown

@@ -3,13 +3,17 @@
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
+#include "ui/Centre.h"
 
 namespace murokey {
 
 namespace {
 
-void ShowTool(QWidget* window) {
+// A tool window opens over the main window; one already open only comes to
+// the front where the user put it.
+void ShowTool(QWidget* window, const QWidget* owner) {
   if (!window) return;
+  if (!window->isVisible()) CentreOver(*window, owner);
   window->show();
   window->raise();
   window->activateWindow();
@@ -17,8 +21,8 @@ void ShowTool(QWidget* window) {
 
 }  // namespace
 
-void TMainForm::BtnExecuteClick() { ShowTool(forms_.PasswordGenerator); }
+void TMainForm::BtnExecuteClick() { ShowTool(forms_.PasswordGenerator, this); }
 
-void TMainForm::BtnRulerClick() { ShowTool(forms_.PasswordMeter); }
+void TMainForm::BtnRulerClick() { ShowTool(forms_.PasswordMeter, this); }
 
 }  // namespace murokey

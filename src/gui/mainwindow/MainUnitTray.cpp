@@ -18,9 +18,9 @@ void TMainForm::SetupTray() {
     return dialog && dialog->isVisible();
   };
   tray_ = new TrayIcon(this, std::move(hooks), this);
-  // Still in the folder the program was started in: a first start there
-  // switches starting with the session on.
-  tray_->InitAutorun();
+  // A first start (no settings file yet in the settings folder) switches
+  // starting with the session on; later starts keep what the user chose.
+  tray_->InitAutorun(folders_.SettingsPath());
 }
 
 bool TMainForm::GetStartup() { return murokey::GetStartup(kApplicationTitle); }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -145,6 +146,7 @@ void TPasswordGenerator::GenerateButtonClick() {
 
   std::string password;
   if (SafeMode->isChecked()) {
+    CentreOver(collector_, this);
     if (collector_.exec() != QDialog::Accepted) return;
     password = ChooseFromDigest(pool, collector_.CollectedDigest(), length);
   } else {
@@ -153,6 +155,34 @@ void TPasswordGenerator::GenerateButtonClick() {
   }
   if (MixCase->isChecked()) murokey::MixCase(password, random_);
   OutputEdit->setText(QString::fromStdString(ToUtf8(password)));
+}
+
+void TPasswordGenerator::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!focusWidget()) OutputLength->setFocus(Qt::OtherFocusReason);
+}
+
+void TPasswordGenerator::keyPressEvent(QKeyEvent* event) {
+  // Keys reach the window when the control with the focus has no use for
+  // them (the spin box and the read-only output pass Enter on).
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        GenerateButton->click();
+        return;
+      }
+      break;
+    case Qt::Key_Escape:
+      if (event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace murokey

@@ -12,6 +12,8 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
+class QKeyEvent;
+class QShowEvent;
 class QToolButton;
 
 namespace murokey {
@@ -33,6 +35,12 @@ class TPasswordGenerator : public QWidget {
   void GenerateButtonClick();
   void LengthBarChange();
   void OutputLengthChange();
+
+ protected:
+  // Enter generates, as the window's one action; Esc closes the window.
+  void keyPressEvent(QKeyEvent* event) override;
+  // The keyboard starts in the length box.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Build();

@@ -1,6 +1,7 @@
 #include "gui/tools/PasswordMeterUnit.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -66,6 +67,19 @@ void TPasswordMeter::SetMeterColor(const QColor& color) {
     sheet += QStringLiteral(" QProgressBar::chunk { background-color: palette(highlight); }");
   }
   Meter->setStyleSheet(sheet);
+}
+
+void TPasswordMeter::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  InputEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TPasswordMeter::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace murokey

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QLabel;
+class QKeyEvent;
+class QShowEvent;
 class QLineEdit;
 class QProgressBar;
 
@@ -24,6 +26,12 @@ class TPasswordMeter : public QWidget {
 
  public slots:
   void InputEditChange();
+
+ protected:
+  // Esc closes the window.
+  void keyPressEvent(QKeyEvent* event) override;
+  // The keyboard starts in the password field.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void SetMeterColor(const QColor& color);

@@ -53,6 +53,7 @@ void TRandomCollector::Build() {
   setWindowTitle(tr("自定义收藏"));
   setFont(WindowFont());
   setFixedSize(392, 95);
+  CentreOnDesktop(*this);
 
   MainPanel = new QFrame(this);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
@@ -91,7 +92,8 @@ void TRandomCollector::showEvent(QShowEvent* event) {
 }
 
 void TRandomCollector::FormShow() {
-  CentreOnDesktop(*this);
+  // Where it appears is the showing window's choice (the generator centres
+  // it on itself); as made, it stands in the middle of the desktop.
   collector_.Start();
   Progress->setValue(0);
   Timer->start();  // with the interval the last tick chose

@@ -82,9 +82,9 @@ QAction* TrayIcon::AddItem(const QString& caption, int imageIndex) {
   return action;
 }
 
-void TrayIcon::InitAutorun(const std::string& startingFolder) {
+void TrayIcon::InitAutorun(const std::string& settingsFile) {
   std::string error;
-  const bool on = InitStartup(FromQString(hooks_.appTitle), startingFolder, &error);
+  const bool on = InitStartup(FromQString(hooks_.appTitle), settingsFile, &error);
   Autorun->setChecked(on);
   if (!error.empty()) hooks_.showError(ToQString(error));
 }

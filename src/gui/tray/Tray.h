@@ -10,8 +10,7 @@
 //   hooks.exit = [this] { Exit1Click(); };     // exit flag + close
 //   hooks.vaultDialogVisible = [] { return databaseForm->isVisible(); };
 //   tray_ = new murokey::TrayIcon(this, std::move(hooks), this);
-//   tray_->InitAutorun();   // in FormCreate, while the current directory
-//                           // is still the one the program was started in
+//   tray_->InitAutorun(folders.SettingsPath());   // in FormCreate
 //
 // The menu's pictures come from the main window's image list (Icon) and
 // errors go to an error message box (Messages::Error) unless the hooks say
@@ -56,11 +55,11 @@ class TrayIcon : public QObject {
   TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent = nullptr);
   ~TrayIcon() override;
 
-  // At the main window's creation: on a first start (no "settings.xml" in
-  // startingFolder, the folder the program was started in; code-page bytes)
-  // switch starting with the session on, then tick Autorun from what is
-  // really there. A failure to write goes to showError.
-  void InitAutorun(const std::string& startingFolder = ".");
+  // At the main window's creation: on a first start (no settings file at
+  // settingsFile, the path of "settings.xml" in the settings folder) switch
+  // starting with the session on, then tick Autorun from what is really
+  // there. A failure to write goes to showError.
+  void InitAutorun(const std::string& settingsFile);
 
   // A left click on the icon, and ShowHideApplication1.
   void TrayClick();

@@ -12,15 +12,16 @@
 #include "ui/Translation.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/vault/VaultQuestions.h"
+#include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
+#include "core/vault/Settings.h"
 #include "core/vault/VaultSession.h"
 
 namespace murokey {
 
 namespace {
 
-// A file, not a folder, exists at path (relative paths: the program's folder,
-// which is the current directory).
+// A file, not a folder, exists at path.
 bool FileExists(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;
@@ -31,9 +32,10 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-TDatabaseForm::TDatabaseForm(VaultSession& session)
+TDatabaseForm::TDatabaseForm(VaultSession& session, const ProgramFolders& folders)
     : VaultDialog(QStringLiteral("DatabaseForm"), tr("数据库选择"), QStringLiteral("database")),
-      session_(session) {
+      session_(session),
+      folders_(folders) {
   FileLabel = new QLabel(tr("数据库路径:"), this);
   FileLabel->setObjectName(QStringLiteral("FileLabel"));
   FileLabel->move(14, 68);
@@ -88,8 +90,12 @@ TDatabaseForm::TDatabaseForm(VaultSession& session)
 }
 
 void TDatabaseForm::FormCreate(const std::string& vaultPath) {
-  FileEdit->setText(ToQString(vaultPath));
+  FileEdit->setText(ToQString(FromFileName(VaultFileName(vaultPath, folders_))));
   ShowModal();
+}
+
+std::string TDatabaseForm::FileName() const {
+  return VaultFileName(FromQString(FileEdit->text()), folders_);
 }
 
 void TDatabaseForm::showEvent(QShowEvent* event) {
@@ -105,7 +111,7 @@ void TDatabaseForm::FormShow() {
 }
 
 void TDatabaseForm::FileEditChange() {
-  openMode_ = FileExists(FromQString(FileEdit->text()));
+  openMode_ = FileExists(FileName());
   if (openMode_) {
     ActionLabel->setText(tr("操作:打开存在的数据库"));
     PasswordEdit->resize(288, PasswordEdit->height());
@@ -137,7 +143,7 @@ void TDatabaseForm::RzRapidFireButton1Click() {
 void TDatabaseForm::ForgetLabelClick() { Messages::Warning(tr("严重错误!"), this); }
 
 void TDatabaseForm::RzDialogButtons1ClickOk() {
-  const std::string path = FromQString(FileEdit->text());
+  const std::string path = FileName();
   const std::string password = FromQString(PasswordEdit->text());
   try {
     if (FileExists(path))
@@ -184,6 +190,11 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
       return;
     default:
       break;
+  }
+  // The program's own data folder is made on first use; any other folder
+  // must exist already.
+  if (std::filesystem::path(path).parent_path().string() + "/" == folders_.data) {
+    MakePrivateFolders(folders_.data);
   }
   session_.Create(path, password);
   Messages::Information(tr("新数据库已创建.你必须记住你的密码!"), this);

@@ -5,6 +5,9 @@
 // vault path show it again.
 #pragma once
 
+#include <string>
+
+#include "core/vault/Settings.h"
 #include "gui/vault/VaultDialog.h"
 
 class QLabel;
@@ -19,10 +22,14 @@ class TDatabaseForm : public VaultDialog {
   Q_OBJECT
  public:
   // Opens and creates vaults for session, which must outlive the dialog.
-  explicit TDatabaseForm(VaultSession& session);
+  // A path typed into FileEdit names a file as VaultFileName says: "~/" is
+  // the home folder, a relative path lies in folders' data folder, and the
+  // text becomes the file-name bytes of the locale.
+  TDatabaseForm(VaultSession& session, const ProgramFolders& folders);
 
   // The start-up showing, once the program has read the settings: puts the
-  // vault path into FileEdit and shows the dialog modally.
+  // vault path (LastFile, as the settings keep it) into FileEdit as the full
+  // path of its file and shows the dialog modally.
   void FormCreate(const std::string& vaultPath);
   // ShowModal() gives QDialog::Accepted when a vault was opened or created;
   // closing the dialog any other way is a Cancel.
@@ -46,10 +53,13 @@ class TDatabaseForm : public VaultDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The file FileEdit names (file-name bytes).
+  std::string FileName() const;
   void OpenVault(const std::string& path, const std::string& password);
   void CreateVault(const std::string& path, const std::string& password);
 
   VaultSession& session_;
+  ProgramFolders folders_;
   bool openMode_ = false;
 
   // Controls, named by role (their object names too).

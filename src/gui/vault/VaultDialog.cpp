@@ -41,8 +41,8 @@ VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int VaultDialog::ShowModal() {
-  CentreOnDesktop(*this);
+int VaultDialog::ShowModal(const QWidget* owner) {
+  CentreOver(*this, owner);
   return exec();
 }
 

@@ -15,8 +15,10 @@ namespace murokey {
 class VaultDialog : public QDialog {
   Q_OBJECT
  public:
-  // Shows the dialog modally, centred on the desktop.
-  int ShowModal();
+  // Shows the dialog modally, centred on owner when that window is on the
+  // screen (the main window, when the dialog is opened from it), else on the
+  // desktop.
+  int ShowModal(const QWidget* owner = nullptr);
 
 
  protected:

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,56 +11,11 @@
 #include <vector>
 
 #include "core/vault/CodePage.h"
+#include "platform/x11/X11Errors.h"
+#include "platform/x11/X11Windows.h"
 
 namespace murokey {
 namespace {
-
-// Xlib reports protocol errors through one process-wide handler whose default
-// ends the program. Ours notes errors on our connections (a grab that another
-// client holds arrives as BadAccess; a window that vanished while we read it
-// as BadWindow) and passes every other connection's errors on.
-struct ErrorTrap {
-  Display* display;
-  int lastError;
-};
-std::vector<ErrorTrap> g_traps;
-XErrorHandler g_previousHandler = nullptr;
-
-int TrapError(Display* display, XErrorEvent* event) {
-  for (ErrorTrap& trap : g_traps) {
-    if (trap.display == display) {
-      trap.lastError = event->error_code;
-      return 0;
-    }
-  }
-  return g_previousHandler ? g_previousHandler(display, event) : 0;
-}
-
-ErrorTrap* TrapFor(Display* display) {
-  for (ErrorTrap& trap : g_traps)
-    if (trap.display == display) return &trap;
-  return nullptr;
-}
-
-// Another library of the program (a toolkit opening its own Xlib connection
-// later) may install its handler over ours; take the place back, keeping
-// theirs as the one we pass other connections' errors to.
-void EnsureTrapInstalled() {
-  const XErrorHandler previous = XSetErrorHandler(TrapError);
-  if (previous != TrapError) g_previousHandler = previous;
-}
-
-// Runs `request` and waits for the server's answer; returns the error code it
-// raised (Success when none).
-template <typename F>
-int Checked(Display* display, F&& request) {
-  EnsureTrapInstalled();
-  XSync(display, False);
-  TrapFor(display)->lastError = Success;
-  request();
-  XSync(display, False);
-  return TrapFor(display)->lastError;
-}
 
 // NumLock and CapsLock must not keep the hotkey from answering.
 constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -112,20 +68,20 @@ X11Desktop::X11Desktop(const char* displayName) {
                              (displayName ? displayName : "$DISPLAY"));
   }
   root_ = DefaultRootWindow(display_);
-  g_traps.push_back({display_, Success});
-  EnsureTrapInstalled();
+  x11::WatchErrors(display_);
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
+    const unsigned events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, events, events);
+  } else {
+    xkbEvent_ = -1;
+  }
 }
 
 X11Desktop::~X11Desktop() {
   for (const auto& [identifier, grab] : grabs_) Ungrab(grab);
   XSync(display_, False);
-  g_traps.erase(std::remove_if(g_traps.begin(), g_traps.end(),
-                               [this](const ErrorTrap& t) { return t.display == display_; }),
-                g_traps.end());
-  if (g_traps.empty()) {
-    const XErrorHandler current = XSetErrorHandler(g_previousHandler);
-    if (current != TrapError) XSetErrorHandler(current);  // someone else's by now
-  }
+  x11::UnwatchErrors(display_);
   XCloseDisplay(display_);
 }
 
@@ -137,6 +93,15 @@ void X11Desktop::ProcessPendingEvents() {
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);
+      modifierKeycodesStale_ = true;
+      GrabAgain();
+      continue;
+    }
+    if (xkbEvent_ >= 0 && event.type == xkbEvent_) {
+      // A new layout (setxkbmap, a desktop's layout switcher) or a changed
+      // map: the hotkey's key may sit on another keycode now.
+      modifierKeycodesStale_ = true;
+      GrabAgain();
       continue;
     }
     if (event.type != KeyPress) continue;
@@ -168,11 +133,17 @@ bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, un
   if (keysym == NoSymbol) return false;
   const KeyCode keycode = XKeysymToKeycode(display_, keysym);
   if (keycode == 0) return false;
-  const Grab grab{keycode, XModifiers(modifiers)};
-  const int error = Checked(display_, [&] {
+  const Grab grab{keycode, XModifiers(modifiers), vk};
+  if (!GrabKey(grab)) return false;
+  grabs_[identifier] = grab;
+  return true;
+}
+
+bool X11Desktop::GrabKey(const Grab& grab) {
+  const int error = x11::Checked(display_, [&] {
     for (unsigned lock : kLockVariants)
-      XGrabKey(display_, keycode, grab.modifiers | lock, root_, False, GrabModeAsync,
-               GrabModeAsync);
+      XGrabKey(display_, static_cast<int>(grab.keycode), grab.modifiers | lock, root_, False,
+               GrabModeAsync, GrabModeAsync);
   });
   if (error != Success) {
     // Some variants may have been granted before the conflict; give them back.
@@ -180,8 +151,25 @@ bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, un
     XSync(display_, False);
     return false;
   }
-  grabs_[identifier] = grab;
   return true;
+}
+
+void X11Desktop::GrabAgain() {
+  for (auto& [identifier, grab] : grabs_) {
+    const KeyCode keycode = XKeysymToKeycode(display_, KeysymForVirtualKey(grab.vk));
+    if (keycode == 0 || keycode == grab.keycode) continue;
+    Grab moved = grab;
+    moved.keycode = keycode;
+    Ungrab(grab);
+    // Should another program hold the combination on the new keycode, the
+    // hotkey stays where it was: still ours, if not the key it was.
+    if (GrabKey(moved)) {
+      grab = moved;
+    } else {
+      GrabKey(grab);
+    }
+  }
+  XSync(display_, False);
 }
 
 void X11Desktop::UnregisterHotkey(std::uint32_t identifier) {
@@ -204,11 +192,12 @@ bool X11Desktop::WindowManagerRunning() {
   // A window manager that has gone leaves the root property behind; the
   // check window itself names itself only while it lives.
   Window self = None;
-  Checked(display_, [&] { self = ReadWindow(display_, wm, check); });
+  x11::Checked(display_, [&] { self = ReadWindow(display_, wm, check); });
   return self == wm;
 }
 
 WindowId X11Desktop::ForegroundWindow() {
+  focus_.Forget();  // a new run starts from a fresh look
   Window candidate = None;
   if (WindowManagerRunning())
     candidate = ReadWindow(display_, root_, Intern(display_, "_NET_ACTIVE_WINDOW"));
@@ -229,31 +218,12 @@ WindowId X11Desktop::ForegroundWindow() {
   return TopLevelOf(candidate);
 }
 
-unsigned long X11Desktop::TopLevelOf(unsigned long start) {
-  const Atom wmState = Intern(display_, "WM_STATE");
-  Window window = start;
-  Window childOfRoot = None;
-  while (window != None && window != root_) {
-    if (!ReadProperty(display_, window, wmState, AnyPropertyType).empty()) return window;
-    Window rootReturn = None, parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Status ok = 0;
-    Checked(display_, [&] {
-      ok = XQueryTree(display_, window, &rootReturn, &parent, &children, &count);
-    });
-    if (children) XFree(children);
-    if (!ok) return 0;  // the window went away meanwhile
-    if (parent == root_) childOfRoot = window;
-    window = parent;
-  }
-  return childOfRoot;
-}
+unsigned long X11Desktop::TopLevelOf(unsigned long start) { return x11::TopLevelOf(display_, start); }
 
 std::string X11Desktop::WindowTitle(WindowId window) {
   if (window == 0) return {};
   std::string utf8;
-  Checked(display_, [&] {
+  x11::Checked(display_, [&] {
     const auto name = ReadProperty(display_, window, Intern(display_, "_NET_WM_NAME"),
                                    Intern(display_, "UTF8_STRING"));
     if (!name.empty()) {
@@ -283,7 +253,7 @@ bool X11Desktop::BringToFront(WindowId window) {
   if (window == 0) return false;
   XWindowAttributes attributes;
   Status exists = 0;
-  Checked(display_, [&] { exists = XGetWindowAttributes(display_, window, &attributes); });
+  x11::Checked(display_, [&] { exists = XGetWindowAttributes(display_, window, &attributes); });
   if (!exists) return false;
   if (WindowManagerRunning()) {
     XEvent event{};
@@ -298,7 +268,7 @@ bool X11Desktop::BringToFront(WindowId window) {
                &event);
     XSync(display_, False);
   } else {
-    Checked(display_, [&] {
+    x11::Checked(display_, [&] {
       XRaiseWindow(display_, window);
       XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     });
@@ -306,14 +276,53 @@ bool X11Desktop::BringToFront(WindowId window) {
   return true;
 }
 
-bool X11Desktop::ModifiersHeld() {
+WindowId X11Desktop::FocusedWindow() { return focus_.Focused(display_); }
+
+const std::vector<unsigned>& X11Desktop::ModifierKeycodes() {
+  if (!modifierKeycodesStale_) return modifierKeycodes_;
+  modifierKeycodesStale_ = false;
+  modifierKeycodes_.clear();
+  // The keys on a modifier other than Lock and NumLock's, and the keys of
+  // the modifier symbols (AltGr may set level 3 without a modifier map
+  // entry of its own).
+  const unsigned numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+  if (XModifierKeymap* map = XGetModifierMapping(display_)) {
+    for (int mod = 0; mod < 8; ++mod) {
+      if (mod == LockMapIndex || (numLock & (1u << mod))) continue;
+      for (int k = 0; k < map->max_keypermod; ++k) {
+        const KeyCode keycode = map->modifiermap[mod * map->max_keypermod + k];
+        if (keycode != 0) modifierKeycodes_.push_back(keycode);
+      }
+    }
+    XFreeModifiermap(map);
+  }
+  static constexpr KeySym kModifiers[] = {
+      XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,           XK_Alt_R,
+      XK_Meta_L,  XK_Meta_R,  XK_Super_L,   XK_Super_R,   XK_ISO_Level3_Shift, XK_ISO_Level5_Shift,
+      XK_Mode_switch};
+  for (const KeySym keysym : kModifiers) {
+    if (const KeyCode keycode = XKeysymToKeycode(display_, keysym)) modifierKeycodes_.push_back(keycode);
+  }
+  return modifierKeycodes_;
+}
+
+bool X11Desktop::KeysHeld(unsigned vk) {
   char keys[32];
   XQueryKeymap(display_, keys);
-  static constexpr KeySym kModifiers[] = {XK_Shift_L,   XK_Shift_R, XK_Control_L, XK_Control_R,
-                                          XK_Alt_L,     XK_Alt_R,   XK_Meta_L,    XK_Meta_R};
-  for (KeySym keysym : kModifiers) {
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) return true;
+  const auto down = [&keys](unsigned keycode) {
+    return keycode != 0 && keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
+  };
+  for (const unsigned keycode : ModifierKeycodes()) {
+    if (down(keycode)) return true;
+  }
+  if (vk == 0) return false;
+  if (const KeySym keysym = KeysymForVirtualKey(vk); keysym != NoSymbol) {
+    if (down(XKeysymToKeycode(display_, keysym))) return true;
+  }
+  // The keycode a hotkey is grabbed on, should the layout have moved the
+  // symbol since.
+  for (const auto& [identifier, grab] : grabs_) {
+    if (grab.vk == vk && down(grab.keycode)) return true;
   }
   return false;
 }

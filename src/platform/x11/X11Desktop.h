@@ -4,15 +4,19 @@
 //
 // The class owns one Xlib connection. The program watches Descriptor() for
 // input (a QSocketNotifier) and calls ProcessPendingEvents(), which runs the
-// pressed handler for every hotkey press.
+// pressed handler for every hotkey press. The connection also hears of
+// keyboard layout changes (XKB new keyboard, map change): a hotkey whose
+// key now sits on another keycode is grabbed again there.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"
+#include "platform/x11/X11Windows.h"
 
 typedef struct _XDisplay Display;
 
@@ -36,9 +40,13 @@ class X11Desktop : public Desktop, public HotkeyService {
 
   // Desktop
   WindowId ForegroundWindow() override;
+  // The input focus (the window under the pointer while the focus follows
+  // it), walked up to its top-level window as ForegroundWindow does.
+  WindowId FocusedWindow() override;
   std::string WindowTitle(WindowId window) override;
   bool BringToFront(WindowId window) override;
-  bool ModifiersHeld() override;
+  // From XQueryKeymap: the keys the server holds down now.
+  bool KeysHeld(unsigned vk) override;
 
   // HotkeyService. The identifier is the X atom named by AddAtom; atoms live
   // as long as the X server, so DeleteAtom has nothing to give back.
@@ -58,13 +66,22 @@ class X11Desktop : public Desktop, public HotkeyService {
   struct Grab {
     unsigned keycode = 0;
     unsigned modifiers = 0;  // X modifier mask
+    unsigned vk = 0;         // what it was registered for
   };
   void Ungrab(const Grab& grab);
+  bool GrabKey(const Grab& grab);
+  // After a layout change: every hotkey on the keycode its key has now.
+  void GrabAgain();
   unsigned long TopLevelOf(unsigned long window);
+  const std::vector<unsigned>& ModifierKeycodes();
 
   Display* display_ = nullptr;
   unsigned long root_ = 0;
+  int xkbEvent_ = -1;
   std::map<std::uint32_t, Grab> grabs_;
+  std::vector<unsigned> modifierKeycodes_;
+  bool modifierKeycodesStale_ = true;
+  x11::FocusTracker focus_;
 };
 
 }  // namespace murokey

@@ -1,8 +1,10 @@
 #include "platform/x11/X11Keyboard.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XKBstr.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -12,8 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/x11/X11Errors.h"
+
 namespace murokey {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kVkShift = 16, kVkCtrl = 17, kVkAlt = 18;
 constexpr std::uint8_t kVkCapsLock = 20, kVkNumLock = 144, kVkScrollLock = 145;
@@ -118,9 +124,8 @@ constexpr std::uint8_t kSpareVirtualKeys[] = {0xE2, 0xC1, 0xC2, 0xDF, 0xE1, 0xE3
                                               0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF2,
                                               0xF3, 0xF4, 0xF5, 0x92, 0x93, 0x94, 0x95, 0x96};
 
-// The keysym of an ASCII byte, NoSymbol for bytes without one.
-KeySym KeysymForByte(unsigned char c) {
-  if (c >= 0x20 && c <= 0x7E) return c;
+// The keysym of the control bytes that are keys rather than characters.
+KeySym KeysymForControlByte(unsigned char c) {
   switch (c) {
     case '\b': return XK_BackSpace;
     case '\t': return XK_Tab;
@@ -131,36 +136,82 @@ KeySym KeysymForByte(unsigned char c) {
   }
 }
 
-// Whether the keysym is one that KeysymForByte hands out.
+// Whether the keysym types an ASCII character or is one of those keys.
 bool TypesAscii(KeySym keysym) {
   return (keysym >= 0x20 && keysym <= 0x7E) || keysym == XK_BackSpace || keysym == XK_Tab ||
          keysym == XK_Return || keysym == XK_Escape;
 }
 
-// The keysym of a Unicode character: Latin-1 keysyms equal the code point,
-// everything else uses the Unicode keysym range.
-KeySym KeysymForCodepoint(char32_t c) {
-  if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;
-  return 0x01000000 | c;
+}  // namespace
+
+class X11FocusGuard : public KeyGuard {
+ public:
+  X11FocusGuard(X11Keyboard& keyboard, unsigned long window) : keyboard_(keyboard), window_(window) {}
+  bool MayPress() override { return keyboard_.HoldFocusOn(window_); }
+
+ private:
+  X11Keyboard& keyboard_;
+  unsigned long window_;
+};
+
+std::unique_ptr<KeyGuard> X11Keyboard::FocusGuard(WindowId window) {
+  // The check walks the window tree: a borrowed connection's owner handles
+  // its errors, so only a connection of our own checks in one step.
+  if (!owned_) return nullptr;
+  return std::make_unique<X11FocusGuard>(*this, static_cast<unsigned long>(window));
 }
 
-}  // namespace
+bool X11Keyboard::HoldFocusOn(unsigned long window) {
+  LetGo();
+  if (focusMoved_) {
+    focusMoved_ = false;
+    XFlush(display_);
+    return false;
+  }
+  XGrabServer(display_);
+  grabbedFor_ = window;
+  if (focus_.Focused(display_) == window) return true;
+  LetGo();
+  XFlush(display_);
+  return false;
+}
+
+void X11Keyboard::LetGo() {
+  if (grabbedFor_ == 0) return;
+  XUngrabServer(display_);
+  grabbedFor_ = 0;
+}
 
 X11Keyboard::X11Keyboard(Display* display) : X11Keyboard(display, false) {}
 
 X11Keyboard::X11Keyboard(Display* display, bool owned) : display_(display), owned_(owned) {
-  int event, error, major = XkbMajorVersion, minor = XkbMinorVersion, opcode;
+  int event, error, major, minor, opcode;
   if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
     if (owned_) XCloseDisplay(display_);
     throw std::runtime_error("the X server has no XTest extension, so keystrokes cannot be sent");
   }
   major = XkbMajorVersion;
   minor = XkbMinorVersion;
-  if (!XkbQueryExtension(display_, &opcode, &event, &error, &major, &minor)) {
+  if (!XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
     if (owned_) XCloseDisplay(display_);
     throw std::runtime_error("the X server has no XKB extension");
   }
-  RefreshKeymap();
+  if (owned_) {
+    x11::WatchErrors(display_);
+    // A connection of our own hears of layout changes; a borrowed one reads
+    // the keymap afresh before every script instead.
+    const unsigned events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display_, XkbUseCoreKbd, events, events);
+  }
+  try {
+    RefreshKeymap();
+  } catch (...) {
+    if (owned_) {
+      x11::UnwatchErrors(display_);
+      XCloseDisplay(display_);
+    }
+    throw;
+  }
 }
 
 std::unique_ptr<X11Keyboard> X11Keyboard::Open(const char* displayName) {
@@ -172,33 +223,63 @@ std::unique_ptr<X11Keyboard> X11Keyboard::Open(const char* displayName) {
 }
 
 X11Keyboard::~X11Keyboard() {
+  LetGo();
+  for (const unsigned keycode : std::set<unsigned>(down_)) FakeKey(keycode, false);
+  RelockCaps();
   RestoreKeymap();
-  if (owned_) XCloseDisplay(display_);
+  Sync();
+  if (owned_) {
+    x11::UnwatchErrors(display_);
+    XCloseDisplay(display_);
+  }
 }
 
 void X11Keyboard::RefreshKeymap() {
-  XDisplayKeycodes(display_, &minKeycode_, &maxKeycode_);
-  int per = 0;
-  KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minKeycode_),
-                                    maxKeycode_ - minKeycode_ + 1, &per);
-  keysymsPerKeycode_ = map ? per : 0;
-  keysyms_.assign(map, map ? map + static_cast<std::size_t>(per) * (maxKeycode_ - minKeycode_ + 1) : map);
-  if (map) XFree(map);
+  keymap_ = XkbKeymap::Read(display_);
+  keymapStale_ = false;
+  // Keycodes we bound hold our characters, not the layout's: to the search
+  // they are empty, and they stay ours to give back. One that no longer
+  // holds our character was taken over by a new layout.
+  std::vector<Binding> stillOurs;
+  for (const Binding& b : bound_) {
+    if (keymap_.Keysym(b.keycode, 0, 0) == b.keysym) stillOurs.push_back(b);
+  }
+  bound_ = std::move(stillOurs);
+  for (const Binding& b : bound_) keymap_.Clear(b.keycode);
+  spare_.clear();
+  for (int kc = keymap_.MaxKeycode(); kc >= keymap_.MinKeycode(); --kc) {
+    if (keymap_.Empty(static_cast<unsigned>(kc))) spare_.push_back(static_cast<unsigned>(kc));
+  }
+  ReadState();
+  BuildVirtualKeys();
+}
 
+void X11Keyboard::ReadState() {
+  XkbStateRec state;
+  if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
+  group_ = state.group;
+  lockedGroup_ = state.locked_group;
+  lockedMods_ = state.locked_mods;
+}
+
+void X11Keyboard::BuildVirtualKeys() {
+  builtGroup_ = group_;
+  builtLocks_ = lockedMods_;
   std::fill(std::begin(characterKeys_), std::end(characterKeys_), 0);
   layoutKeycodes_.clear();
   std::vector<std::uint8_t> spare(std::begin(kSpareVirtualKeys), std::end(kSpareVirtualKeys));
   std::reverse(spare.begin(), spare.end());
 
-  // First the virtual key of every key that types something: by its first
-  // level, or its second (the digits of a French layout), or a spare one.
+  // First the virtual key of every key that types something in the active
+  // group: by its first level, or its second (the digits of a French
+  // layout), or a spare one.
   std::map<unsigned, std::uint8_t> keyVirtualKeys;
-  std::vector<bool> usKey(static_cast<std::size_t>(maxKeycode_) + 1, false);
-  for (int kc = minKeycode_; kc <= maxKeycode_; ++kc) {
-    KeySym lower = NoSymbol, upper = NoSymbol;
-    const std::size_t at = static_cast<std::size_t>(kc - minKeycode_) * keysymsPerKeycode_;
-    if (keysymsPerKeycode_ > 0) lower = keysyms_[at];
-    if (keysymsPerKeycode_ > 1) upper = keysyms_[at + 1];
+  std::vector<bool> usKey(static_cast<std::size_t>(keymap_.MaxKeycode()) + 1, false);
+  for (int kc = keymap_.MinKeycode(); kc <= keymap_.MaxKeycode(); ++kc) {
+    const auto keycode = static_cast<unsigned>(kc);
+    const int keyGroup = keymap_.KeyGroup(keycode, group_);
+    const KeySym lower = keymap_.Keysym(keycode, keyGroup, 0);
+    const KeySym upper = keymap_.Keysym(keycode, keyGroup, 1);
     if (lower == NoSymbol) continue;
     if (!TypesAscii(lower) && !TypesAscii(upper)) continue;
     std::uint8_t vk = VirtualKeyForKeysym(lower);
@@ -208,38 +289,31 @@ void X11Keyboard::RefreshKeymap() {
       vk = spare.back();
       spare.pop_back();
     } else {
-      usKey[static_cast<std::size_t>(kc)] = true;
+      usKey[keycode] = true;
     }
-    layoutKeycodes_[vk] = static_cast<unsigned>(kc);
-    keyVirtualKeys[static_cast<unsigned>(kc)] = vk;
+    layoutKeycodes_[vk] = keycode;
+    keyVirtualKeys[keycode] = vk;
   }
 
-  // Then each ASCII byte: the first key that has it on its first level, else
-  // the first that has it on its second; keys that a US keyboard has too
-  // before the extra keys of a 105-key model (< on the key beside Shift) or
-  // of multimedia keyboards (the parentheses of some keypads).
+  // Then each ASCII byte: a key of the active group that types it by itself
+  // or with Shift. Keys a US keyboard has too come before the extra keys of
+  // a 105-key model (< beside Shift) or of multimedia keyboards (the
+  // parentheses of some keypads).
   for (unsigned c = 0; c < 128; ++c) {
-    const KeySym wanted = KeysymForByte(static_cast<unsigned char>(c));
-    if (wanted == NoSymbol) continue;
-    KeyChoice choice = FindKeysym(wanted, [&usKey](unsigned kc) { return usKey[kc]; });
-    if (choice.keycode == 0) choice = FindKeysym(wanted);
-    const auto vk = keyVirtualKeys.find(choice.keycode);
-    if (choice.keycode == 0 || vk == keyVirtualKeys.end()) continue;
-    characterKeys_[c] = static_cast<std::uint16_t>(vk->second | (choice.shift ? kKeyCodeShift : 0));
-  }
-}
-
-X11Keyboard::KeyChoice X11Keyboard::FindKeysym(unsigned long keysym,
-                                              const std::function<bool(unsigned)>& accept) const {
-  for (int level = 0; level < std::min(keysymsPerKeycode_, 2); ++level) {
-    for (int kc = minKeycode_; kc <= maxKeycode_; ++kc) {
-      if (accept && !accept(static_cast<unsigned>(kc))) continue;
-      if (keysyms_[static_cast<std::size_t>(kc - minKeycode_) * keysymsPerKeycode_ + level] == keysym) {
-        return {static_cast<unsigned>(kc), level == 1};
-      }
+    unsigned keycode = 0;
+    bool shift = false;
+    if (const KeySym control = KeysymForControlByte(static_cast<unsigned char>(c)); control != NoSymbol) {
+      keycode = keymap_.KeycodeForKeysym(control, group_);
+    } else if (c >= 0x20 && c < 0x7F) {
+      const auto place = keymap_.Find(c, group_, 0, lockedMods_ & ~LockMask, true, &usKey);
+      if (!place) continue;
+      keycode = place->keycode;
+      shift = place->shiftOnly;
     }
+    const auto vk = keyVirtualKeys.find(keycode);
+    if (keycode == 0 || vk == keyVirtualKeys.end()) continue;
+    characterKeys_[c] = static_cast<std::uint16_t>(vk->second | (shift ? kKeyCodeShift : 0));
   }
-  return {};
 }
 
 std::uint16_t X11Keyboard::KeyForCharacter(unsigned char c) {
@@ -250,7 +324,7 @@ std::uint16_t X11Keyboard::KeyForCharacter(unsigned char c) {
 unsigned X11Keyboard::KeycodeForVirtualKey(std::uint8_t vk) {
   if (const auto it = layoutKeycodes_.find(vk); it != layoutKeycodes_.end()) return it->second;
   const KeySym keysym = KeysymForVirtualKey(vk);
-  return keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
+  return keysym == NoSymbol ? 0 : keymap_.KeycodeForKeysym(keysym, group_);
 }
 
 unsigned X11Keyboard::ScanCodeForKey(std::uint8_t vk) {
@@ -260,21 +334,38 @@ unsigned X11Keyboard::ScanCodeForKey(std::uint8_t vk) {
 
 void X11Keyboard::FakeKey(unsigned keycode, bool press) {
   XTestFakeKeyEvent(display_, keycode, press ? True : False, CurrentTime);
+  if (press) {
+    down_.insert(keycode);
+  } else {
+    down_.erase(keycode);
+  }
+}
+
+void X11Keyboard::Sync() {
   XSync(display_, False);
+  HandleOwnEvents();
 }
 
 void X11Keyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t /*scan*/, std::uint32_t flags) {
   // The keycode says everything X needs; the scan code and the extended flag
   // only matter to Windows.
+  if (keymapStale_) RefreshKeymap();
   const unsigned keycode = KeycodeForVirtualKey(vk);
-  if (keycode == 0) return;  // no such key on this keyboard: like Windows, nothing happens
-  FakeKey(keycode, (flags & kKeyEventKeyUp) == 0);
-  DiscardOwnEvents();
+  // No such key on this keyboard: the event is dropped silently.
+  if (keycode != 0) FakeKey(keycode, (flags & kKeyEventKeyUp) == 0);
+  LetGo();
+  Sync();
 }
 
 unsigned X11Keyboard::NumLockMask() {
   const unsigned mask = XkbKeysymToModifiers(display_, XK_Num_Lock);
   return mask ? mask : Mod2Mask;
+}
+
+unsigned X11Keyboard::HeldModifiers() const {
+  unsigned mods = 0;
+  for (const unsigned keycode : down_) mods |= keymap_.ModifierMask(keycode);
+  return mods;
 }
 
 bool X11Keyboard::KeyToggled(std::uint8_t vk) {
@@ -306,91 +397,410 @@ KeyboardState X11Keyboard::GetKeyboardState() {
 
 void X11Keyboard::SetKeyboardState(const KeyboardState& state) {
   const bool wanted = (state[kVkNumLock] & 1) != 0;
-  if (wanted == KeyToggled(kVkNumLock)) return;
-  const unsigned mask = NumLockMask();
-  XkbLockModifiers(display_, XkbUseCoreKbd, mask, wanted ? mask : 0);
-  XSync(display_, False);
-  DiscardOwnEvents();
-}
-
-void X11Keyboard::Tap(unsigned keycode, bool shift) {
-  const unsigned shiftKeycode = shift ? KeycodeForVirtualKey(kVkShift) : 0;
-  if (shiftKeycode) FakeKey(shiftKeycode, true);
-  FakeKey(keycode, true);
-  FakeKey(keycode, false);
-  if (shiftKeycode) FakeKey(shiftKeycode, false);
-}
-
-unsigned X11Keyboard::SpareKeycode() {
-  // From the top: the low keycodes are the ones layouts fill first.
-  for (int kc = maxKeycode_; kc >= minKeycode_; --kc) {
-    bool empty = true;
-    for (int level = 0; level < keysymsPerKeycode_ && empty; ++level) {
-      empty = keysyms_[static_cast<std::size_t>(kc - minKeycode_) * keysymsPerKeycode_ + level] == NoSymbol;
-    }
-    const bool inUse = std::any_of(borrowed_.begin(), borrowed_.end(),
-                                   [kc](const Borrowed& b) { return b.keycode == static_cast<unsigned>(kc); });
-    if (empty && !inUse) return static_cast<unsigned>(kc);
+  if (wanted != KeyToggled(kVkNumLock)) {
+    const unsigned mask = NumLockMask();
+    XkbLockModifiers(display_, XkbUseCoreKbd, mask, wanted ? mask : 0);
+    lockedMods_ = wanted ? (lockedMods_ | mask) : (lockedMods_ & ~mask);
   }
-  // All taken: the binding made longest ago gives its keycode back.
-  if (borrowed_.empty()) return 0;
-  const unsigned keycode = borrowed_.front().keycode;
-  borrowed_.erase(borrowed_.begin());
-  return keycode;
+  LetGo();
+  Sync();
 }
 
 bool X11Keyboard::TypeCharacter(char32_t codepoint) {
-  if (codepoint == 0 || codepoint > 0x10FFFF) return false;
-  const KeySym keysym = KeysymForCodepoint(codepoint);
-  if (const KeyChoice existing = FindKeysym(keysym); existing.keycode != 0) {
-    Tap(existing.keycode, existing.shift);
-    DiscardOwnEvents();
+  // Whatever way this ends, the server grab of the focus check ends too.
+  struct LetGoAtEnd {
+    X11Keyboard* keyboard;
+    ~LetGoAtEnd() {
+      keyboard->LetGo();
+      XFlush(keyboard->display_);
+    }
+  } letGo{this};
+  if (codepoint < 0x20 || codepoint == 0x7F || codepoint > 0x10FFFF) return false;
+  if (keymapStale_) RefreshKeymap();
+  const unsigned held = HeldModifiers();
+  const unsigned locked = lockedMods_ & ~LockMask;
+  // A key of the active group, else of another group with that group
+  // locked for the one key.
+  for (int pass = 0; pass < keymap_.Groups(); ++pass) {
+    const int group = pass == 0 ? group_ : (pass <= group_ ? pass - 1 : pass);
+    const auto place = keymap_.Find(codepoint, group, held, locked, false);
+    if (!place) continue;
+    if (group != group_) XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    for (const unsigned modifier : place->modifiers) FakeKey(modifier, true);
+    FakeKey(place->keycode, true);
+    FakeKey(place->keycode, false);
+    for (auto it = place->modifiers.rbegin(); it != place->modifiers.rend(); ++it) FakeKey(*it, false);
+    if (group != group_) XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(lockedGroup_));
+    LetGo();
+    Sync();
     return true;
   }
-  const auto bound = std::find_if(borrowed_.begin(), borrowed_.end(),
-                                  [keysym](const Borrowed& b) { return b.keysym == keysym; });
-  if (bound != borrowed_.end()) {
-    Tap(bound->keycode, false);
-    DiscardOwnEvents();
-    return true;
+  // A spare keycode bound to it.
+  const Binding* binding = BindingFor(codepoint);
+  // The focus moved while a keycode was bound anew: nothing is pressed, and
+  // the guard stops the script at its next question.
+  if (focusMoved_) return true;
+  if (!binding) return false;
+  const unsigned keycode = binding->keycode;
+  if (noticesUnsettled_) {
+    // The target must have read every notice of the bindings before it sees
+    // a key on them: a client that fetches one change while the next
+    // notices come in can forget those (Xlib does), and would read the
+    // keycode's previous character.
+    noticesUnsettled_ = false;
+    if (!WaitUngrabbed([this] { SettleSince(lastBind_); })) return true;
+    // The program may have given every keycode back while we waited.
+    const bool stillBound = std::any_of(bound_.begin(), bound_.end(), [&](const Binding& b) {
+      return b.keycode == keycode && b.character == codepoint;
+    });
+    if (!stillBound) return true;
   }
-  const unsigned spare = SpareKeycode();
-  if (spare == 0) return false;
-  // Both levels, so a Shift the script holds does not matter.
-  KeySym both[2] = {keysym, keysym};
-  XChangeKeyboardMapping(display_, static_cast<int>(spare), 2, both, 1);
-  XSync(display_, False);
-  borrowed_.push_back({spare, keysym});
-  Tap(spare, false);
-  DiscardOwnEvents();
+  FakeKey(keycode, true);
+  FakeKey(keycode, false);
+  LetGo();
+  Sync();
+  unsettled_ = true;
+  lastBoundPress_ = Clock::now();
   return true;
 }
 
-void X11Keyboard::RestoreKeymap() {
-  if (borrowed_.empty()) return;
-  for (const Borrowed& b : borrowed_) {
+bool X11Keyboard::OnLayout(char32_t c) const {
+  if (c < 0x80 && characterKeys_[c] != 0) return true;
+  const unsigned locked = lockedMods_ & ~LockMask;
+  for (int group = 0; group < keymap_.Groups(); ++group) {
+    if (keymap_.Find(c, group, 0, locked, false)) return true;
+  }
+  return false;
+}
+
+const X11Keyboard::Binding* X11Keyboard::BindingFor(char32_t c) {
+  for (Binding& b : bound_) {
+    if (b.character == c) {
+      b.lastUse = ++uses_;
+      return &b;
+    }
+  }
+  if (KeysymForCharacter(c) == NoSymbol) return nullptr;
+  for (const unsigned keycode : spare_) {
+    const bool taken = std::any_of(bound_.begin(), bound_.end(),
+                                   [keycode](const Binding& b) { return b.keycode == keycode; });
+    if (!taken) {
+      Bind({{keycode, c}});
+      return &bound_.back();
+    }
+  }
+  if (bound_.empty()) return nullptr;
+  // Every spare keycode holds a character. Once the target has handled
+  // every press of them, all are free to take: bind this character and the
+  // next ones of the script that need a keycode in one go, onto the
+  // keycodes used longest ago.
+  if (!WaitUngrabbed([this] { Settle(); })) return nullptr;
+  // The program may have given every keycode back while we waited.
+  if (bound_.empty()) return nullptr;
+  std::vector<char32_t> batch{c};
+  const std::size_t at = hint_.find(c);
+  for (std::size_t i = at == std::u32string::npos ? hint_.size() : at + 1;
+       i < hint_.size() && batch.size() < bound_.size(); ++i) {
+    const char32_t next = hint_[i];
+    const bool bound = std::any_of(bound_.begin(), bound_.end(), [next](const Binding& b) { return b.character == next; });
+    if (!bound && NeedsSpareKeycode(next)) batch.push_back(next);
+  }
+  std::sort(bound_.begin(), bound_.end(), [](const Binding& a, const Binding& b) { return a.lastUse < b.lastUse; });
+  std::vector<std::pair<unsigned, char32_t>> rebind;
+  for (std::size_t i = 0; i < batch.size(); ++i) rebind.emplace_back(bound_[i].keycode, batch[i]);
+  bound_.erase(bound_.begin(), bound_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+  Bind(rebind);
+  for (const Binding& b : bound_) {
+    if (b.character == c) return &b;
+  }
+  return nullptr;
+}
+
+bool X11Keyboard::NeedsSpareKeycode(char32_t c) const {
+  return c >= 0x20 && c != 0x7F && KeysymForCharacter(c) != NoSymbol && !OnLayout(c);
+}
+
+void X11Keyboard::Bind(const std::vector<std::pair<unsigned, char32_t>>& keycodesAndCharacters) {
+  for (const auto& [keycode, c] : keycodesAndCharacters) {
+    // Both levels, so a Shift the script holds does not matter.
+    KeySym both[2] = {KeysymForCharacter(c), KeysymForCharacter(c)};
+    XChangeKeyboardMapping(display_, static_cast<int>(keycode), 2, both, 1);
+    touched_.insert(keycode);
+    bound_.push_back({keycode, both[0], c, ++uses_});
+  }
+  // Applied by the server once this returns; every client's notice of the
+  // change is queued ahead of any key we press after it.
+  Sync();
+  lastBind_ = Clock::now();
+  noticesUnsettled_ = true;
+}
+
+void X11Keyboard::BeginTyping(const std::u32string& characters) {
+  // The first guard question of a script comes before this call.
+  struct LetGoAtEnd {
+    X11Keyboard* keyboard;
+    ~LetGoAtEnd() {
+      keyboard->LetGo();
+      XFlush(keyboard->display_);
+    }
+  } letGo{this};
+  if (typing_++ > 0) return;
+  focusMoved_ = false;
+  // A round trip first: news of a layout change made just now is then here.
+  Sync();
+  if (!owned_ || keymapStale_) {
+    RefreshKeymap();
+  } else {
+    ReadState();
+  }
+  // Caps Lock would turn the case of letters (and, in some clients, of
+  // characters whose key type ignores it): lift it while typing.
+  if (lockedMods_ & LockMask) {
+    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
+    lockedMods_ &= ~LockMask;
+    capsLifted_ = true;
+  }
+  if (group_ != builtGroup_ || lockedMods_ != builtLocks_) BuildVirtualKeys();
+
+  // Every character that needs a spare keycode is bound now, in one go, as
+  // far as spare keycodes go.
+  std::vector<std::pair<unsigned, char32_t>> wanted;
+  std::vector<unsigned> free;
+  for (const unsigned keycode : spare_) {
+    const bool taken = std::any_of(bound_.begin(), bound_.end(),
+                                   [keycode](const Binding& b) { return b.keycode == keycode; });
+    if (!taken) free.push_back(keycode);
+  }
+  hint_ = characters;
+  for (const char32_t c : characters) {
+    if (wanted.size() >= free.size()) break;
+    if (!NeedsSpareKeycode(c)) continue;
+    const bool bound = std::any_of(bound_.begin(), bound_.end(), [c](const Binding& b) { return b.character == c; });
+    if (!bound) wanted.emplace_back(free[wanted.size()], c);
+  }
+  if (!wanted.empty()) Bind(wanted);
+}
+
+void X11Keyboard::EndTyping() {
+  LetGo();
+  if (typing_ == 0 || --typing_ > 0) return;
+  for (const unsigned keycode : std::set<unsigned>(down_)) FakeKey(keycode, false);
+  RelockCaps();
+  Sync();
+  if (!bound_.empty()) {
+    Settle();
+    GiveBack(bound_);
+    bound_.clear();
+  }
+}
+
+void X11Keyboard::RelockCaps() {
+  if (!capsLifted_) return;
+  XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
+  capsLifted_ = false;
+}
+
+void X11Keyboard::Settle() {
+  Sync();
+  if (!unsettled_) return;
+  unsettled_ = false;
+  SettleSince(lastBoundPress_);
+}
+
+void X11Keyboard::SettleSince(Clock::time_point since) {
+  // The answer to a ping comes as an event: only a connection of our own
+  // is sure to see it (its owner may read a borrowed one's first).
+  if (owned_ && PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000)))) return;
+  while (Clock::now() < since + settleTime_) Pause();
+}
+
+bool X11Keyboard::WaitUngrabbed(const std::function<void()>& wait) {
+  // The wait lets other clients (and this program) run: no server grab
+  // over it, and the focus checked again after it.
+  const unsigned long heldFor = grabbedFor_;
+  LetGo();
+  wait();
+  if (heldFor != 0 && !HoldFocusOn(heldFor)) {
+    focusMoved_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool X11Keyboard::PingTarget(Clock::time_point deadline) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  const Window root = DefaultRootWindow(display_);
+  if (focus == None || focus == PointerRoot || focus == root) return false;
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+
+  // The client window: the focus window or its nearest ancestor that names
+  // the protocols it speaks.
+  Window client = None;
+  bool speaksPing = false;
+  const bool owned = owned_;
+  auto walk = [&] {
+    for (Window w = focus; w != None && w != root && client == None;) {
+      Atom* list = nullptr;
+      int count = 0;
+      if (XGetWMProtocols(display_, w, &list, &count)) {
+        client = w;
+        speaksPing = std::find(list, list + count, ping) != list + count;
+        XFree(list);
+        break;
+      }
+      Window rootReturn = None, parent = None, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(display_, w, &rootReturn, &parent, &children, &n)) break;
+      if (children) XFree(children);
+      w = parent;
+    }
+  };
+  // The window may go away while we look; on a borrowed connection its
+  // owner's error handling stands.
+  if (owned) {
+    x11::Checked(display_, walk);
+  } else {
+    walk();
+  }
+  if (client == None || !speaksPing) return false;
+
+  // The answer goes to the root window, to whoever listens for its changes
+  // (Qt) or its children's (the protocol's own words).
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display_, root, &attributes);
+  const long previousMask = attributes.your_event_mask;
+  XSelectInput(display_, root, previousMask | StructureNotifyMask | SubstructureNotifyMask);
+  static long stamp = 0x4D4B0000;
+  const long ours = ++stamp;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = client;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = ours;
+  event.xclient.data.l[2] = static_cast<long>(client);
+  XSendEvent(display_, client, False, NoEventMask, &event);
+  XSync(display_, False);
+
+  struct Wanted {
+    Atom protocols, ping;
+    long stamp;
+  } wanted{protocols, ping, ours};
+  const auto isPong = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return e->type == ClientMessage && e->xclient.message_type == w->protocols &&
+           static_cast<Atom>(e->xclient.data.l[0]) == w->ping && e->xclient.data.l[1] == w->stamp;
+  };
+  bool answered = false;
+  while (!answered) {
+    XEvent reply;
+    if (XCheckIfEvent(display_, &reply, isPong, reinterpret_cast<XPointer>(&wanted))) {
+      answered = true;
+    } else if (Clock::now() >= deadline) {
+      break;
+    } else {
+      Pause();
+    }
+  }
+  XSelectInput(display_, root, previousMask);
+  Sync();
+  return answered;
+}
+
+void X11Keyboard::Pause() {
+  LetGo();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (drainHook_) drainHook_();
+  // Reads whatever the server has sent meanwhile.
+  XEventsQueued(display_, QueuedAfterFlush);
+}
+
+void X11Keyboard::GiveBack(const std::vector<Binding>& bindings) {
+  if (bindings.empty()) return;
+  unsigned first = 255, last = 0;
+  for (const Binding& b : bindings) {
+    first = std::min(first, b.keycode);
+    last = std::max(last, b.keycode);
+  }
+  int per = 0;
+  KeySym* now = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), static_cast<int>(last - first + 1), &per);
+  for (const Binding& b : bindings) {
+    // A new layout may have filled the keycode meanwhile: only our own
+    // character is taken back.
+    if (now && per > 0 && now[static_cast<std::size_t>(b.keycode - first) * per] != b.keysym) continue;
     KeySym none[2] = {NoSymbol, NoSymbol};
     XChangeKeyboardMapping(display_, static_cast<int>(b.keycode), 2, none, 1);
   }
-  borrowed_.clear();
-  XSync(display_, False);
-  DiscardOwnEvents();
+  if (now) XFree(now);
+  Sync();
+}
+
+void X11Keyboard::UndoTyping() {
+  LetGo();
+  RelockCaps();
+  RestoreKeymap();
+}
+
+void X11Keyboard::RestoreKeymap() {
+  const std::vector<Binding> bindings = std::move(bound_);
+  bound_.clear();
+  unsettled_ = false;
+  GiveBack(bindings);
 }
 
 void X11Keyboard::DrainOwnKeyEvents() {
-  if (drainHook_) drainHook_();
+  // Our keys never go to our own windows (quick login refuses them), so
+  // there is nothing of ours to handle between two keys; the program runs
+  // again when typing waits (Pause) or ends. Running it here would have it
+  // reload its keymap after every keycode bound or given back.
+  LetGo();
+  XFlush(display_);
 }
 
-void X11Keyboard::DiscardOwnEvents() {
-  // A connection of our own only ever receives keymap notices, which the
-  // next RefreshKeymap reads afresh; keep them from piling up. A borrowed
-  // connection's events are its owner's to handle.
+void X11Keyboard::HandleOwnEvents() {
+  // A borrowed connection's events are its owner's to handle.
   if (!owned_) return;
   while (XPending(display_) > 0) {
     XEvent ev;
     XNextEvent(display_, &ev);
-    if (ev.type == MappingNotify) XRefreshKeyboardMapping(&ev.xmapping);
+    if (ev.type == MappingNotify) {
+      XRefreshKeyboardMapping(&ev.xmapping);
+    } else if (ev.type == xkbEvent_) {
+      const auto& xkb = reinterpret_cast<const XkbEvent&>(ev);
+      if (xkb.any.xkb_type == XkbNewKeyboardNotify) {
+        keymapStale_ = true;
+      } else if (xkb.any.xkb_type == XkbMapNotify) {
+        // Our own bindings announce themselves too; only others' changes
+        // make the keymap stale.
+        if (!OwnChange(xkb.map)) keymapStale_ = true;
+      }
+    }
   }
+}
+
+bool X11Keyboard::OwnChange(const _XkbMapNotifyEvent& map) const {
+  if (map.changed & (XkbKeyTypesMask | XkbVirtualModsMask)) return false;
+  const std::pair<unsigned, unsigned> ranges[][2] = {
+      {{XkbKeySymsMask, 0}, {map.first_key_sym, map.num_key_syms}},
+      {{XkbKeyActionsMask, 0}, {map.first_key_act, map.num_key_acts}},
+      {{XkbKeyBehaviorsMask, 0}, {map.first_key_behavior, map.num_key_behaviors}},
+      {{XkbExplicitComponentsMask, 0}, {map.first_key_explicit, map.num_key_explicit}},
+      {{XkbModifierMapMask, 0}, {map.first_modmap_key, map.num_modmap_keys}},
+      {{XkbVirtualModMapMask, 0}, {map.first_vmodmap_key, map.num_vmodmap_keys}},
+  };
+  bool any = false;
+  for (const auto& [flag, range] : ranges) {
+    if (!(map.changed & flag.first)) continue;
+    for (unsigned k = 0; k < range.second; ++k) {
+      if (!touched_.count(range.first + k)) return false;
+      any = true;
+    }
+  }
+  return any;
 }
 
 bool X11Keyboard::WaitForModifiersReleased(std::chrono::milliseconds timeout) {
@@ -399,14 +809,14 @@ bool X11Keyboard::WaitForModifiersReleased(std::chrono::milliseconds timeout) {
                               XK_Meta_L, XK_Meta_R}) {
     if (const KeyCode kc = XKeysymToKeycode(display_, keysym)) modifierKeycodes.push_back(kc);
   }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const auto deadline = Clock::now() + timeout;
   while (true) {
     char keys[32];
     XQueryKeymap(display_, keys);
     const bool held = std::any_of(modifierKeycodes.begin(), modifierKeycodes.end(),
                                   [&](unsigned kc) { return (keys[kc / 8] & (1 << (kc % 8))) != 0; });
     if (!held) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

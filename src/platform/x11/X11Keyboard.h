@@ -1,22 +1,55 @@
-// The keyboard of an X11 display: typing through XTest on real keycodes.
+// The keyboard of an X11 display: typing through XTest on real keycodes,
+// after the whole XKB keymap (XkbKeymap) and the keyboard's current group.
 //
-// Characters are looked up in the live X keymap: a character whose keysym
-// sits on the first level of a key is that key, on the second level that key
-// with Shift. Windows virtual keys (the engine's vocabulary) map to X keysyms
-// and from there to keycodes. A character that no key produces (a Chinese
-// character, an accented letter on a US layout) is typed by binding a spare
-// keycode that has no keysyms to the character's keysym.
+// A character is typed, in this order of preference:
+//   1. by a key of the active group, with Shift, level 3 (AltGr) or level 5
+//      pressed as its level needs;
+//   2. by a key of another group: that group is locked for the one key and
+//      the previous group locked again right after;
+//   3. by a spare keycode (one with no symbols at all) bound to the
+//      character for as long as typing lasts.
+// KeyForCharacter answers with a virtual key only for case 1 without
+// modifiers or with Shift alone (what the Windows vocabulary can say); the
+// engine hands everything else to TypeCharacter.
 //
-// Such a binding stays until RestoreKeymap (or the destructor): a client
-// looks the keycode up only when it gets round to handling the key event,
-// so a binding undone at once could make it read an empty key. Call
-// RestoreKeymap once the target has had time to handle the typed keys.
+// Spare keycodes. A client reads a key's meaning from its own copy of the
+// keymap, which it fetches again some time after the server announces a
+// change — possibly only when it gets round to the key event, which may be
+// well after we sent it. So a bound keycode must keep its character until
+// the target has handled every press of it; and the target must have read
+// every notice of a change before it sees a key on the keycode (Xlib, in a
+// client busy fetching one change, forgets the notices that arrive
+// meanwhile). BeginTyping binds the characters of the script that need one
+// at once; before the first press on a freshly bound keycode the target
+// settles, a keycode is bound anew (a script with more such characters than
+// spare keycodes) only once the target has settled, and the bindings are
+// given back at EndTyping once it has settled again. Settled: it answered a
+// _NET_WM_PING sent after the change or the last key (clients that speak
+// the protocol handle events in order), or, for those that do not (xterm,
+// Tk), the settle time has passed. A keycode is given back only while it
+// still holds our binding (a new layout may have filled it).
 //
-// Every event is followed by XSync, so when SendKeyEvent returns the server
-// has seen it. DrainOwnKeyEvents calls the hook given to SetDrainHook and
-// otherwise does nothing: X delivers the events to the focused window
-// through the server, so there is no private queue to empty here; the Qt
-// program sets a hook that processes its own pending events.
+// Lock keys: Caps Lock is lifted for the duration of typing and locked
+// again at EndTyping, so what arrives is the character asked for; Num Lock
+// only matters to keypad keys, which are never used for characters. Both
+// are part of the level computation all the same.
+//
+// The keymap and the group are read again at every BeginTyping when the
+// connection is borrowed (its events are someone else's); on a connection
+// of our own (Open) the keymap is read again when the server announces a
+// new keyboard or a map change that is not ours, the group at every
+// BeginTyping.
+//
+// FocusGuard checks the focus and presses in one step: the check grabs the
+// server (no other client's request runs meanwhile, so nothing can move the
+// focus) and the keyboard call that presses lets go of it again, before
+// anything that waits or lets the program run. The grab lasts a round trip.
+//
+// Every key event is followed by XSync, so when SendKeyEvent returns the
+// server has seen it. X delivers the keys through the server, to other
+// programs' windows, so DrainOwnKeyEvents has nothing to do; the hook given
+// to SetDrainHook (the Qt program processes its pending events there) runs
+// while a wait runs here, so the program stays alive and hears SIGTERM.
 #pragma once
 
 #include <chrono>
@@ -24,11 +57,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/Keyboard.h"
+#include "platform/x11/X11Windows.h"
+#include "platform/x11/XkbKeymap.h"
 
 typedef struct _XDisplay Display;
+struct _XkbMapNotifyEvent;
 
 namespace murokey {
 
@@ -60,51 +98,110 @@ class X11Keyboard : public Keyboard {
   void SetKeyboardState(const KeyboardState& state) override;
   bool TypeCharacter(char32_t codepoint) override;
   void DrainOwnKeyEvents() override;
+  void BeginTyping(const std::u32string& characters) override;
+  void EndTyping() override;
+  // RestoreKeymap, and Caps Lock locked again if typing lifted it.
+  void UndoTyping() override;
+  std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
 
   void SetDrainHook(std::function<void()> hook) { drainHook_ = std::move(hook); }
+  // The longest wait for a target that does not answer _NET_WM_PING (and
+  // the bound on the wait for one that does) before bound keycodes are
+  // given back or bound anew. 150 ms unless set.
+  void SetSettleTime(std::chrono::milliseconds time) { settleTime_ = time; }
 
   // Waits, at most `timeout`, until no Shift, Ctrl or Alt key is physically
   // down, so that the modifiers of a hotkey the user is still holding do not
   // change what gets typed. Returns whether they were all released.
   bool WaitForModifiersReleased(std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
-  // Gives the keycodes bound for TypeCharacter back (empty again).
+  // Gives every bound keycode back at once, without waiting for the target
+  // (the program is ending). EndTyping does it after the settle.
   void RestoreKeymap();
-  bool HasBorrowedKeycodes() const { return !borrowed_.empty(); }
+  bool HasBorrowedKeycodes() const { return !bound_.empty(); }
+  // Keycodes free to bind characters to.
+  std::size_t SpareKeycodes() const { return spare_.size(); }
 
-  // Reads the keymap again (after the user switched layouts). Done once at
-  // construction otherwise.
+  // Reads the keymap and the keyboard state again.
   void RefreshKeymap();
 
  private:
-  struct KeyChoice {
-    unsigned keycode = 0;
-    bool shift = false;
+  struct Binding {
+    unsigned keycode;
+    unsigned long keysym;
+    char32_t character;
+    std::uint64_t lastUse;
   };
 
   X11Keyboard(Display* display, bool owned);
+  friend class X11FocusGuard;
+  // Grabs the server and keeps it grabbed if `window` holds the focus;
+  // lets go and answers false otherwise.
+  bool HoldFocusOn(unsigned long window);
+  // Ends the grab HoldFocusOn left (the request only; the next sync sends it).
+  void LetGo();
+  void ReadState();
+  void BuildVirtualKeys();
+  void RelockCaps();
+  // Whether some key of the layout, in any group, types the character.
+  bool OnLayout(char32_t c) const;
+  bool NeedsSpareKeycode(char32_t c) const;
   unsigned KeycodeForVirtualKey(std::uint8_t vk);
-  // The first key with `keysym` on its first level, else on its second,
-  // among the keys `accept` lets through.
-  KeyChoice FindKeysym(unsigned long keysym, const std::function<bool(unsigned)>& accept = nullptr) const;
-  unsigned SpareKeycode();
-  void Tap(unsigned keycode, bool shift);
   void FakeKey(unsigned keycode, bool press);
+  void Sync();
   unsigned NumLockMask();
-  void DiscardOwnEvents();
+  unsigned HeldModifiers() const;
+  // Keeps the connection's queue short; notes keymap changes that are not ours.
+  void HandleOwnEvents();
+  bool OwnChange(const _XkbMapNotifyEvent& map) const;
+  // A binding for the character, made now if needed (waiting for the target
+  // to settle when a keycode must be bound anew). Null when none is free.
+  const Binding* BindingFor(char32_t c);
+  void Bind(const std::vector<std::pair<unsigned, char32_t>>& keycodesAndCharacters);
+  // Waits until the target has handled what was typed on bound keycodes.
+  void Settle();
+  // Waits until the target has handled what we sent before `since`: it
+  // answers a ping, or the settle time has passed since then.
+  void SettleSince(std::chrono::steady_clock::time_point since);
+  // Runs `wait` without the server grab of a focus check, and checks the
+  // focus again after it; false (and focusMoved_) when it moved.
+  bool WaitUngrabbed(const std::function<void()>& wait);
+  bool PingTarget(std::chrono::steady_clock::time_point deadline);
+  void Pause();
+  void GiveBack(const std::vector<Binding>& bindings);
 
   Display* display_;
   bool owned_;
   std::function<void()> drainHook_;
-  int minKeycode_ = 8, maxKeycode_ = 255, keysymsPerKeycode_ = 0;
-  std::vector<unsigned long> keysyms_;                 // the core keymap, as read
-  std::uint16_t characterKeys_[128] = {};              // ASCII byte -> key code (0: none)
-  std::map<std::uint8_t, unsigned> layoutKeycodes_;    // virtual key -> keycode, from the keymap
-  struct Borrowed {
-    unsigned keycode;
-    unsigned long keysym;
-  };
-  std::vector<Borrowed> borrowed_;                     // spare keycodes bound by TypeCharacter, oldest first
+  std::chrono::milliseconds settleTime_{150};
+
+  int xkbEvent_ = 0;        // the XKB extension's event code
+  XkbKeymap keymap_;
+  bool keymapStale_ = false;
+  int builtGroup_ = -1;     // group and locks the virtual keys were built for
+  unsigned builtLocks_ = 0;
+  int group_ = 0;           // the keyboard's group while typing
+  int lockedGroup_ = 0;     // the locked group to return to
+  unsigned lockedMods_ = 0;
+  bool capsLifted_ = false;
+  int typing_ = 0;          // BeginTyping calls not yet ended
+
+  std::uint16_t characterKeys_[128] = {};            // ASCII byte -> key code (0: none)
+  std::map<std::uint8_t, unsigned> layoutKeycodes_;  // virtual key -> keycode of the active group
+  std::set<unsigned> down_;                          // keycodes we hold down
+
+  std::vector<unsigned> spare_;   // empty keycodes, from the top
+  std::vector<Binding> bound_;    // spare keycodes bound now
+  std::u32string hint_;           // the characters of the script being typed
+  std::set<unsigned> touched_;    // keycodes we have ever bound (their map notices are ours)
+  std::uint64_t uses_ = 0;
+  bool unsettled_ = false;        // a bound keycode was pressed since the last settle
+  bool noticesUnsettled_ = false; // keycodes were bound since the target last settled
+  std::chrono::steady_clock::time_point lastBind_{};
+  x11::FocusTracker focus_;
+  unsigned long grabbedFor_ = 0;  // the window whose focus the server grab holds
+  bool focusMoved_ = false;       // lost while a keycode was being bound anew
+  std::chrono::steady_clock::time_point lastBoundPress_{};
 };
 
 }  // namespace murokey

@@ -82,7 +82,7 @@ TEST_F(AutostartTest, FolderFollowsXdgConfigHomeOrFallsBackToHome) {
 
 TEST_F(AutostartTest, FirstStartWritesTheEntryForThisExecutable) {
   std::string error;
-  EXPECT_TRUE(InitStartup(kTitle, (root_ / "start").string(), &error));
+  EXPECT_TRUE(InitStartup(kTitle, (root_ / "start" / "settings.xml").string(), &error));
   EXPECT_EQ(error, "");
   ASSERT_TRUE(fs::is_regular_file(Entry()));
   const std::string text = ReadFile(Entry());
@@ -102,16 +102,16 @@ TEST_F(AutostartTest, FirstStartWritesTheEntryForThisExecutable) {
 
 TEST_F(AutostartTest, LaterStartKeepsTheUsersChoice) {
   WriteFile(root_ / "start" / "settings.xml", "<Settings/>");
-  EXPECT_FALSE(InitStartup(kTitle, (root_ / "start").string()));
+  EXPECT_FALSE(InitStartup(kTitle, (root_ / "start" / "settings.xml").string()));
   EXPECT_FALSE(fs::exists(Entry()));
 
   SetStartup(kTitle, true, "/usr/bin/murokey");
-  EXPECT_TRUE(InitStartup(kTitle, (root_ / "start").string()));
+  EXPECT_TRUE(InitStartup(kTitle, (root_ / "start" / "settings.xml").string()));
   EXPECT_EQ(ExecArguments(), std::vector<std::string>{"/usr/bin/murokey"});
 }
 
 TEST_F(AutostartTest, AutorunClickRemovesAndWritesAgain) {
-  ASSERT_TRUE(InitStartup(kTitle, (root_ / "start").string()));
+  ASSERT_TRUE(InitStartup(kTitle, (root_ / "start" / "settings.xml").string()));
   AutorunClick(kTitle, false);
   EXPECT_FALSE(fs::exists(Entry()));
   EXPECT_FALSE(GetStartup(kTitle));
@@ -184,7 +184,7 @@ TEST_F(AutostartTest, WriteFailureNamesTheTitleAndTheReason) {
       EXPECT_GT(message.size(), prefix.size()) << "no reason given";
     }
     std::string error;
-    InitStartup(kTitle, (root_ / "start").string(), &error);
+    InitStartup(kTitle, (root_ / "start" / "settings.xml").string(), &error);
     EXPECT_EQ(error.rfind("Failed to set data for 'Murokey 3': ", 0), 0u) << error;
     // No temporary file is left behind where the folder exists.
     if (fs::is_directory(Entry().parent_path())) {

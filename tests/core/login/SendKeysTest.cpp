@@ -208,24 +208,6 @@ TEST(SendKeys, WaitDrainsAfterEveryEventAndOnlyThen) {
   }
 }
 
-TEST(KeyNameTable, HoldsTheFortyOneNames) {
-  const std::pair<const char*, int> names[] = {
-      {"BACKSPACE", 8}, {"BKSP", 8},       {"BREAK", 3},    {"BS", 8},     {"CAPSLOCK", 20},
-      {"CLEAR", 12},    {"DEL", 46},       {"DELETE", 46},  {"DOWN", 40},  {"END", 35},
-      {"ENTER", 13},    {"ESC", 27},       {"ESCAPE", 27},  {"F1", 112},   {"F2", 113},
-      {"F3", 114},      {"F4", 115},       {"F5", 116},     {"F6", 117},   {"F7", 118},
-      {"F8", 119},      {"F9", 120},       {"F10", 121},    {"F11", 122},  {"F12", 123},
-      {"F13", 124},     {"F14", 125},      {"F15", 126},    {"F16", 127},  {"HELP", 47},
-      {"HOME", 36},     {"INS", 45},       {"LEFT", 37},    {"NUMLOCK", 144}, {"PGDN", 34},
-      {"PGUP", 33},     {"PRTSC", 42},     {"RIGHT", 39},   {"SCROLLLOCK", 145}, {"TAB", 9},
-      {"UP", 38}};
-  static_assert(std::size(names) == 41);
-  for (const auto& [name, vk] : names) EXPECT_EQ(KeyNameToVirtualKey(name), vk) << name;
-  for (const char* other : {"", "tab", "TA", "TABS", "F17", "F0", "A", "PRINT", "ENTER "}) {
-    EXPECT_EQ(KeyNameToVirtualKey(other), 0xFFFF) << other;
-  }
-}
-
 // Switches this thread to a locale for the scope of a test.
 class ThreadLocale {
  public:
@@ -245,6 +227,136 @@ class ThreadLocale {
 
 const std::string kZhong = "\xE4\xB8\xAD";    // U+4E2D
 const std::string kEAcute = "\xC3\xA9";       // U+00E9
+
+// ---------------------------------------------------------------- the guard
+
+TEST(SendKeysGuard, RefusedBeforeTheFirstKeyNothingIsSentOrPrepared) {
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  CountingGuard guard(0);
+  EXPECT_EQ(SendKeys("abc{XYZ}", true, kb, sink, guard), SendKeysResult::kCancelled);
+  EXPECT_TRUE(kb.Events().empty());
+  EXPECT_TRUE(sink.Messages().empty());
+  EXPECT_EQ(kb.Begins(), 0);
+  EXPECT_EQ(guard.Asked(), 1);
+}
+
+TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
+  struct GuardCase {
+    std::string script;
+    int allowed;  // the first check is the one before the first key
+    Events events;
+  };
+  const GuardCase cases[] = {
+      // Shift and A go down; B is refused: A is already up, Shift goes up.
+      {"+(ab)cd", 3, Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}})},
+      // Ctrl, Alt and Shift of the key code held; the key itself refused.
+      {"^%{a}x", 4, {Down(kCtrl), Down(kAlt), Down(kShift), Up(kShift), Up(kCtrl), Up(kAlt)}},
+      // A repeat stops between two presses.
+      {"{TAB 5}", 3, Repeat(Tap(kTab), 2)},
+      // A character typed by the keyboard is a press like any other.
+      {"a\xE4\xB8\xAD" "b", 2, Tap('A')},
+  };
+  ThreadLocale utf8("C.UTF-8");
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakeKeyboard kb;
+    kb.SetCanTypeCharacters(true);
+    RecordingMessageSink sink;
+    CountingGuard guard(c.allowed);
+    EXPECT_EQ(SendKeys(c.script, true, kb, sink, guard), SendKeysResult::kCancelled);
+    EXPECT_EQ(kb.Events(), c.events);
+    EXPECT_EQ(kb.Ends(), 1);
+    // Asked once more than it allowed, then never again.
+    EXPECT_EQ(guard.Asked(), c.allowed + 1);
+    for (const std::uint8_t vk : {kShift, kCtrl, kAlt}) EXPECT_EQ(kb.GetKeyboardState()[vk] & 0x80, 0);
+  }
+}
+
+TEST(SendKeysGuard, AskedBeforeEveryPressAndNeverBeforeAReleaseOrTheNumLockFlip) {
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  CountingGuard guard(1000);
+  EXPECT_EQ(SendKeys("+(ab)~{NUMLOCK}", false, kb, sink, guard), SendKeysResult::kDone);
+  // The first key, Shift, A, B, Enter, and the NumLock flip.
+  EXPECT_EQ(guard.Asked(), 6);
+  EXPECT_EQ(kb.KeyboardStateWrites(), 1);
+}
+
+TEST(SendKeysGuard, TheKeyboardHearsTheEndOfTypingOnEveryWayOut) {
+  struct EndCase {
+    std::string script;
+    int allowed;
+    SendKeysResult result;
+  };
+  const EndCase cases[] = {{"ab", 100, SendKeysResult::kDone},
+                           {"a{b", 100, SendKeysResult::kStopped},
+                           {"abc", 2, SendKeysResult::kCancelled}};
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakeKeyboard kb;
+    RecordingMessageSink sink;
+    CountingGuard guard(c.allowed);
+    EXPECT_EQ(SendKeys(c.script, true, kb, sink, guard), c.result);
+    EXPECT_EQ(kb.Begins(), 1);
+    EXPECT_EQ(kb.Ends(), 1);
+  }
+  FakeKeyboard kb;
+  RecordingMessageSink sink;
+  EXPECT_THROW(SendKeys("+a{TAB x}", true, kb, sink), ConvertError);
+  EXPECT_EQ(kb.Ends(), 1);
+  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}));
+}
+
+TEST(SendKeysGuard, BeginTypingHearsEveryCharacterTheScriptMayType) {
+  ThreadLocale utf8("C.UTF-8");
+  FakeKeyboard kb;
+  kb.SetCanTypeCharacters(true);
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys("a+b{TAB}{{}{}}{x 3}" + kEAcute + kZhong + "~(ca)\x01", false, kb, sink));
+  EXPECT_EQ(kb.Hint(), std::u32string(U"ab{}X\u00E9\u4E2Dc"));
+}
+
+// A layout without its own key for a character: the keyboard types the
+// character; the script's modifiers apply to it as to any key.
+TEST(SendKeysLayout, CharactersWithoutAKeyOfTheirOwnAreTypedAsCharacters) {
+  FakeKeyboard kb;
+  kb.RemoveKeys("@{}");
+  kb.SetCanTypeCharacters(true);
+  RecordingMessageSink sink;
+  EXPECT_TRUE(SendKeys("a@{{}{}}{@ 2}+@", false, kb, sink));
+  const Event at{0, 0, 0, U'@'};
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {at, Event{0, 0, 0, U'{'}, Event{0, 0, 0, U'}'}, at, at, Down(kShift), at,
+                                         Up(kShift)}}));
+  EXPECT_TRUE(sink.Messages().empty());
+  EXPECT_EQ(kb.TypedText(), "a@{}@@@");
+
+  // A keyboard that cannot: the plain byte says so, the braced forms stay silent.
+  FakeKeyboard plain;
+  plain.RemoveKeys("@{}");
+  EXPECT_TRUE(SendKeys("a@b{@}{{}{}}", false, plain, sink));
+  EXPECT_EQ(plain.Events(), Cat({Tap('A'), Tap('B')}));
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
+}
+
+TEST(KeyNameTable, HoldsTheFortyOneNames) {
+  const std::pair<const char*, int> names[] = {
+      {"BACKSPACE", 8}, {"BKSP", 8},       {"BREAK", 3},    {"BS", 8},     {"CAPSLOCK", 20},
+      {"CLEAR", 12},    {"DEL", 46},       {"DELETE", 46},  {"DOWN", 40},  {"END", 35},
+      {"ENTER", 13},    {"ESC", 27},       {"ESCAPE", 27},  {"F1", 112},   {"F2", 113},
+      {"F3", 114},      {"F4", 115},       {"F5", 116},     {"F6", 117},   {"F7", 118},
+      {"F8", 119},      {"F9", 120},       {"F10", 121},    {"F11", 122},  {"F12", 123},
+      {"F13", 124},     {"F14", 125},      {"F15", 126},    {"F16", 127},  {"HELP", 47},
+      {"HOME", 36},     {"INS", 45},       {"LEFT", 37},    {"NUMLOCK", 144}, {"PGDN", 34},
+      {"PGUP", 33},     {"PRTSC", 42},     {"RIGHT", 39},   {"SCROLLLOCK", 145}, {"TAB", 9},
+      {"UP", 38}};
+  static_assert(std::size(names) == 41);
+  for (const auto& [name, vk] : names) EXPECT_EQ(KeyNameToVirtualKey(name), vk) << name;
+  for (const char* other : {"", "tab", "TA", "TABS", "F17", "F0", "A", "PRINT", "ENTER "}) {
+    EXPECT_EQ(KeyNameToVirtualKey(other), 0xFFFF) << other;
+  }
+}
+
 
 TEST(SendKeysMultibyte, TypesACharacterOfTheCodePageAsOneCharacter) {
   ThreadLocale utf8("C.UTF-8");

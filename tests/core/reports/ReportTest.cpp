@@ -147,6 +147,18 @@ TEST_F(ReportTest, PrintoutDiffersOnlyInTheTitleAndUrlLabels) {
   }
 }
 
+TEST_F(ReportTest, PrintoutLinesSplitAValueOfSeveralLines) {
+  // Line ends of every kind, an empty line inside and one at the end.
+  auto tree = MakeTree({{"F", {{"T", "U", "N", "P", "one\r\ntwo\nthree\rfour\r\n\r\nsix\n"}}}});
+  const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);
+  const std::vector<std::string> notePart(print.begin() + 7, print.end());
+  EXPECT_EQ(notePart, (std::vector<std::string>{kNote + "one", "two", "three", "four", "", "six",
+                                                "", ""}));
+  // The file keeps the note byte for byte.
+  EXPECT_NE(ReportText(*tree).find(kNote + "one\r\ntwo\nthree\rfour\r\n\r\nsix\n\r\n"),
+            std::string::npos);
+}
+
 TEST_F(ReportTest, CreateReportWritesTheTextPrivately) {
   auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
   TempDir dir;

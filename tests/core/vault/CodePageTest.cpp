@@ -2,9 +2,11 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 
 #include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
+#include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "support/VaultTestSupport.h"
 
@@ -95,6 +97,100 @@ TEST_F(GbkCodePage, KeyDigestOfAChinesePasswordDependsOnTheCodePage) {
   EXPECT_EQ(loaded.TopLevel(0)->Text(), kGbkZhongWen);
 }
 
+// File names under the two Chinese locales that are not UTF-8, each made
+// by localedef into the test's own folder.
+class ChineseFileNames : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const std::string name = std::string("zh_CN.") + GetParam();
+    const std::string command =
+        "localedef -i zh_CN -f " + std::string(GetParam()) + " '" + (locales_ / name) + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "cannot make " << name << " with `" << command << "` (needs the locales package)";
+    env_.Set("LOCPATH", locales_.path());
+    env_.Set("G_FILENAME_ENCODING", std::nullopt);
+    env_.Set("G_BROKEN_FILENAMES", std::nullopt);
+    ASSERT_NE(std::setlocale(LC_ALL, name.c_str()), nullptr) << name << " does not load";
+    ASSERT_EQ(SystemCodeSet(), GetParam());
+  }
+  void TearDown() override { std::setlocale(LC_ALL, "C.UTF-8"); }
+
+  TempDir locales_;
+  test::ScopedEnvironment env_;
+  TempDir dir_;
+};
+
+TEST_P(ChineseFileNames, TypedPathsBecomeTheFileNamesTheDesktopWrites) {
+  const std::string utf8Path = "/home/" + kZhongWen + "/db.vorq";
+  const std::string typed = FromUtf8(utf8Path);  // the code page's bytes
+  EXPECT_EQ(typed, "/home/" + kGbkZhongWen + "/db.vorq");
+  struct Case {
+    std::optional<std::string> filenameEncoding, broken;
+    std::string fileName;
+  };
+  const Case cases[] = {
+      // Qt and GLib write UTF-8 names whatever the locale.
+      {std::nullopt, std::nullopt, utf8Path},
+      {"UTF-8", std::nullopt, utf8Path},
+      // Asked for the locale's code set: the code page's bytes as they are.
+      {"@locale", std::nullopt, typed},
+      {"@locale,UTF-8", std::nullopt, typed},
+      {std::nullopt, "1", typed},
+      // Another code set named first.
+      {"GB18030,UTF-8", std::nullopt, typed},
+      {"", std::nullopt, utf8Path},
+  };
+  for (const Case& c : cases) {
+    env_.Set("G_FILENAME_ENCODING", c.filenameEncoding);
+    env_.Set("G_BROKEN_FILENAMES", c.broken);
+    EXPECT_EQ(ToFileName(typed), c.fileName) << c.filenameEncoding.value_or("(unset)");
+    EXPECT_EQ(FromFileName(c.fileName), typed) << c.filenameEncoding.value_or("(unset)");
+  }
+
+  // A character outside GBK: GB18030 holds it in four bytes and it reaches
+  // the file name whole; GBK cannot hold it, so it never gets that far.
+  env_.Set("G_FILENAME_ENCODING", std::nullopt);
+  env_.Set("G_BROKEN_FILENAMES", std::nullopt);
+  const std::string outside = "\xF0\xA0\x80\x80";  // U+20000
+  const bool gb18030 = std::string(GetParam()) == "GB18030";
+  EXPECT_EQ(FromUtf8(outside), gb18030 ? "\x95\x32\x82\x36" : "?");
+  if (gb18030) EXPECT_EQ(ToFileName(FromUtf8(outside)), outside);
+}
+
+// The lookup is the same under both locales; GBK's locale is quicker to make.
+class ChineseVaultFileNames : public ChineseFileNames {};
+
+TEST_P(ChineseVaultFileNames, ATypedChinesePathFindsTheVaultWhicheverWayItsNameWasWritten) {
+  const ProgramFolders folders = {dir_ / "conf/", dir_ / "data/", false};
+  const std::string typed = dir_.path() + "/" + FromUtf8(kZhongWen) + ".vorq";
+  const std::string utf8Name = dir_ / (kZhongWen + ".vorq");
+  const std::string localName = dir_ / (kGbkZhongWen + ".vorq");
+  // Neither exists: a new vault gets the name the desktop's programs read.
+  EXPECT_EQ(VaultFileName(typed, folders), utf8Name);
+  test::WriteFile(localName, "x");
+  EXPECT_EQ(VaultFileName(typed, folders), localName);
+  test::WriteFile(utf8Name, "x");
+  EXPECT_EQ(VaultFileName(typed, folders), utf8Name);
+
+  // Relative and home paths resolve after the conversion.
+  env_.Set("HOME", dir_ / "home");
+  EXPECT_EQ(VaultFileName("~/" + FromUtf8(kZhongWen), folders), dir_ / ("home/" + kZhongWen));
+  EXPECT_EQ(VaultFileName(FromUtf8(kZhongWen), folders), dir_ / ("data/" + kZhongWen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChineseFileNames, ::testing::Values("GBK", "GB18030"));
+INSTANTIATE_TEST_SUITE_P(Locales, ChineseVaultFileNames, ::testing::Values("GBK"));
+
+TEST(FileNames, UnderAUtf8LocaleNamesPassThrough) {
+  test::UseUtf8Locale();
+  test::ScopedEnvironment env;
+  env.Set("G_FILENAME_ENCODING", std::nullopt);
+  env.Set("G_BROKEN_FILENAMES", std::nullopt);
+  EXPECT_EQ(FileNameCodeSet(), "UTF-8");
+  EXPECT_EQ(ToFileName("/x/" + kZhongWen), "/x/" + kZhongWen);
+  EXPECT_EQ(FromFileName("/x/\xFF"), "/x/\xFF");  // even bytes that are not UTF-8
+}
+
 TEST(RecordRules, NewRecordUrlFollowsTheFolderName) {
   test::UseUtf8Locale();
   const std::pair<std::string, std::string> cases[] = {
@@ -106,6 +202,42 @@ TEST(RecordRules, NewRecordUrlFollowsTheFolderName) {
   };
   for (const auto& [folder, url] : cases) EXPECT_EQ(NewRecordUrl(folder), url) << folder;
   EXPECT_EQ(AsciiUpper("aBz\xC3\xA9-ftp"), "ABZ\xC3\xA9-FTP");
+}
+
+TEST(RecordRules, EditingANoteKeepsItsLineEnds) {
+  struct Case {
+    const char* before;
+    const char* edited;  // as the text field gives it back: "\n" only
+    const char* kept;
+  };
+  const Case cases[] = {
+      // A CR LF note stays CR LF wherever it is edited, new lines included.
+      {"one\r\ntwo", "one\ntwo!", "one\r\ntwo!"},
+      {"one\r\ntwo", "one!\ntwo", "one!\r\ntwo"},
+      {"one\r\ntwo", "one\ntwo\n", "one\r\ntwo\r\n"},
+      {"one\r\ntwo", "one\nnew\ntwo", "one\r\nnew\r\ntwo"},
+      {"one\r\ntwo\r\n", "o\nne\ntwo\n", "o\r\nne\r\ntwo\r\n"},
+      {"one\r\ntwo", "onetwo", "onetwo"},
+      // LF and CR notes keep theirs.
+      {"one\ntwo", "one\ntwo\nthree", "one\ntwo\nthree"},
+      {"one\rtwo", "one\ntwo\n", "one\rtwo\r"},
+      // A note with mixed ends: untouched lines keep their own, new lines
+      // take the most common.
+      {"a\nb\r\nc\r\nd", "a\nb\nc\nd!", "a\nb\r\nc\r\nd!"},
+      {"a\nb\r\nc\r\nd", "a\nb\nx\nc\nd", "a\nb\r\nx\r\nc\r\nd"},
+      {"a\r\nb\nc", "a\nb\nc\n", "a\r\nb\nc\r\n"},  // a tie: the first seen
+      // Without any line end yet: LF.
+      {"", "a\nb", "a\nb"},
+      {"one", "one\n", "one\n"},
+      // Blank lines are lines like any other.
+      {"\r\n\r\n", "\n\nx", "\r\n\r\nx"},
+      {"a\r\n\r\nb", "a\n\n\nb", "a\r\n\r\n\r\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeepLineEnds(c.before, c.edited), c.kept) << ::testing::PrintToString(c.before)
+                                                        << " edited to "
+                                                        << ::testing::PrintToString(c.edited);
+  }
 }
 
 TEST(RecordRules, PasswordChecksRunInOrder) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "core/vault/Settings.h"
+#include "core/vault/UserFolders.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -11,6 +17,7 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -144,46 +151,139 @@ TEST_F(SettingsTest, WriteFailureIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(ReadFile(path_), "<Settings/>");
 }
 
-// One test for both cases: they share the file beside the test program.
-TEST(ProgramFolder, IsTheExecutableFolderOnlyWhenSettingsSitThere) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(n, 0);
-  std::string folder(exe, static_cast<size_t>(n));
-  folder.erase(folder.rfind('/') + 1);
-  ASSERT_EQ(access(folder.c_str(), W_OK), 0) << "the test runs from a writable build folder";
-  const std::string beside = folder + "settings.xml";
-  ASSERT_NE(access(beside.c_str(), F_OK), 0) << "left over from an earlier run: " << beside;
-
-  // An installed program: its folder may be writable (root, ~/.local/bin),
-  // yet nothing of the user's goes there.
-  TempDir config;
-  const char* previous = getenv("XDG_CONFIG_HOME");
-  const std::string saved = previous ? previous : "";
-  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-  const std::string own = config / "murokey/";
-  EXPECT_EQ(ProgramFolder(), own);
-  EXPECT_EQ(DefaultVaultPath(), own + "database.vorq");
-  EXPECT_EQ(SettingsPath(), own + "settings.xml");
-  EXPECT_EQ(ResolveVaultPath("sub/v.vorq"), own + "sub/v.vorq");
+mode_t ModeOf(const std::string& path) {
   struct stat st {};
-  ASSERT_EQ(stat(own.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
 
-  // Portable use: settings beside the program keep everything there.
-  WriteFile(beside, "<Settings/>");
-  EXPECT_EQ(ProgramFolder(), folder);
-  EXPECT_EQ(DefaultVaultPath(), folder + "database.vorq");
-  EXPECT_EQ(SettingsPath(), folder + "settings.xml");
-  EXPECT_EQ(ResolveVaultPath("sub/v.vorq"), folder + "sub/v.vorq");
-  EXPECT_EQ(ResolveVaultPath("/abs/v.vorq"), "/abs/v.vorq");
-  unlink(beside.c_str());
-
-  if (previous) {
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
+class ProgramFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(home_);
+    fs::create_directories(bin_);
+    env_.Set("HOME", home_);
+    env_.Set("XDG_CONFIG_HOME", std::nullopt);
+    env_.Set("XDG_DATA_HOME", std::nullopt);
   }
+
+  TempDir dir_;
+  const std::string home_ = dir_ / "home/user";
+  const std::string bin_ = dir_ / "bin";  // where the executable lies, writable
+  test::ScopedEnvironment env_;
+};
+
+TEST_F(ProgramFoldersTest, InstalledUseKeepsSettingsAndVaultInTheXdgFolders) {
+  struct Case {
+    std::optional<std::string> configHome, dataHome;
+    std::string settings, data;
+  };
+  const std::string other = dir_ / "other";
+  const Case cases[] = {
+      // Unset or empty: the defaults under the home folder.
+      {std::nullopt, std::nullopt, home_ + "/.config/murokey/", home_ + "/.local/share/murokey/"},
+      {"", "", home_ + "/.config/murokey/", home_ + "/.local/share/murokey/"},
+      {other + "/conf", other + "/data/", other + "/conf/murokey/", other + "/data/murokey/"},
+      // A relative value is invalid and ignored, not taken in the working folder.
+      {"conf", "./data", home_ + "/.config/murokey/", home_ + "/.local/share/murokey/"},
+  };
+  for (const Case& c : cases) {
+    env_.Set("XDG_CONFIG_HOME", c.configHome);
+    env_.Set("XDG_DATA_HOME", c.dataHome);
+    const ProgramFolders folders = FindProgramFolders(bin_);
+    EXPECT_FALSE(folders.portable);
+    EXPECT_EQ(folders.settings, c.settings);
+    EXPECT_EQ(folders.data, c.data);
+    EXPECT_EQ(folders.SettingsPath(), c.settings + "settings.xml");
+    EXPECT_EQ(folders.DefaultVaultPath(), c.data + "database.vorq");
+  }
+  // Asking creates nothing, neither under home nor beside the executable.
+  EXPECT_TRUE(fs::is_empty(home_));
+  EXPECT_TRUE(fs::is_empty(bin_));
+}
+
+TEST_F(ProgramFoldersTest, ASettingsFileBesideTheExecutableMakesThatFolderHoldEverything) {
+  WriteFile(bin_ + "/settings.xml", "<Settings/>");
+  for (const std::string& given : {bin_, bin_ + "/"}) {
+    const ProgramFolders folders = FindProgramFolders(given);
+    EXPECT_TRUE(folders.portable);
+    EXPECT_EQ(folders.settings, bin_ + "/");
+    EXPECT_EQ(folders.data, bin_ + "/");
+    EXPECT_EQ(folders.DefaultVaultPath(), bin_ + "/database.vorq");
+    EXPECT_EQ(ResolveVaultPath("v.vorq", folders), bin_ + "/v.vorq");
+  }
+  // A folder of that name is no settings file.
+  fs::remove(bin_ + "/settings.xml");
+  fs::create_directory(bin_ + "/settings.xml");
+  EXPECT_FALSE(FindProgramFolders(bin_).portable);
+  EXPECT_FALSE(FindProgramFolders("").portable);
+}
+
+TEST_F(ProgramFoldersTest, TheRunningExecutableIsNotPortableByBeingWritable) {
+  // The test runs from a writable build folder without a settings.xml.
+  const ProgramFolders folders = FindProgramFolders();
+  EXPECT_FALSE(folders.portable);
+  EXPECT_EQ(folders.settings, home_ + "/.config/murokey/");
+}
+
+TEST_F(ProgramFoldersTest, TheDefaultFoldersLieInTheHomeFolderWhereverItIsFound) {
+  env_.Set("HOME", home_ + "//");
+  EXPECT_EQ(ConfigHome(), home_ + "/.config");
+  EXPECT_EQ(DataHome(), home_ + "/.local/share");
+  EXPECT_EQ(ExpandHome("~/v.vorq"), home_ + "/v.vorq");
+  // Without HOME: the account's home folder.
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  env_.Set("HOME", std::nullopt);
+  EXPECT_EQ(fs::path(ConfigHome()).lexically_normal(),
+            (fs::path(pw->pw_dir) / ".config").lexically_normal());
+}
+
+TEST_F(ProgramFoldersTest, MissingFoldersAreMadePrivateAndExistingOnesLeftAlone) {
+  const mode_t oldMask = ::umask(022);
+  ::chmod(home_.c_str(), 0755);
+  const ProgramFolders folders = FindProgramFolders(bin_);
+  MakePrivateFolders(folders.data);
+  MakePrivateFolders(folders.settings);
+  MakePrivateFolders(folders.settings);  // again: nothing to do
+  ::umask(oldMask);
+  for (const std::string& made : {home_ + "/.local", home_ + "/.local/share",
+                                  home_ + "/.local/share/murokey", home_ + "/.config",
+                                  home_ + "/.config/murokey"}) {
+    EXPECT_EQ(ModeOf(made), 0700u) << made;
+  }
+  EXPECT_EQ(ModeOf(home_), 0755u);
+
+  // Something in the way is reported with the folder's name.
+  WriteFile(dir_ / "file", "x");
+  try {
+    MakePrivateFolders(dir_ / "file/murokey");
+    ADD_FAILURE() << "a file in the way was not reported";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir_ / "file"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ProgramFoldersTest, VaultPathsResolveInTheDataFolderWithTheHomeExpanded) {
+  const ProgramFolders folders = FindProgramFolders(bin_);
+  const std::string data = home_ + "/.local/share/murokey/";
+  const std::pair<std::string, std::string> cases[] = {
+      {"~", home_},
+      {"~/", home_ + "/"},
+      {"~/vaults/v.vorq", home_ + "/vaults/v.vorq"},
+      {"/abs/v.vorq", "/abs/v.vorq"},
+      {"v.vorq", data + "v.vorq"},
+      {"sub/v.vorq", data + "sub/v.vorq"},
+      {"./v.vorq", data + "./v.vorq"},
+      // Only the user's own home: another user's and a tilde inside stay as written.
+      {"~other/v.vorq", data + "~other/v.vorq"},
+      {"a/~/v.vorq", data + "a/~/v.vorq"},
+      {"", ""},
+  };
+  for (const auto& [given, expected] : cases) {
+    EXPECT_EQ(ResolveVaultPath(given, folders), expected) << given;
+  }
+  EXPECT_EQ(ExpandHome("~other/v"), "~other/v");
 }
 
 }  // namespace

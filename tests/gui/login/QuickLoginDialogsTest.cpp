@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,12 +26,15 @@
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "core/login/QuickLogin.h"
+#include "core/vault/CodePage.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/RecordActions.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
+#include "ui/Translation.h"
 #include "support/FakeKeyboard.h"
+#include "support/ScopedEnvironment.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultTree.h"
 #include "support/Controls.h"
@@ -411,12 +416,15 @@ TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter)
     test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(submit);
     rig.desktop.SetForeground(7);
     rig.desktop.HoldModifiersForPolls(3);
-    // Another window comes to the front during the run; the target comes back.
-    rig.PressHotkey([&] { rig.desktop.SetForeground(9); });
+    rig.PressHotkey();
     EXPECT_EQ(rig.keyboard.TypedText(), submit ? "alice\ta+b{c%d\n" : "alice\ta+b{c%d");
-    EXPECT_EQ(rig.desktop.Activations(), std::vector<WindowId>{7});
+    // The target kept the focus: nothing to bring back.
+    EXPECT_TRUE(rig.desktop.Activations().empty());
     EXPECT_EQ(rig.desktop.ForegroundWindow(), 7u);
     EXPECT_FALSE(rig.desktop.ModifiersHeld());  // the run waited them out
+    // The hotkey's own letter was waited for too.
+    EXPECT_NE(std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(), unsigned{'F'}),
+              rig.desktop.KeysAsked().end());
     EXPECT_EQ(rig.dialogs, 0);
     EXPECT_TRUE(rig.messages.Messages().empty());
   }
@@ -453,15 +461,147 @@ TEST(QuickLoginController, CancelTypesNothing) {
   EXPECT_TRUE(rig.desktop.Activations().empty());
 }
 
-TEST(QuickLoginController, AClosedTargetStillGetsTheKeysTyped) {
+// The window matched at hotkey time is the only one that may get keys.
+struct WrongWindowCase {
+  const char* name;
+  // Runs once the run has started (from the event loop, while the hotkey's
+  // keys are still down), or at the focus query given.
+  std::function<void(ControllerRig&)> meanwhile;
+  int atFocusQuery = -1;  // -1: while the hotkey is held
+  std::string typed;      // what got through before the stop
+  const char* notice;
+};
+
+TEST(QuickLoginController, NothingMoreIsTypedOnceTheTargetLosesTheFocus) {
+  const WrongWindowCase cases[] = {
+      {"target closed while the hotkey is held", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, -1, "",
+       kQuickLoginTargetLost},
+      {"focus moved to another window", [](ControllerRig& r) { r.desktop.SetForeground(9); }, -1, "",
+       kQuickLoginTargetLost},
+      {"focus moved to our own window", [](ControllerRig& r) { r.desktop.SetForeground(42); }, -1, "",
+       kQuickLoginTargetLost},
+      // Focus queries: 0 before typing, 1 before the first key, then one
+      // before each press: 2 "a", 3 "l", 4 "i"... 7 the Tab.
+      {"focus moved away in the middle of typing", [](ControllerRig& r) { r.desktop.SetForeground(9); }, 4, "al",
+       kQuickLoginTargetLost},
+      {"target closed in the middle of typing", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, 7, "alice",
+       kQuickLoginTargetLost},
+  };
+  for (const WrongWindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControllerRig rig;
+    rig.desktop.SetWindow(42, "Murokey 3.0");
+    rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+    rig.desktop.SetForeground(7);
+    if (c.atFocusQuery >= 0) {
+      rig.desktop.OnFocusQuery([&](int query) {
+        if (query == c.atFocusQuery) c.meanwhile(rig);
+      });
+      rig.PressHotkey();
+    } else {
+      rig.desktop.HoldModifiersForPolls(4);
+      rig.PressHotkey([&] { c.meanwhile(rig); });
+    }
+    EXPECT_EQ(rig.keyboard.TypedText(), c.typed);
+    // Every key that went down came up again; no Enter followed.
+    KeyboardState state = rig.keyboard.GetKeyboardState();
+    for (unsigned vk = 0; vk < 256; ++vk) EXPECT_EQ(state[vk] & 0x80, 0) << vk;
+    EXPECT_TRUE(rig.desktop.Activations().empty());
+    EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                                FromUtf8(c.notice)});
+  }
+}
+
+TEST(QuickLoginController, NeverTypesIntoTheProgramsOwnWindows) {
+  ControllerRig rig;
+  rig.desktop.SetWindow(42, "Example Mail - Murokey 3.0");
+  rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+  rig.desktop.SetForeground(42);
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.dialogs, 0);
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginOwnWindow)});
+}
+
+TEST(QuickLoginController, NoticesSpeakTheInterfacesLanguage) {
+  ASSERT_TRUE(UseUiLanguage(UiLanguage::English));
+  struct Restore {
+    ~Restore() { UseUiLanguage(UiLanguage::Source); }
+  } restore;
+  ControllerRig rig;
+  rig.desktop.SetWindow(42, "Example Mail - Murokey 3.0");
+  rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+  rig.desktop.SetForeground(42);
+  rig.PressHotkey();
+  EXPECT_EQ(rig.messages.Messages(),
+            std::vector<std::string>{"Quick Login: Quick login does not type into Murokey's own "
+                                     "windows."});
+}
+
+TEST(QuickLoginController, KeysStillHeldAfterTheWaitCancelTheRun) {
+  ControllerRig rig;
+  rig.controller.SetTiming(0, 60, 1000);
+  rig.desktop.SetForeground(7);
+  rig.desktop.HoldModifiersForPolls(1000000);
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginKeysHeld)});
+}
+
+TEST(QuickLoginController, AfterTheDialogATargetThatCannotComeBackGetsNothing) {
+  ControllerRig rig;
+  rig.desktop.SetForeground(9);
+  QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] {
+      rig.desktop.RemoveWindow(9);  // closed while the user chose
+      rig.selectForm.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
+    });
+  });
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty());
+  EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                              FromUtf8(kQuickLoginTargetLost)});
+}
+
+TEST(QuickLoginController, StopEndsTypingAtTheNextKeyWithoutANotice) {
   ControllerRig rig;
   rig.desktop.SetForeground(7);
-  QTimer::singleShot(0, [&] { rig.desktop.RemoveWindow(7); });
-  rig.vault.tree.AddRecord(rig.vault.tree.TopLevel(0), "Account", Item("dave", ""));
-  test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(false);
-  rig.controller.DoQuickLogin();
-  // "Account" sorts before "Example Mail" and matches first.
-  EXPECT_EQ(rig.keyboard.TypedText(), "dave\t");
+  // Stopped while the "l" is being let through: the "i" is not.
+  rig.desktop.OnFocusQuery([&](int query) {
+    if (query == 3) rig.controller.Stop();
+  });
+  rig.PressHotkey();
+  EXPECT_EQ(rig.keyboard.TypedText(), "al");
+  EXPECT_EQ(rig.keyboard.Undos(), 1);
+  EXPECT_EQ(rig.keyboard.Ends(), rig.keyboard.Begins());
+  EXPECT_TRUE(rig.messages.Messages().empty());
+}
+
+// Engine messages wait until typing has stopped; one message per caption.
+TEST(QuickLoginController, EngineMessagesComeAfterTheLastKey) {
+  ControllerRig rig;
+  rig.vault.tree.AddRecord(rig.vault.tree.TopLevel(0), "Account", Item("d\x01v\x02", "{XYZ}"));
+  rig.desktop.SetForeground(7);
+  struct EventCountingSink : MessageSink {
+    FakeKeyboard* keyboard;
+    std::vector<std::pair<std::string, std::size_t>> shown;
+    void Show(const std::string& text, const std::string& caption) override {
+      shown.emplace_back(caption + ": " + text, keyboard->Events().size());
+    }
+  } sink;
+  sink.keyboard = &rig.keyboard;
+  QuickLoginController controller(rig.vault.tree, rig.desktop, rig.keyboard, sink, rig.loginForm,
+                                  rig.selectForm);
+  controller.DoQuickLogin();
+  // "Account" sorts before "Example Mail"; its password is escaped, so
+  // typed as written.
+  EXPECT_EQ(rig.keyboard.TypedText(), "dv\t{XYZ}\n");
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].first, "SendKeys: Invalid KeyName\nInvalid KeyName");
+  EXPECT_EQ(sink.shown[0].second, rig.keyboard.Events().size());
 }
 
 TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
@@ -486,7 +626,7 @@ TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
   EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
 
-TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
+TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
   // A user name the US keyboard cannot type makes the engine speak.
   VaultTree tree(Collator::ForLocale("root"));
   tree.AddRecord(tree.AddFolder("F"), "Mail", Item("\x01", "pw"));
@@ -499,18 +639,30 @@ TEST(QuickLoginController, WithoutASinkTheEngineMessagesAreMessageBoxes) {
   TSelectForm selectForm;
   QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
   controller.SetTiming(0, 100, 100);
-  std::vector<QString> shown;
+  std::vector<QString> boxes;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      shown.push_back(box->windowTitle() + QStringLiteral(": ") + box->text());
+      boxes.push_back(box->text());
       box->accept();
     }
   });
   poll.start(10);
   controller.DoQuickLogin();
-  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("SendKeys: Invalid KeyName")});
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(keyboard.TypedText(), "\tpw");
+  // The note: on screen, not modal, not active, not taking the focus.
+  QWidget* note = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text().contains("KeyName"))
+      note = label;
+  }
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(note)->text(), QStringLiteral("SendKeys\nInvalid KeyName"));
+  EXPECT_FALSE(note->isModal());
+  EXPECT_TRUE(note->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(note->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_EQ(QApplication::activeWindow(), nullptr);
 }
 
 // ------------------------------------------------------------ record actions
@@ -549,7 +701,7 @@ TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
                                          {"ftp://files.example.com", "ftp://files.example.com"},
                                          {"mailto:a@example.com", "mailto:a@example.com"},
                                          {"", "http://"}}) {
-    EXPECT_EQ(VisitTarget(c.text), c.opened);
+    EXPECT_EQ(VisitTarget(c.text), QUrl(c.opened, QUrl::TolerantMode));
     QLineEdit url(c.text);
     std::vector<QString> opened;
     const UrlOpener opener = [&](const QUrl& u) {
@@ -562,6 +714,48 @@ TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QUrl(opened[0]), QUrl(c.opened, QUrl::TolerantMode)) << c.text.toStdString();
   }
+}
+
+TEST(RecordActions, LocalPathsOpenAsFilesAndOtherAddressesAsWebAddresses) {
+  test::ScopedEnvironment env;
+  env.Set("HOME", "/home/li lei");
+  env.Set("G_FILENAME_ENCODING", std::nullopt);
+  env.Set("G_BROKEN_FILENAMES", std::nullopt);
+  struct Case {
+    QString text;
+    QByteArray opened;  // fully encoded
+  };
+  const Case cases[] = {
+      // Local paths: files, handed to the desktop's opener.
+      {"/usr/share/doc", "file:///usr/share/doc"},
+      {"  /usr/share/doc/  ", "file:///usr/share/doc/"},
+      {"~/notes.txt", "file:///home/li%20lei/notes.txt"},
+      {"~", "file:///home/li%20lei"},
+      {"/tmp/a b#1?.txt", "file:///tmp/a%20b%231%3F.txt"},
+      {QStringLiteral("/tmp/说明.txt"), "file:///tmp/%E8%AF%B4%E6%98%8E.txt"},
+      {"/usr/bin/xterm", "file:///usr/bin/xterm"},  // opened by its handler, not run
+      {"file:///etc/hosts", "file:///etc/hosts"},
+      {"FILE:/etc/hosts", "file:///etc/hosts"},
+      // Addresses with a scheme stay as they are.
+      {"https://example.com/a?b=c", "https://example.com/a?b=c"},
+      {"mailto:a@example.com", "mailto:a@example.com"},
+      {"tel:5551234", "tel:5551234"},
+      // Web addresses without one get http://.
+      {"example.com", "http://example.com"},
+      {"example.com/a:b", "http://example.com/a:b"},
+      {"example.com:8080/login", "http://example.com:8080/login"},
+      {"localhost:8080", "http://localhost:8080"},
+      {"192.168.1.1:81?x", "http://192.168.1.1:81?x"},
+      {"n/a", "http://n/a"},
+      {"", "http://"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VisitTarget(c.text).toEncoded(), c.opened) << c.text.toStdString();
+  }
+
+  // A file name that is not UTF-8 is kept byte for byte.
+  env.Set("G_FILENAME_ENCODING", "ISO-8859-1");
+  EXPECT_EQ(VisitTarget(QStringLiteral("/tmp/é")).toEncoded(), QByteArray("file:///tmp/%E9"));
 }
 
 TEST(RecordActions, CopiesPutPlainTextOnTheClipboardAndKeepTheMask) {

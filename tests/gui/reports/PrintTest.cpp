@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,67 @@ class PrintTest : public ::testing::Test {
     if (!qApp) new QApplication(argc, argv);
   }
 
+  struct Printed {
+    bool ok = false;  // set once everything below has been read
+    test::ClientResult text;  // pdftotext -layout
+    test::ClientResult info;  // pdfinfo
+  };
+
+  // Prints tree with PrintClick as one job and reads the PDF back; a step
+  // that fails adds the failure and leaves ok false.
+  Printed PrintAndReadBack(const VaultTree& tree) {
+    Printed printed;
+    const std::string outDir = test::CupsPdfOutputDir();
+    const auto since = fs::file_time_type::clock::now() - 2s;
+    // A PDF of an earlier run with the same job number would be taken for ours.
+    for (const fs::path& old : PdfsOfJob(outDir, 1, fs::file_time_type::min())) {
+      if (old.filename().string().rfind("Murokey", 0) == 0) fs::remove(old);
+    }
+
+    EXPECT_TRUE(PrintClick(nullptr, tree));
+    EXPECT_TRUE(messages.shown.empty());
+    if (!cups.WaitForIdle(90s)) {
+      ADD_FAILURE() << "the job did not finish\n" << cups.LogTail();
+      return printed;
+    }
+    if (cups.Jobs().size() != 1u) {
+      ADD_FAILURE() << "one job expected, not " << cups.Jobs().size();
+      return printed;
+    }
+
+    // The job's title, as CUPS recorded it in the job's control file.
+    const std::string controlFile = cups.SpoolDir() + "/c00001";
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          return ReadFile(controlFile).find("Murokey \xE6\x8A\xA5\xE5\x91\x8A") !=
+                 std::string::npos;
+        },
+        10s, 50ms))
+        << "job-name \"Murokey 报告\" not in " << controlFile;
+
+    std::vector<fs::path> pdfs;
+    if (!test::WaitUntil([&] { return !(pdfs = PdfsOfJob(outDir, 1, since)).empty(); }, 30s,
+                         100ms)) {
+      ADD_FAILURE() << "no PDF in " << outDir << "\n" << cups.LogTail();
+      return printed;
+    }
+    if (pdfs.size() != 1u) {
+      ADD_FAILURE() << pdfs.size() << " PDFs of job 1";
+      return printed;
+    }
+    const std::string pdf = pdfs[0].string();
+    // cups-pdf names the file after the job's title.
+    EXPECT_EQ(pdfs[0].filename().string().rfind("Murokey", 0), 0u) << pdf;
+
+    printed.text = RunClient({"pdftotext", "-layout", pdf, "-"}, 30s);
+    printed.info = RunClient({"pdfinfo", pdf}, 30s);
+    fs::remove(pdf);
+    EXPECT_EQ(printed.text.exitStatus, 0) << printed.text.err;
+    EXPECT_EQ(printed.info.exitStatus, 0) << printed.info.err;
+    printed.ok = printed.text.exitStatus == 0 && printed.info.exitStatus == 0;
+    return printed;
+  }
+
   test::TempDir home;
   CupsServer cups;
   FakeMessages messages;
@@ -94,45 +157,13 @@ TEST_F(PrintTest, PrintsTheListingAsOneTitledJob) {
       {"\xE7\xBD\x91\xE7\xAB\x99", many},  // 网站
   });
 
-  const std::string outDir = test::CupsPdfOutputDir();
-  const auto since = fs::file_time_type::clock::now() - 2s;
-  // A PDF of an earlier run with the same job number would be taken for ours.
-  for (const fs::path& old : PdfsOfJob(outDir, 1, fs::file_time_type::min())) {
-    if (old.filename().string().rfind("Murokey", 0) == 0) fs::remove(old);
-  }
-
-  ASSERT_TRUE(PrintClick(nullptr, *tree));
-  EXPECT_TRUE(messages.shown.empty());
-  ASSERT_TRUE(cups.WaitForIdle(90s)) << "the job did not finish\n" << cups.LogTail();
-  ASSERT_EQ(cups.Jobs().size(), 1u) << "one job expected";
-
-  // The job's title, as CUPS recorded it in the job's control file.
-  const std::string controlFile = cups.SpoolDir() + "/c00001";
-  EXPECT_TRUE(test::WaitUntil(
-      [&] {
-        return ReadFile(controlFile).find("Murokey \xE6\x8A\xA5\xE5\x91\x8A") !=
-               std::string::npos;
-      },
-      10s, 50ms))
-      << "job-name \"Murokey 报告\" not in " << controlFile;
-
-  std::vector<fs::path> pdfs;
-  ASSERT_TRUE(test::WaitUntil([&] { return !(pdfs = PdfsOfJob(outDir, 1, since)).empty(); }, 30s,
-                              100ms))
-      << "no PDF in " << outDir << "\n" << cups.LogTail();
-  ASSERT_EQ(pdfs.size(), 1u);
-  const std::string pdf = pdfs[0].string();
-  // cups-pdf names the file after the job's title.
-  EXPECT_EQ(pdfs[0].filename().string().rfind("Murokey", 0), 0u) << pdf;
-
-  const auto text = RunClient({"pdftotext", "-layout", pdf, "-"}, 30s);
-  const auto info = RunClient({"pdfinfo", pdf}, 30s);
-  fs::remove(pdf);
-  ASSERT_EQ(text.exitStatus, 0) << text.err;
-  ASSERT_EQ(info.exitStatus, 0) << info.err;
+  const Printed printed = PrintAndReadBack(*tree);
+  ASSERT_TRUE(printed.ok);
+  const auto& text = printed.text;
+  const auto& info = printed.info;
   // The exact spacing of the printout's labels is checked on its lines
   // (ReportTest); here the labelled lines must be on paper.
-  const std::string printed = CollapseSpaces(text.out);
+  const std::string collapsed = CollapseSpaces(text.out);
   for (const char* expected : {
            "[Alpha]",
            "\xE6\xA0\x87\xE9\xA2\x98 : Mail",                  // 标题
@@ -144,7 +175,7 @@ TEST_F(PrintTest, PrintsTheListingAsOneTitledJob) {
            "Rec100",
            "\xE8\xAF\xB4\xE6\x98\x8E : note139",  // the last line: nothing lost at a page end
        }) {
-    EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n--- text:\n" << text.out;
+    EXPECT_NE(collapsed.find(expected), std::string::npos) << expected << "\n--- text:\n" << text.out;
   }
   EXPECT_EQ(text.out.find("[Empty]"), std::string::npos);
   EXPECT_NE(info.out.find("Title:"), std::string::npos);
@@ -152,6 +183,30 @@ TEST_F(PrintTest, PrintsTheListingAsOneTitledJob) {
   const size_t pages = info.out.find("Pages:");
   ASSERT_NE(pages, std::string::npos);
   EXPECT_GE(std::atoi(info.out.c_str() + pages + 6), 2) << info.out;
+}
+
+TEST_F(PrintTest, ANoteOfSeveralLinesIsPrintedAsItsLines) {
+  ASSERT_NO_THROW(cups.AddPdfPrinter("MurokeyPDF", true));
+  auto tree = MakeTree({{"Alpha",
+                         {{"Mail", "https://mail.example", "alice", "pw",
+                           "first line\r\nsecond line\nthird line\r\n\r\nafter a gap"}}}});
+  const Printed printed = PrintAndReadBack(*tree);
+  ASSERT_TRUE(printed.ok);
+  // The printed lines, spaces collapsed and trimmed, empty ones dropped.
+  std::vector<std::string> lines;
+  std::istringstream in(printed.text.out);
+  for (std::string line; std::getline(in, line);) {
+    line = CollapseSpaces(line);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) line.pop_back();
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\f')) line.erase(0, 1);
+    if (!line.empty()) lines.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "\xE8\xAF\xB4\xE6\x98\x8E : first line",  // 说明
+      "second line", "third line", "after a gap"};
+  const auto at = std::find(lines.begin(), lines.end(), expected[0]);
+  ASSERT_NE(at, lines.end()) << printed.text.out;
+  EXPECT_EQ(std::vector<std::string>(at, lines.end()), expected) << printed.text.out;
 }
 
 TEST_F(PrintTest, WithoutADefaultPrinterNothingIsPrinted) {

@@ -1,0 +1,135 @@
+// The record buttons where other programs meet them, under a private X
+// server: the clipboard as another X client reads it (xclip), and addresses
+// handed to the desktop's opener (an xdg-open of the test's own, found first
+// in PATH, that writes down what it was asked to open).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "gui/login/RecordActions.h"
+#include "support/Process.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+namespace murokey {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChildProcess;
+
+// One X server and one QApplication for the whole test program.
+class XEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    xvfb_ = std::make_unique<test::XvfbServer>();
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "x11_record_actions_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    xvfb_.reset();
+  }
+
+ private:
+  std::unique_ptr<test::XvfbServer> xvfb_;
+  std::unique_ptr<QApplication> app_;
+};
+
+// Runs xclip against our clipboard. We own the selection, so xclip is
+// answered from our event loop: pump it until xclip is done.
+std::string ReadClipboard(const std::string& target) {
+  std::vector<std::string> argv = {"xclip", "-o", "-selection", "clipboard"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  ChildProcess xclip(argv);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !xclip.Running(); }, 10000)) << "xclip hangs";
+  EXPECT_EQ(xclip.ErrorOutput(), "") << target;
+  return xclip.Output();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RecordActionsX11, ACopiedPasswordCarriesTheSecretHintAndTheUserNameDoesNot) {
+  QLineEdit password;
+  password.setEchoMode(QLineEdit::Password);
+  password.setText("s3cr+t {x}");
+  CopyPasswordClick(36, password);
+  const std::string targets = ReadClipboard("TARGETS");
+  EXPECT_NE(targets.find("x-kde-passwordManagerHint\n"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("UTF8_STRING\n"), std::string::npos) << targets;
+  EXPECT_EQ(ReadClipboard("x-kde-passwordManagerHint"), "secret");
+  EXPECT_EQ(ReadClipboard(""), "s3cr+t {x}");
+
+  QLineEdit name("alice");
+  CopyNameClick(36, name);
+  const std::string nameTargets = ReadClipboard("TARGETS");
+  EXPECT_EQ(nameTargets.find("x-kde-passwordManagerHint"), std::string::npos) << nameTargets;
+  EXPECT_EQ(ReadClipboard(""), "alice");
+}
+
+TEST(RecordActionsX11, AddressesGoToTheDesktopsOpenerAndNothingIsRunDirectly) {
+  test::TempDir dir;
+  const std::string log = dir / "opened.log";
+  const std::string marker = dir / "ran";
+  std::filesystem::create_directory(dir / "bin");
+  {
+    std::ofstream opener(dir / "bin/xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << log << "'\n";
+  }
+  // A program that leaves a mark if anything runs it.
+  {
+    std::ofstream program(dir / "run-me");
+    program << "#!/bin/sh\ntouch '" << marker << "'\n";
+  }
+  ASSERT_EQ(::chmod((dir / "bin/xdg-open").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "run-me").c_str(), 0755), 0);
+
+  test::ScopedEnvironment env;
+  env.Set("PATH", dir / "bin" + ":" + std::getenv("PATH"));
+  env.Set("HOME", dir / "home");
+  // Desktops get their own openers; the plain session uses xdg-open.
+  env.Set("XDG_CURRENT_DESKTOP", std::nullopt);
+  env.Set("KDE_FULL_SESSION", std::nullopt);
+  env.Set("DESKTOP_SESSION", std::nullopt);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "run-me", "file://" + dir / "run-me"},
+      {"~/notes.txt", "file://" + dir / "home/notes.txt"},
+      {"file:///usr/share/doc", "file:///usr/share/doc"},
+      {"example.com/login", "http://example.com/login"},
+  };
+  std::string expected;
+  for (const auto& [text, opened] : cases) {
+    QLineEdit url(QString::fromStdString(text));
+    VisitURLClick(72, url);
+    expected += opened + "\n";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(log) == expected; }, 10000))
+        << "asked to open:\n" << ReadFile(log) << "expected:\n" << expected;
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the program named by the address was run";
+}
+
+}  // namespace
+}  // namespace murokey
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!::testing::GTEST_FLAG(list_tests)) {
+    ::testing::AddGlobalTestEnvironment(new murokey::XEnvironment);
+  }
+  return RUN_ALL_TESTS();
+}
