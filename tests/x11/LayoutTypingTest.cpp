@@ -28,6 +28,7 @@
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/TempDir.h"
 
 namespace murokey {
 namespace {
@@ -81,9 +82,8 @@ class TypingEnvironment : public ::testing::Environment {
     // Clients and the engine read characters as UTF-8.
     setenv("LC_ALL", "C.UTF-8", 1);
     ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr) << "the C.UTF-8 locale is missing";
-    char scratch[] = "/tmp/murokey-typing-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
+    scratchDir_ = std::make_unique<test::TempDir>();
+    scratch_ = scratchDir_->path();
     xvfb_ = std::make_unique<test::XvfbServer>();
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
@@ -111,8 +111,7 @@ class TypingEnvironment : public ::testing::Environment {
     desktop_.reset();
     if (display_) XCloseDisplay(display_);
     xvfb_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
+    scratchDir_.reset();
   }
 
   static TypingEnvironment* instance;
@@ -166,6 +165,7 @@ class TypingEnvironment : public ::testing::Environment {
     return found;
   }
 
+  std::unique_ptr<test::TempDir> scratchDir_;
   std::string scratch_;
   std::unique_ptr<test::XvfbServer> xvfb_;
 };
