@@ -4,6 +4,7 @@
 // desktops, `man` and bash look for them, and say what the programs do.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -12,6 +13,7 @@
 
 #include "core/login/Autostart.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -62,20 +64,17 @@ std::set<std::string> AllMatches(const std::string& text, const std::string& pat
 class InstallTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "murokey-install-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    prefix_ = pattern;
+    scratch_ = std::make_unique<test::TempDir>();
+    prefix_ = scratch_->path();
     const auto r = test::RunClient(
         {MUROKEY_CMAKE_COMMAND, "--install", MUROKEY_BINARY_DIR, "--prefix", prefix_.string()},
         60s);
     ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(prefix_, ec);
-  }
+  static void TearDownTestSuite() { scratch_.reset(); }
   void SetUp() override { ASSERT_TRUE(fs::is_directory(prefix_ / "bin")) << "the install failed"; }
 
+  static inline std::unique_ptr<test::TempDir> scratch_;
   static inline fs::path prefix_;
 };
 

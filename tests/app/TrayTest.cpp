@@ -18,25 +18,11 @@
 #include "ui/Icons.h"
 #include "ui/Messages.h"
 #include "support/Controls.h"
+#include "support/ScriptedMessages.h"
 
 namespace murokey {
 namespace {
 
-// Stands in for the message boxes and records what they would have shown.
-class RecordingSink : public MessageBoxSink {
- public:
-  MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons, QWidget*) override {
-    shown << (Messages::Title(kind) + ": " + text);
-    return MessageAnswer::Ok;
-  }
-  QString InputText(const QString&, const QString&, const QString&, int, bool* ok,
-                    QWidget*) override {
-    *ok = false;
-    return {};
-  }
-  QString SaveFileName(const SaveFileRequest&, QWidget*) override { return {}; }
-  QStringList shown;
-};
 
 bool SamePicture(const QIcon& icon, int imageIndex) {
   return !icon.isNull() &&
@@ -48,7 +34,6 @@ class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::OffscreenApp();
-    previousSink_ = Messages::Install(&sink_);
     main_ = std::make_unique<QWidget>();
     main_->setWindowTitle("Murokey 3.0");
     main_->resize(470, 344);
@@ -61,11 +46,9 @@ class TrayTest : public ::testing::Test {
     hooks.vaultDialogVisible = [this] { return vaultDialog_->isVisible(); };
     tray_ = new TrayIcon(main_.get(), std::move(hooks), main_.get());
   }
-  void TearDown() override { Messages::Install(previousSink_); }
 
   test::ScratchConfigHome config_;
-  RecordingSink sink_;
-  MessageBoxSink* previousSink_ = nullptr;
+  test::ScriptedMessages messages_;
   std::unique_ptr<QWidget> main_;
   std::unique_ptr<QDialog> vaultDialog_;
   TrayIcon* tray_ = nullptr;
@@ -189,7 +172,7 @@ TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
   EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
-  EXPECT_TRUE(sink_.shown.isEmpty()) << sink_.shown.join('\n').toStdString();
+  EXPECT_TRUE(messages_.Shown().empty()) << messages_.Texts().join('\n').toStdString();
 }
 
 TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
@@ -212,15 +195,17 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
 
   test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
   EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
-  ASSERT_EQ(sink_.shown.size(), 1);
-  EXPECT_TRUE(sink_.shown[0].startsWith("Error: Failed to set data for 'Murokey 3': "))
-      << sink_.shown[0].toStdString();
+  ASSERT_EQ(messages_.Shown().size(), 1u);
+  EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
+  EXPECT_TRUE(messages_.Texts()[0].startsWith("Failed to set data for 'Murokey 3': "))
+      << messages_.Texts()[0].toStdString();
 
   QTemporaryDir start;
   tray_->InitAutorun(start.filePath("settings.xml").toStdString());
   EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
-  ASSERT_EQ(sink_.shown.size(), 2);
-  EXPECT_TRUE(sink_.shown[1].startsWith("Error: Failed to set data for 'Murokey 3': "));
+  ASSERT_EQ(messages_.Shown().size(), 2u);
+  EXPECT_EQ(messages_.Shown()[1].kind, MessageKind::Error);
+  EXPECT_TRUE(messages_.Texts()[1].startsWith("Failed to set data for 'Murokey 3': "));
 }
 
 TEST_F(TrayTest, WithoutTrayHostTheWindowIsMinimisedNeverHidden) {

@@ -1,12 +1,15 @@
-// Answers the program's message boxes, input boxes and file dialogs from a
-// script and records what was shown, so widget tests never block on a modal
-// box. Installed for the lifetime of the object.
+// The tests' one stand-in for the program's message boxes, input boxes and
+// file dialogs: answers them from a script and records what was shown, so
+// widget tests never block on a modal box. Installed for the lifetime of the
+// object.
 //
 //   murokey::test::ScriptedMessages messages;
 //   messages.Answer(murokey::MessageAnswer::Yes);   // the next question
 //   mainForm.BtnDeleteClick();
 //   EXPECT_EQ(messages.Texts(), QStringList{"请确认项目删除."});
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +36,13 @@ struct ShownInput {
 
 class ScriptedMessages : public MessageBoxSink {
  public:
-  ScriptedMessages() : previous_(Messages::Install(this)) {}
+  // What an input box or file dialog that the script did not answer gets:
+  // Cancel, or Cancel and a test failure (where every dialog must be one the
+  // test expects).
+  enum Unscripted { kCancelUnscripted, kFailUnscripted };
+
+  explicit ScriptedMessages(Unscripted unscripted = kCancelUnscripted)
+      : previous_(Messages::Install(this)), failUnscripted_(unscripted == kFailUnscripted) {}
   ~ScriptedMessages() override { Messages::Install(previous_); }
   ScriptedMessages(const ScriptedMessages&) = delete;
   ScriptedMessages& operator=(const ScriptedMessages&) = delete;
@@ -86,6 +95,8 @@ class ScriptedMessages : public MessageBoxSink {
     if (!inputs_.empty()) {
       reply = inputs_.front();
       inputs_.pop_front();
+    } else if (failUnscripted_) {
+      ADD_FAILURE() << "input box without a scripted answer: " << prompt.toStdString();
     }
     *ok = reply.has_value();
     return reply ? *reply : text;
@@ -93,7 +104,10 @@ class ScriptedMessages : public MessageBoxSink {
 
   QString SaveFileName(const SaveFileRequest& request, QWidget*) override {
     fileDialogs_.push_back(request);
-    if (fileNames_.empty()) return QString();
+    if (fileNames_.empty()) {
+      if (failUnscripted_) ADD_FAILURE() << "file dialog without a scripted answer";
+      return QString();
+    }
     QString name = fileNames_.front();
     fileNames_.pop_front();
     return name;
@@ -101,6 +115,7 @@ class ScriptedMessages : public MessageBoxSink {
 
  private:
   MessageBoxSink* previous_;
+  bool failUnscripted_;
   std::deque<MessageAnswer> answers_;
   std::deque<std::optional<QString>> inputs_;
   std::deque<QString> fileNames_;

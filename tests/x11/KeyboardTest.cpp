@@ -20,30 +20,18 @@
 #include "platform/x11/X11Keyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/ClientOutput.h"
 
 namespace murokey {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::FromHex;
+using test::Lines;
 using test::RunClient;
 using test::WaitUntil;
 using test::XvfbServer;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
 
 // The text keytarget reports, put together from its "press ... text=HEX" lines.
 std::string TargetText(const std::string& output) {

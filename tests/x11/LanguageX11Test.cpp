@@ -2,8 +2,6 @@
 // under each locale setting, its first window, the vault dialog, is titled
 // in English or in the texts as written. Qt reads the environment here, so
 // this is the language choice end to end (the unit table checks the rule).
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "support/Process.h"
+#include "support/ScopedEnvironment.h"
 #include "x11/ProgramX11Fixture.h"
 
 namespace murokey {
@@ -20,32 +19,14 @@ using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::RunClient;
 
-constexpr const char* kLanguageVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-
 class LanguageX11Test : public test::ProgramX11Fixture {
  protected:
-  void SetUp() override {
-    test::ProgramX11Fixture::SetUp();
-    for (const char* name : kLanguageVariables) {
-      const char* value = getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    test::ProgramX11Fixture::TearDown();
-  }
-
   // The title of the program's first window when started with only these
   // language settings.
   std::string FirstWindowTitle(const std::vector<std::pair<const char*, const char*>>& settings) {
-    for (const char* name : kLanguageVariables) unsetenv(name);
-    for (const auto& [name, value] : settings) setenv(name, value, 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+      environment_.Set(name, std::nullopt);
+    for (const auto& [name, value] : settings) environment_.Set(name, std::string(value));
     ChildProcess program({Program()});
     const std::string window = WaitForWindow(program.Pid(), "");
     if (window.empty()) return "(no window: " + program.ErrorOutput() + ")";
@@ -54,7 +35,7 @@ class LanguageX11Test : public test::ProgramX11Fixture {
   }
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  test::ScopedEnvironment environment_;
 };
 
 TEST_F(LanguageX11Test, TheVaultDialogSpeaksTheUsersLanguage) {

@@ -28,27 +28,18 @@
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/TempDir.h"
+#include "support/ClientOutput.h"
 
 namespace murokey {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
+using test::FromHex;
+using test::Lines;
 using test::RunClient;
 using test::WaitUntil;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
 
 // Every printable ASCII sign, the script's own characters among them.
 std::string PrintableAscii() {
@@ -81,9 +72,8 @@ class TypingEnvironment : public ::testing::Environment {
     // Clients and the engine read characters as UTF-8.
     setenv("LC_ALL", "C.UTF-8", 1);
     ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr) << "the C.UTF-8 locale is missing";
-    char scratch[] = "/tmp/murokey-typing-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
+    scratchDir_ = std::make_unique<test::TempDir>();
+    scratch_ = scratchDir_->path();
     xvfb_ = std::make_unique<test::XvfbServer>();
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr);
@@ -111,8 +101,7 @@ class TypingEnvironment : public ::testing::Environment {
     desktop_.reset();
     if (display_) XCloseDisplay(display_);
     xvfb_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
+    scratchDir_.reset();
   }
 
   static TypingEnvironment* instance;
@@ -166,6 +155,7 @@ class TypingEnvironment : public ::testing::Environment {
     return found;
   }
 
+  std::unique_ptr<test::TempDir> scratchDir_;
   std::string scratch_;
   std::unique_ptr<test::XvfbServer> xvfb_;
 };

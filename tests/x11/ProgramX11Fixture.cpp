@@ -19,9 +19,8 @@ constexpr const char* kPrivateVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_RUN
 }  // namespace
 
 void ProgramX11Fixture::SetUp() {
-  char pattern[] = "/tmp/murokey-program-XXXXXX";
-  ASSERT_TRUE(mkdtemp(pattern)) << "cannot make a scratch folder";
-  scratch_ = pattern;
+  scratchDir_ = std::make_unique<test::TempDir>();
+  scratch_ = scratchDir_->path();
   bin_ = scratch_ + "/bin/";
   for (const char* sub : {"/bin", "/home", "/config", "/run"}) fs::create_directory(scratch_ + sub);
   fs::permissions(scratch_ + "/run", fs::perms::owner_all, fs::perm_options::replace);
@@ -48,8 +47,7 @@ void ProgramX11Fixture::SetUp() {
 void ProgramX11Fixture::TearDown() {
   for (const char* name : kPrivateVariables) unsetenv(name);
   for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
+  scratchDir_.reset();
 }
 
 std::string ProgramX11Fixture::VisibleWindow(pid_t pid, const std::string& name) {

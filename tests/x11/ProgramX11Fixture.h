@@ -17,12 +17,14 @@
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "support/TempDir.h"
 
 namespace murokey::test {
 
@@ -47,6 +49,7 @@ class ProgramX11Fixture : public ::testing::Test {
   bool OpenVault(ChildProcess& program);
 
   XvfbServer xvfb_;
+  std::unique_ptr<test::TempDir> scratchDir_;
   std::string scratch_;
   std::string bin_;
 

@@ -28,6 +28,7 @@
 #include "core/vault/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "support/Controls.h"
+#include "support/XvfbApplication.h"
 
 namespace murokey {
 namespace {
@@ -36,28 +37,6 @@ using namespace std::chrono_literals;
 using test::ChildProcess;
 
 constexpr unsigned kCtrlAlt = kHotkeyModControl | kHotkeyModAlt;
-
-// One X server and one QApplication for the whole test program: Qt cannot
-// move to another display once started.
-class XEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    xvfb_ = std::make_unique<test::XvfbServer>();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "x11_quicklogin_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override {
-    app_.reset();
-    xvfb_.reset();
-  }
-
- private:
-  std::unique_ptr<test::XvfbServer> xvfb_;
-  std::unique_ptr<QApplication> app_;
-};
 
 std::unique_ptr<TItem> Item(std::string name, std::string password) {
   auto item = std::make_unique<TItem>();
@@ -409,6 +388,6 @@ INSTANTIATE_TEST_SUITE_P(NoWindowManager, QuickLoginX11Plain, ::testing::Values(
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (!::testing::GTEST_FLAG(list_tests)) ::testing::AddGlobalTestEnvironment(new murokey::XEnvironment);
+  if (!::testing::GTEST_FLAG(list_tests)) ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_quicklogin_test"));
   return RUN_ALL_TESTS();
 }

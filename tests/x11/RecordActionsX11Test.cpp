@@ -19,33 +19,13 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
+#include "support/XvfbApplication.h"
 
 namespace murokey {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ChildProcess;
-
-// One X server and one QApplication for the whole test program.
-class XEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    xvfb_ = std::make_unique<test::XvfbServer>();
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "x11_record_actions_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override {
-    app_.reset();
-    xvfb_.reset();
-  }
-
- private:
-  std::unique_ptr<test::XvfbServer> xvfb_;
-  std::unique_ptr<QApplication> app_;
-};
 
 // Runs xclip against our clipboard. We own the selection, so xclip is
 // answered from our event loop: pump it until xclip is done.
@@ -129,7 +109,7 @@ TEST(RecordActionsX11, AddressesGoToTheDesktopsOpenerAndNothingIsRunDirectly) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!::testing::GTEST_FLAG(list_tests)) {
-    ::testing::AddGlobalTestEnvironment(new murokey::XEnvironment);
+    ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_record_actions_test"));
   }
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 
 #include "core/crypto/Component.h"
 #include "core/crypto/Streams.h"
+#include "support/TempDir.h"
 
 namespace murokey {
 namespace {
@@ -42,13 +43,8 @@ TEST(MemoryStream, ReadWritePositionAndGaps) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/murokey-streams-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string dir_;
+  test::TempDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(FileStreamTest, WriteSyncCloseAndReadBack) {

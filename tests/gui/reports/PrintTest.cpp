@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "CupsServer.h"
+#include "support/ScriptedMessages.h"
 #include "ui/Translation.h"
-#include "support/FakeMessages.h"
 #include "gui/reports/ReportActions.h"
 #include "support/TreeBuilder.h"
 
@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::CupsServer;
-using test::FakeMessages;
+using test::ScriptedMessages;
 using test::MakeTree;
 using test::RunClient;
 
@@ -95,7 +95,7 @@ class PrintTest : public ::testing::Test {
     }
 
     EXPECT_TRUE(PrintClick(nullptr, tree));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.Shown().empty());
     if (!cups.WaitForIdle(90s)) {
       ADD_FAILURE() << "the job did not finish\n" << cups.LogTail();
       return printed;
@@ -136,7 +136,7 @@ class PrintTest : public ::testing::Test {
 
   test::TempDir home;
   CupsServer cups;
-  FakeMessages messages;
+  ScriptedMessages messages{ScriptedMessages::kFailUnscripted};
 };
 
 TEST_F(PrintTest, PrintsTheListingAsOneTitledJob) {
@@ -230,9 +230,9 @@ TEST_F(PrintTest, WithoutADefaultPrinterNothingIsPrinted) {
   ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
   auto tree = MakeTree({{"Alpha", {{"Mail", "u", "n", "p", ""}}}});
   EXPECT_FALSE(PrintClick(nullptr, *tree));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages.shown[0].text, "There is no default printer currently selected");
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Shown()[0].text, "There is no default printer currently selected");
   EXPECT_TRUE(cups.Jobs().empty());
 }
 

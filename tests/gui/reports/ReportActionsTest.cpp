@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FakeMessages.h"
+#include "support/ScriptedMessages.h"
 #include "core/reports/Report.h"
 #include "support/TempDir.h"
 #include "support/TreeBuilder.h"
@@ -19,7 +19,7 @@
 namespace murokey {
 namespace {
 
-using test::FakeMessages;
+using test::ScriptedMessages;
 using test::MakeTree;
 using test::NodeNamed;
 using test::TempDir;
@@ -39,28 +39,30 @@ class ReportActionsTest : public ::testing::Test {
       {"Alpha", {{"Mail", "https://mail.example", "alice", "pw", ""}, {"News", "", "", "", ""}}},
       {"Beta", {{"Bank", "", "", "mail-pin", ""}}},
   });
-  FakeMessages messages;
+  ScriptedMessages messages{ScriptedMessages::kFailUnscripted};
   std::vector<Node*> selected;
   SelectNodeFn select = [this](Node* node) { selected.push_back(node); };
 };
 
 TEST_F(ReportActionsTest, SearchAsksThenSelectsTheFirstMatchFromTheTop) {
   std::string searchText = "old";
-  messages.inputAnswers = {{true, "MAIL"}};
+  messages.Input("MAIL");
   EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), NodeNamed(*tree, "Mail"));
-  ASSERT_EQ(messages.inputs.size(), 1u);
-  EXPECT_EQ(messages.inputs[0].caption, QString::fromUtf8("查找文本"));
-  EXPECT_EQ(messages.inputs[0].prompt, QString::fromUtf8("文本:"));
-  EXPECT_EQ(messages.inputs[0].text, "old");  // starts with the last text
-  EXPECT_EQ(messages.inputs[0].maxLength, 255);
+  ASSERT_EQ(messages.Inputs().size(), 1u);
+  EXPECT_EQ(messages.Inputs()[0].caption, QString::fromUtf8("查找文本"));
+  EXPECT_EQ(messages.Inputs()[0].prompt, QString::fromUtf8("文本:"));
+  EXPECT_EQ(messages.Inputs()[0].text, "old");  // starts with the last text
+  EXPECT_EQ(messages.Inputs()[0].maxLength, 255);
   EXPECT_EQ(searchText, "MAIL");
   EXPECT_EQ(selected, std::vector<Node*>{NodeNamed(*tree, "Mail")});
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(ReportActionsTest, CancelKeepsTheTextAndAMissIsSilent) {
   std::string searchText = "kept";
-  messages.inputAnswers = {{false, "ignored"}, {true, "nowhere"}, {true, ""}};
+  messages.Input(std::nullopt);
+  messages.Input("nowhere");
+  messages.Input("");
   EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
   EXPECT_EQ(searchText, "kept");
   EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
@@ -68,28 +70,28 @@ TEST_F(ReportActionsTest, CancelKeepsTheTextAndAMissIsSilent) {
   EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
   EXPECT_EQ(searchText, "");  // OK stores even an empty text
   EXPECT_TRUE(selected.empty());
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(ReportActionsTest, FindNextPromptsOnlyWithoutAText) {
   std::string searchText;
   // No text yet: the prompt comes first; Cancel stops.
-  messages.inputAnswers = {{false, ""}};
+  messages.Input(std::nullopt);
   EXPECT_EQ(FindNextClick(nullptr, *tree, searchText, nullptr, select), nullptr);
-  EXPECT_EQ(messages.inputs.size(), 1u);
+  EXPECT_EQ(messages.Inputs().size(), 1u);
   EXPECT_TRUE(selected.empty());
 
   // Prompted again, then found from the top (nothing selected).
-  messages.inputAnswers = {{true, "mail"}};
+  messages.Input("mail");
   Node* first = FindNextClick(nullptr, *tree, searchText, nullptr, select);
   EXPECT_EQ(first, NodeNamed(*tree, "Mail"));
-  EXPECT_EQ(messages.inputs.size(), 2u);
+  EXPECT_EQ(messages.Inputs().size(), 2u);
 
   // With a text no further prompt: continue after the selection, no wrap.
   Node* second = FindNextClick(nullptr, *tree, searchText, first, select);
   EXPECT_EQ(second, NodeNamed(*tree, "Bank"));
   EXPECT_EQ(FindNextClick(nullptr, *tree, searchText, second, select), nullptr);
-  EXPECT_EQ(messages.inputs.size(), 2u);
+  EXPECT_EQ(messages.Inputs().size(), 2u);
   EXPECT_EQ(selected, (std::vector<Node*>{first, second}));
 
   // A folder selected: its first record.
@@ -101,35 +103,36 @@ TEST_F(ReportActionsTest, FindNextPromptsOnlyWithoutAText) {
 TEST_F(ReportActionsTest, ExportWritesTheReportAndWarns) {
   TempDir dir;
   const QString path = QString::fromStdString(dir / "Report.txt");
-  messages.saveAnswers = {path, ""};
+  messages.FileName(path);
+  messages.FileName("");
   EXPECT_TRUE(ExportClick(nullptr, *tree));
   std::ifstream in(dir / "Report.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ReportText(*tree));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
-  EXPECT_EQ(messages.shown[0].text,
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages.Shown()[0].text,
             QString::fromUtf8("文本报告写入到 ") + path +
                 QString::fromUtf8(".\n它包含你所有的密码所以不能从属于错误的支持!"));
 
   // The second time the dialog proposes Report.txt again; Cancel does nothing.
   EXPECT_FALSE(ExportClick(nullptr, *tree));
-  ASSERT_EQ(messages.saveRequests.size(), 2u);
-  for (const SaveFileRequest& r : messages.saveRequests) {
+  ASSERT_EQ(messages.FileDialogs().size(), 2u);
+  for (const SaveFileRequest& r : messages.FileDialogs()) {
     EXPECT_EQ(r.fileName, "Report.txt");
     EXPECT_EQ(r.filter, QString::fromUtf8("文本文件 (*.txt);;全部文件 (*.*)"));
     EXPECT_TRUE(r.confirmOverwrite);
   }
-  EXPECT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.Shown().size(), 1u);
 }
 
 TEST_F(ReportActionsTest, AFailedExportShowsTheErrorAndNoWarning) {
   TempDir dir;
   const QString path = QString::fromStdString(dir / "missing/Report.txt");
-  messages.saveAnswers = {path};
+  messages.FileName(path);
   EXPECT_FALSE(ExportClick(nullptr, *tree));
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].kind, MessageKind::Error);
-  EXPECT_EQ(messages.shown[0].text,
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
+  EXPECT_EQ(messages.Shown()[0].text,
             "Cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(ENOENT)));
   EXPECT_FALSE(QFile::exists(path));
 }
@@ -137,11 +140,11 @@ TEST_F(ReportActionsTest, AFailedExportShowsTheErrorAndNoWarning) {
 TEST_F(ReportActionsTest, AnEmptyVaultStillWarns) {
   auto empty = MakeTree({{"Nothing", {}}});
   TempDir dir;
-  messages.saveAnswers = {QString::fromStdString(dir / "Report.txt")};
+  messages.FileName(QString::fromStdString(dir / "Report.txt"));
   EXPECT_TRUE(ExportClick(nullptr, *empty));
   EXPECT_EQ(QFile(QString::fromStdString(dir / "Report.txt")).size(), 0);
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+  ASSERT_EQ(messages.Shown().size(), 1u);
+  EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "support/ScriptedRandom.h"
 #include "core/vault/CodePage.h"
 #include "support/Controls.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
 
 namespace murokey {
 namespace {
@@ -191,34 +193,8 @@ TEST_F(CollectorWindow, ItsOwnTimerCompletesAModalCollection) {
 
 // ---- password generator ------------------------------------------------------
 
-class RecordingMessages : public MessageBoxSink {
- public:
-  MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons,
-                     QWidget*) override {
-    shown.push_back({kind, text});
-    return MessageAnswer::Ok;
-  }
-  QString InputText(const QString&, const QString&, const QString&, int, bool* ok,
-                    QWidget*) override {
-    ADD_FAILURE() << "unexpected input box";
-    *ok = false;
-    return {};
-  }
-  QString SaveFileName(const SaveFileRequest&, QWidget*) override {
-    ADD_FAILURE() << "unexpected file dialog";
-    return {};
-  }
-  std::vector<std::pair<MessageKind, QString>> shown;
-};
-
 class GeneratorWindow : public ToolWindows {
  protected:
-  void SetUp() override {
-    ToolWindows::SetUp();
-    previousSink = Messages::Install(&messages);
-  }
-  void TearDown() override { Messages::Install(previousSink); }
-
   // Generates; the collector must not appear.
   void GeneratePlain(TPasswordGenerator& g, TRandomCollector& c) {
     bool collectorShown = false;
@@ -239,8 +215,7 @@ class GeneratorWindow : public ToolWindows {
     return s;
   }
 
-  RecordingMessages messages;
-  MessageBoxSink* previousSink = nullptr;
+  test::ScriptedMessages messages{test::ScriptedMessages::kFailUnscripted};
   ScriptedCursor cursor;
 };
 
@@ -353,7 +328,7 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
     if (k.mixCase) MixCase(expected, reference);
     EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), expected) << k.length;
   }
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(GeneratorWindow, ALengthTypedOutsideTheRangeIsClamped) {
@@ -424,12 +399,12 @@ TEST_F(GeneratorWindow, NoPoolTicked) {
   test::Control<QCheckBox>(g, "Numbers")->setChecked(false);
   for (const bool safe : {false, true}) {
     test::Control<QCheckBox>(g, "SafeMode")->setChecked(safe);
-    messages.shown.clear();
+    messages.Clear();
     GeneratePlain(g, c);
     EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), before);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].first, MessageKind::Warning);
-    EXPECT_EQ(messages.shown[0].second, QStringLiteral("请至少选择一种字符类型!"));
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("请至少选择一种字符类型!"));
   }
   EXPECT_EQ(random.draws, draws);
 }
@@ -505,9 +480,6 @@ class MeterWindowGbk : public ToolWindows {
  protected:
   void SetUp() override {
     ToolWindows::SetUp();
-    char pattern[] = "/tmp/murokey-meter-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     const auto made = test::RunClient(
         {"localedef", "-c", "-i", "zh_CN", "-f", "GBK", (dir_ / "zh_CN.GBK").string()});
     ASSERT_TRUE(std::ifstream(dir_ / "zh_CN.GBK" / "LC_CTYPE").good())
@@ -520,9 +492,9 @@ class MeterWindowGbk : public ToolWindows {
   void TearDown() override {
     std::setlocale(LC_ALL, "C.UTF-8");
     unsetenv("LOCPATH");
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
-  std::filesystem::path dir_;
+  test::TempDir scratch_;
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(MeterWindowGbk, CountsTheBytesOfTheCodePage) {
