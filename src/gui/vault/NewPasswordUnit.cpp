@@ -98,11 +98,6 @@ std::string TDatabaseForm::FileName() const {
   return VaultFileName(FromQString(FileEdit->text()), folders_);
 }
 
-void TDatabaseForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
 void TDatabaseForm::FormShow() {
   PasswordEdit->clear();
   ConfirmEdit->clear();

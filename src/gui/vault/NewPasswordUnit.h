@@ -39,7 +39,7 @@ class TDatabaseForm : public VaultDialog {
 
 
  public slots:
-  void FormShow();
+  void FormShow() override;
   void FileEditChange();
   void RzRapidFireButton1Click();
   void ForgetLabelClick();
@@ -49,7 +49,6 @@ class TDatabaseForm : public VaultDialog {
   void reject() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -34,11 +34,6 @@ TPasswordForm::TPasswordForm(VaultSession& session)
   connect(OkButton, &QPushButton::clicked, this, &TPasswordForm::RzDialogButtons1ClickOk);
 }
 
-void TPasswordForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
-}
-
 void TPasswordForm::FormShow() {
   OldEdit->clear();
   NewEdit->clear();

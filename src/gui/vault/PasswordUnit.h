@@ -19,13 +19,10 @@ class TPasswordForm : public VaultDialog {
 
 
  public slots:
-  void FormShow();
+  void FormShow() override;
   // Checks, in order, the old password, the confirmation and the length;
   // the dialog ends after whatever message it shows.
   void RzDialogButtons1ClickOk();
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   VaultSession& session_;

@@ -1,5 +1,6 @@
 #include "gui/vault/VaultDialog.h"
 
+#include <QShowEvent>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,6 +60,12 @@ QLabel* VaultDialog::LabelAbove(const QString& text, QWidget* edit) {
   auto* label = new QLabel(text, this);
   label->move(edit->x(), edit->y() - 16);
   return label;
+}
+
+void VaultDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A showing of our own, not the window system giving the window back.
+  if (!event->spontaneous()) FormShow();
 }
 
 }  // namespace murokey

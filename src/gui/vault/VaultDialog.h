@@ -20,6 +20,10 @@ class VaultDialog : public QDialog {
   // desktop.
   int ShowModal(const QWidget* owner = nullptr);
 
+ public slots:
+  // Runs at every showing: empties the password fields and puts the focus
+  // where typing starts.
+  virtual void FormShow() = 0;
 
  protected:
   // objectName and caption of the window; banner names the JPEG picture.
@@ -28,6 +32,7 @@ class VaultDialog : public QDialog {
   // A field that masks its text with "*".
   QLineEdit* MaskedEdit(const char* name, QRect place);
   QLabel* LabelAbove(const QString& text, QWidget* edit);
+  void showEvent(QShowEvent* event) override;
 
   // Controls, named by role (their object names too).
   QLabel* Image1;
