@@ -2,6 +2,8 @@
 // typing one character into a field (title, user name, note), and opening the
 // vault through the vault dialog beside the core's own open (what murokey-cli
 // does) in the same run. Every iteration includes the repaint it causes.
+// Also the making of the main window and the vault dialog at start-up, with
+// the texts as written and in English (what the translation costs).
 //
 // The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
@@ -29,6 +31,7 @@
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
 #include "support/Controls.h"
+#include "ui/Translation.h"
 
 namespace murokey::bench {
 namespace {
@@ -194,6 +197,34 @@ void BM_TypeTitleMovingRecord(benchmark::State& state) {
   if (record->Parent()->ChildCount() < 1000) state.SkipWithError("folder too small");
 }
 
+// The main window and the vault dialog made and dropped, as start-up makes
+// them, in the language of the argument (0: as written, 1: English).
+void BM_MakeWindows(benchmark::State& state) {
+  const UiLanguage language = state.range(0) ? UiLanguage::English : UiLanguage::Source;
+  if (!UseUiLanguage(language)) state.SkipWithError("the translation does not load");
+  const ProgramFolders unused{"/nonexistent/", "/nonexistent/", false};
+  for (auto _ : state) {
+    VaultSession session;
+    Settings settings;
+    Forms forms;
+    TMainForm main(session, settings, forms);
+    TDatabaseForm dialog(session, unused);
+    benchmark::DoNotOptimize(&dialog);
+  }
+  UseUiLanguage(UiLanguage::Source);
+  state.SetLabel(language == UiLanguage::English ? "English" : "as written");
+}
+
+// Installing the English translation and taking it out again.
+void BM_LoadTranslation(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!UseUiLanguage(UiLanguage::English)) state.SkipWithError("the translation does not load");
+    UseUiLanguage(UiLanguage::Source);
+  }
+}
+
+BENCHMARK(BM_MakeWindows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTranslation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_OpenThroughDialog)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SelectRecord)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,7 @@
 #include "core/vault/SecureMemory.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "ui/AppIcon.h"
+#include "ui/Translation.h"
 
 int main(int argc, char* argv[]) {
   // Before any password is typed: no core file and no debugger may see it.
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
   // texts stay in the user's code page (GBK under zh_CN.GBK). Qt itself
   // converts file names and 8-bit text as UTF-8 whatever LC_CTYPE says.
   std::setlocale(LC_CTYPE, ctype.c_str());
+  // English when the user reads English, before any window takes its texts.
+  murokey::UseUiLanguage(murokey::SystemUiLanguage());
   // The title also names the start-with-session entry. (No display name:
   // Qt would append it to every window caption.)
   QApplication::setApplicationName(QStringLiteral("Murokey 3"));

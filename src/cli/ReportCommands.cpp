@@ -11,6 +11,7 @@
 #include "cli/PasswordInput.h"
 #include "core/reports/Report.h"
 #include "core/reports/Search.h"
+#include "core/vault/Language.h"
 #include "core/vault/SecureMemory.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
@@ -51,7 +52,8 @@ int Export(const Args& args) {
   if (args.size() != 2) return Fail("usage: export VAULT FILE");
   VaultTree tree;
   if (!Open(args[0], tree)) return 1;
-  CreateReport(tree, args[1]);
+  // Labelled in the user's language, as the window program labels it.
+  CreateReport(tree, args[1], LabelsFor(ReportLayout::File, EnvironmentUiLanguage()));
   return 0;
 }
 
@@ -64,7 +66,9 @@ std::vector<Command> ReportCommands() {
        "folder, tab, title",
        Search},
       {"export", "VAULT FILE",
-       "write the text report of every record, passwords included, to FILE (mode 0600)", Export},
+       "write the text report of every record, passwords included, to FILE (mode 0600), "
+       "labelled in English under an English locale",
+       Export},
   };
 }
 

@@ -13,6 +13,7 @@ namespace murokey {
 QImage DecodeJpeg(const QByteArray& data, QString* error = nullptr);
 
 // A banner picture stored in the program (":/banners/<name>.jpg"), decoded.
+// The English pictures are "<name>-en".
 QImage Banner(const QString& name);
 
 }  // namespace murokey

@@ -27,12 +27,3 @@ std::string FromQString(const QString& text) {
 }
 
 }  // namespace murokey
-
-namespace murokey {
-
-std::string LocalText(const char* utf8) {
-  if (Utf8CodePage()) return utf8;
-  return FromUtf8(utf8);
-}
-
-}  // namespace murokey

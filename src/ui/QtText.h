@@ -14,11 +14,3 @@ QString ToQString(const std::string& local);
 std::string FromQString(const QString& text);
 
 }  // namespace murokey
-
-namespace murokey {
-
-// A text of the program, written in UTF-8 in the source, as code-page text
-// (new node names and the like that go into the vault).
-std::string LocalText(const char* utf8);
-
-}  // namespace murokey

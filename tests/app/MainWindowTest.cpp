@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, EveryImageIndexHasItsOwnPictureAndAGreyedTwin) {
 
 TEST_F(MainWindowTest, BannersDecodeWithLibjpeg) {
   GuiApp();
-  for (const char* name : {"database", "password"}) {
+  for (const char* name : {"database", "password", "database-en", "password-en"}) {
     const QImage banner = Banner(QString::fromLatin1(name));
     EXPECT_EQ(banner.size(), QSize(319, 60)) << name;
   }

@@ -12,6 +12,7 @@
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "support/Controls.h"
+#include "ui/Translation.h"
 
 namespace murokey::test {
 
@@ -91,6 +92,7 @@ void ProgramTest::SetUp() {
 void ProgramTest::TearDown() {
   EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected modal dialog(s) never showed";
   program_.reset();
+  UseUiLanguage(UiLanguage::Source);
   modalTimer_.stop();
   EXPECT_TRUE(QDir(QString::fromStdString(WorkingFolder())).isEmpty())
       << "the program wrote into its working folder";
@@ -134,6 +136,10 @@ void ProgramTest::WriteSettingsFor(const std::string& vaultPath) {
   Settings settings;
   settings.LastFile = vaultPath;
   WriteSettings(PathIn("settings.xml"), settings);
+}
+
+void ProgramTest::UseLanguage(UiLanguage language) {
+  ASSERT_TRUE(UseUiLanguage(language)) << "the translation does not load";
 }
 
 void ProgramTest::Start() {

@@ -4,7 +4,8 @@
 // own, which must stay empty. Every message box is answered by a script. Modal
 // dialogs (the vault dialog at start-up and at exit, the password change) are
 // driven by steps queued with OnModal; a modal dialog nobody expects fails the
-// test and is closed, so no test can hang on one.
+// test and is closed, so no test can hang on one. The windows speak the texts
+// as written unless the test asks for English (UseLanguage) before Start.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
+#include "core/vault/Language.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey::test {
@@ -85,6 +87,8 @@ class ProgramTest : public ::testing::Test {
   // Whether every queued step has run.
   bool AllStepsRan() const { return steps_.empty(); }
 
+  // The interface's language of the windows Start creates.
+  void UseLanguage(UiLanguage language);
   // Creates the windows; the vault dialog runs inside (queue its step first).
   void Start();
   // Start-up with the vault dialog opening this vault with this password.

@@ -1,16 +1,35 @@
-// Screenshots of the real windows on a private X server: the main window
-// with a small vault, the vault dialog and the password change dialog. The
-// pictures are saved into the build folder for people to look at, and
-// checked to be real pictures of the windows' sizes.
+// Screenshots of the real windows on a private X server, in the texts as
+// written and in English: every window of the program, the tray menu, and
+// the message, input and file boxes with the longest texts. The pictures are
+// saved into the build folder (screenshots/<window>-<zh|en>.png) for people
+// to look at, and checked to be real pictures of the windows' sizes, with
+// every label and button text fitting its widget.
+#include <QFileDialog>
 #include <QImage>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 
 #include "ProgramFixture.h"
+#include "WindowTexts.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginNotice.h"
+#include "gui/login/SelectUnit.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "support/Xvfb.h"
+#include "gui/tools/PasswordGeneratorUnit.h"
+#include "gui/tools/PasswordMeterUnit.h"
+#include "gui/tools/RandomCollectorUnit.h"
+#include "gui/tray/TipUnit.h"
+#include "gui/tray/Tray.h"
+#include "gui/vault/VaultQuestions.h"
 #include "support/Controls.h"
+#include "support/Xvfb.h"
+#include "ui/ImageButton.h"
+#include "ui/QtText.h"
 
 namespace murokey::test {
 namespace {
@@ -29,24 +48,50 @@ class XServerEnvironment : public ::testing::Environment {
 [[maybe_unused]] const auto* const kXServer =
     ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
-// Grabs the window from the X server (not a rendering of the widget), saves it
-// and checks it.
-void ShootAndCheck(QWidget& window, const char* fileName) {
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QCoreApplication::processEvents();
-  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-  ASSERT_FALSE(shot.isNull());
-  const QString path = QStringLiteral(MUROKEY_SCREENSHOT_DIR "/") + QLatin1String(fileName);
-  ASSERT_TRUE(shot.save(path)) << path.toStdString();
-  EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio()) << fileName;
-  // A drawn window has many colours (text, icons, the banner); a blank or
-  // black grab has one or two.
-  QSet<QRgb> colours;
-  for (int y = 0; y < shot.height(); y += 2)
-    for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
-  EXPECT_GT(colours.size(), 32) << fileName;
-}
+class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<UiLanguage> {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    UseLanguage(GetParam());
+  }
+
+  // Grabs the window from the X server (not a rendering of the widget), saves
+  // it as screenshots/<name>-<language>.png and checks it.
+  void Shoot(QWidget& window, const char* name) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << name;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_FALSE(shot.isNull()) << name;
+    const QString path =
+        QStringLiteral(MUROKEY_SCREENSHOT_DIR "/%1-%2.png")
+            .arg(QLatin1String(name),
+                 GetParam() == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh"));
+    ASSERT_TRUE(shot.save(path)) << path.toStdString();
+    EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio()) << name;
+    // A drawn window has many colours (text, icons, the banner); a blank or
+    // black grab has one or two.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 32) << name;
+    for (const std::string& cut : CutTexts(window)) ADD_FAILURE() << name << ": " << cut;
+  }
+
+  // Shows the real message boxes (not the test's script) while run runs;
+  // each one is shot and closed by the next of `names`.
+  void WithRealBoxes(std::initializer_list<const char*> names, const std::function<void()>& run) {
+    for (const char* name : names) {
+      OnModal<QDialog>([this, name](QDialog& box) {
+        Shoot(box, name);
+        box.reject();
+      });
+    }
+    MessageBoxSink* script = Messages::Install(nullptr);
+    run();
+    Messages::Install(script);
+  }
+};
 
 // The banner's dark blue at the top left of a vault dialog.
 void ExpectBanner(QWidget& dialog) {
@@ -55,18 +100,21 @@ void ExpectBanner(QWidget& dialog) {
   EXPECT_GT(corner.blue(), corner.red() + 40) << corner.name().toStdString();
 }
 
-using ScreenshotTest = ProgramTest;
-
-TEST_F(ScreenshotTest, MainWindowAndBothDialogs) {
+TEST_P(ScreenshotTest, EveryWindow) {
   const std::string vault = PathIn("shot.vorq");
   WriteVault(vault, "pass1",
              {{"Mail", {{"Gmail", "https://mail.google.com", "alice", "s3cret", "备注"}}, true},
               {"论坛", {{"Ubuntu", "https://discourse.ubuntu.com", "al", "pw", ""}}, true},
               {"Shops", {}}});
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    ShootAndCheck(dialog, "murokey-database-dialog.png");
+  OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
+    Shoot(dialog, "database-dialog-open");
     ExpectBanner(dialog);
+    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+    const QString path = file->text();
+    file->setText(QString::fromStdString(PathIn("new.vorq")));
+    Shoot(dialog, "database-dialog-create");
+    file->setText(path);
     test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
     test::Control<QPushButton>(dialog, "OkButton")->click();
   });
@@ -75,15 +123,81 @@ TEST_F(ScreenshotTest, MainWindowAndBothDialogs) {
 
   Main().show();
   Main().SelectNode(Find("Mail/Gmail"));
-  ShootAndCheck(Main(), "murokey-main-window.png");
+  Shoot(Main(), "main-window");
+  // The longest hover hint in the status bar, and the one-time tip it brings.
+  Prefs().FirstTip = true;
+  Main().BtnNewMouseEnter(test::Control<ImageButton>(Main(), "BtnRuler"));
+  Shoot(Main(), "main-window-hint");
+  Shoot(*Windows().TipForm, "tip");
+  Main().BtnNewMouseLeave(nullptr);
 
-  OnModal<TPasswordForm>([](TPasswordForm& dialog) {
-    ShootAndCheck(dialog, "murokey-password-dialog.png");
+  OnModal<TPasswordForm>([this](TPasswordForm& dialog) {
+    Shoot(dialog, "password-dialog");
     ExpectBanner(dialog);
     test::Control<QPushButton>(dialog, "CancelButton")->click();
   });
   Main().BtnChangeOptions1Click();
+
+  OnModal<TLoginForm>([this](TLoginForm& dialog) {
+    Shoot(dialog, "quick-login-dialog");
+    dialog.reject();
+  });
+  Main().BtnPlugInsClick();
+
+  TSelectForm& select = *Windows().SelectForm;
+  select.Fill(Main().Vault());
+  select.SelectRecord(Find("Mail/Gmail"));
+  select.show();
+  Shoot(select, "select-dialog");
+  select.hide();
+
+  Main().BtnExecuteClick();
+  Shoot(*Windows().PasswordGenerator, "password-generator");
+  Windows().PasswordGenerator->hide();
+
+  Main().BtnRulerClick();
+  test::Control<QLineEdit>(*Windows().PasswordMeter, "InputEdit")
+      ->setText(QStringLiteral("correct horse battery"));
+  Shoot(*Windows().PasswordMeter, "password-meter");
+  Windows().PasswordMeter->hide();
+
+  TRandomCollector& collector = *Windows().RandomCollector;
+  collector.show();
+  Shoot(collector, "random-collector");
+  collector.reject();
+
+  // Quick login's note where no tray takes its messages, two of them at once
+  // as quick login gives them.
+  QuickLoginNotice notice([] { return nullptr; });
+  for (const char* text : {kQuickLoginKeysHeld, kQuickLoginTargetLost}) {
+    const auto translated = [](const char* source) {
+      return FromQString(QCoreApplication::translate("murokey::QuickLoginController", source));
+    };
+    notice.Show(translated(text), translated(kQuickLoginCaption));
+  }
+  ASSERT_NE(notice.Note(), nullptr);
+  Shoot(*notice.Note(), "quick-login-note");
+  notice.Note()->hide();
+
+  QMenu& tray = *Main().findChild<TrayIcon*>()->Menu();
+  tray.popup(QPoint(40, 40));
+  Shoot(tray, "tray-menu");
+  tray.hide();
+
+  WithRealBoxes({"about-box"}, [this] { Main().BtnInformationClick(); });
+  WithRealBoxes({"title-hint-box"}, [this] { Main().TitleInfoClick(); });
+  Session().SetModified(true);
+  WithRealBoxes({"save-question-box"}, [this] { MayReplaceTree(Session(), &Main()); });
+  Session().SetModified(false);
+  WithRealBoxes({"search-box"}, [this] { Main().BtnViewClick(); });
+  WithRealBoxes({"export-file-dialog"}, [this] { Main().BtnNoteClick(); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotTest,
+                         ::testing::Values(UiLanguage::Source, UiLanguage::English),
+                         [](const ::testing::TestParamInfo<UiLanguage>& info) {
+                           return info.param == UiLanguage::English ? "English" : "Source";
+                         });
 
 }  // namespace
 }  // namespace murokey::test

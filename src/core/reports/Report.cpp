@@ -70,7 +70,12 @@ ReportError::ReportError(const std::string& step, const std::string& path, int e
     : std::runtime_error(step + " " + path + ": " + (reason.empty() ? std::strerror(error) : reason)),
       step_(step), error_(error), reason_(reason.empty() ? std::strerror(error) : reason) {}
 
-ReportLabels LabelsFor(ReportLayout layout) {
+ReportLabels LabelsFor(ReportLayout layout, UiLanguage language) {
+  // Columns of a fixed-width font line the English labels up in both.
+  if (language == UiLanguage::English) {
+    return {
+        "  Title     : ", "  URL       : ", "  User name : ", "  Password  : ", "  Note      : "};
+  }
   // The labels are aligned by eye in the program's Chinese font, so the
   // spaces differ between the file and the printout; they are exact.
   if (layout == ReportLayout::File) {
@@ -82,7 +87,10 @@ ReportLabels LabelsFor(ReportLayout layout) {
 }
 
 std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout) {
-  const ReportLabels labels = LabelsFor(layout);
+  return ReportLines(tree, LabelsFor(layout));
+}
+
+std::vector<std::string> ReportLines(const VaultTree& tree, const ReportLabels& labels) {
   size_t count = 0;
   BuildListing(tree, labels, [&](std::string_view, std::string_view, std::string_view) { ++count; });
   std::vector<std::string> lines;
@@ -106,8 +114,7 @@ std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout)
   return lines;
 }
 
-std::string ReportText(const VaultTree& tree) {
-  const ReportLabels labels = LabelsFor(ReportLayout::File);
+std::string ReportText(const VaultTree& tree, const ReportLabels& labels) {
   // Sizing first costs a walk over the nodes without touching the texts, and
   // saves growing a string of many megabytes step by step.
   size_t size = 0;
@@ -130,8 +137,7 @@ constexpr size_t kChunk = 256 * 1024;
 
 }  // namespace
 
-void CreateReport(const VaultTree& tree, const std::string& path) {
-  const ReportLabels labels = LabelsFor(ReportLayout::File);
+void CreateReport(const VaultTree& tree, const std::string& path, const ReportLabels& labels) {
   AtomicWriteOptions options;
   options.mode = 0600;
   options.links = LinkPolicy::RefuseNonRegular;

@@ -11,11 +11,17 @@
 // The file and the printout differ only in the spacing of the title and URL
 // labels. All text is code-page bytes; the labels are converted from UTF-8
 // to the system code page when the listing is built.
+//
+// The labels are the caller's: the program's own (LabelsFor) in the
+// interface's language, so a report made in an English interface reads in
+// English. Without them the labels are the texts as written.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/vault/Language.h"
 
 namespace murokey {
 
@@ -31,14 +37,16 @@ struct ReportLabels {
   std::string password;
   std::string note;
 };
-ReportLabels LabelsFor(ReportLayout layout);
+ReportLabels LabelsFor(ReportLayout layout, UiLanguage language = UiLanguage::Source);
 
 // The listing's lines, without line ends: a value of several lines (LF, CR
 // LF or CR between them) gives one line each, the first after its label.
+std::vector<std::string> ReportLines(const VaultTree& tree, const ReportLabels& labels);
 std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout);
 
-// The report file's content: the file layout's lines, each ended by CR LF.
-std::string ReportText(const VaultTree& tree);
+// The report file's content: the lines, each ended by CR LF.
+std::string ReportText(const VaultTree& tree,
+                       const ReportLabels& labels = LabelsFor(ReportLayout::File));
 
 // Raised when the report file cannot be created or written. what() names
 // the step, the file and the reason ("Cannot create /x/Report.txt:
@@ -65,6 +73,7 @@ class ReportError : public std::runtime_error {
 // folder at path is refused rather than written through. On failure throws
 // ReportError, and nothing is left behind: an existing file at path is
 // untouched and the temporary file is gone.
-void CreateReport(const VaultTree& tree, const std::string& path);
+void CreateReport(const VaultTree& tree, const std::string& path,
+                  const ReportLabels& labels = LabelsFor(ReportLayout::File));
 
 }  // namespace murokey

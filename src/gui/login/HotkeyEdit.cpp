@@ -89,7 +89,7 @@ unsigned HotkeyEdit::VirtualKeyForQtKey(int qtKey) {
 
 QString HotkeyEdit::HotkeyText(std::uint16_t value) {
   const HotkeyParts parts = SplitHotkey(value);
-  if (parts.vk == 0) return QStringLiteral("无");
+  if (parts.vk == 0) return tr("无");
   QString key;
   if ((parts.vk >= 'A' && parts.vk <= 'Z') || (parts.vk >= '0' && parts.vk <= '9')) {
     key = QChar(static_cast<char16_t>(parts.vk));

@@ -9,6 +9,7 @@
 #include "core/login/QuickLogin.h"
 #include "platform/Hotkey.h"
 #include "core/vault/Settings.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 namespace {
@@ -34,20 +35,20 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, bool 
 
 TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
     : QDialog(parent, Qt::Tool), hotkeys_(hotkeys) {
-  setWindowTitle(QStringLiteral("快速登录"));
+  setWindowTitle(tr("快速登录"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(kClientWidth, kClientHeight);
 
   Label1 = MakeLabel(this,
-                     QStringLiteral("这个实用功能可以将网络站点或 windows 程序填充登录表格.\n"
-                                    "它完全不受程序约束,所以它能被应用到任何浏览器."),
+                     tr("这个实用功能可以将网络站点或 windows 程序填充登录表格.\n"
+                        "它完全不受程序约束,所以它能被应用到任何浏览器."),
                      16, 16);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(16, 16, 364, 26);
-  Label2 = MakeLabel(this, QStringLiteral("第一步:"), 16, 44, true);
+  Label2 = MakeLabel(this, tr("第一步:"), 16, 44, true);
   Label2->setObjectName(QStringLiteral("Label2"));
 
-  AutoLogin = new QCheckBox(QStringLiteral("启用自动登录热键"), this);
+  AutoLogin = new QCheckBox(tr("启用自动登录热键"), this);
   AutoLogin->setObjectName(QStringLiteral("AutoLogin"));
   AutoLogin->setGeometry(16, 62, 153, 17);
   AutoLogin->setChecked(true);
@@ -57,27 +58,28 @@ TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
   LoginHotkey->setGeometry(184, 60, 121, 21);
   LoginHotkey->SetHotKey(kDefaultQuickLoginHotkey);
 
-  Label3 = MakeLabel(this, QStringLiteral("第二步:"), 16, 80, true);
+  Label3 = MakeLabel(this, tr("第二步:"), 16, 80, true);
   Label3->setObjectName(QStringLiteral("Label3"));
-  Label4 = MakeLabel(this, QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "), 16, 98);
+  Label4 = MakeLabel(this, tr("为网络站点或程序创建包含登录数据的新记录 "), 16, 98);
   Label4->setObjectName(QStringLiteral("Label4"));
-  Label6 = MakeLabel(this, QStringLiteral("第三步:"), 16, 116, true);
+  Label6 = MakeLabel(this, tr("第三步:"), 16, 116, true);
   Label6->setObjectName(QStringLiteral("Label6"));
-  Label5 = MakeLabel(this, QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"), 16, 134);
+  Label5 = MakeLabel(this, tr("记录标题必须包含在站点或程序标题 (不限制大小写)"), 16, 134);
   Label5->setObjectName(QStringLiteral("Label5"));
-  Label7 = MakeLabel(this, QStringLiteral("第四步:"), 16, 152, true);
+  Label7 = MakeLabel(this, tr("第四步:"), 16, 152, true);
   Label7->setObjectName(QStringLiteral("Label7"));
   Label8 = MakeLabel(this,
-                     QStringLiteral("打开网页或程序, 设置\"用户名\"部分然后点击自动登录\n"
-                                    "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
-                                    "用户名和密码到登录表格."),
+                     tr("打开网页或程序, 设置\"用户名\"部分然后点击自动登录\n"
+                        "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
+                        "用户名和密码到登录表格."),
                      16, 170);
   Label8->setObjectName(QStringLiteral("Label8"));
   Label8->setGeometry(16, 170, 358, 39);
 
-  AutoSubmit = new QCheckBox(QStringLiteral("自动提交登录表格"), this);
+  AutoSubmit = new QCheckBox(tr("自动提交登录表格"), this);
   AutoSubmit->setObjectName(QStringLiteral("AutoSubmit"));
   AutoSubmit->setGeometry(16, 214, 177, 17);
+  WidenForEnglish(*AutoSubmit);
   AutoSubmit->setChecked(true);
 
   RzDialogButtons1 = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -85,9 +87,9 @@ TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
   RzDialogButtons1->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth,
                                 kButtonPanelHeight);
   RzDialogButtons1->setContentsMargins(8, 0, 8, 0);
-  RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+  RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(tr("确定"));
   RzDialogButtons1->button(QDialogButtonBox::Ok)->setDefault(true);
-  RzDialogButtons1->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  RzDialogButtons1->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
   connect(RzDialogButtons1, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(RzDialogButtons1, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

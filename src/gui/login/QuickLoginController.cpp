@@ -24,14 +24,20 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
 #include "core/vault/VaultTree.h"
+#include "ui/QtText.h"
 
 namespace murokey {
 
-const char* const kQuickLoginCaption = "快速登录";
-const char* const kQuickLoginKeysHeld = "快速登录已取消: 热键的按键一直没有松开, 没有输入任何内容。";
+// Translated when they are told (Tell).
+const char* const kQuickLoginCaption =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController", "快速登录");
+const char* const kQuickLoginKeysHeld = QT_TRANSLATE_NOOP(
+    "murokey::QuickLoginController", "快速登录已取消: 热键的按键一直没有松开, 没有输入任何内容。");
 const char* const kQuickLoginTargetLost =
-    "快速登录已停止: 登录窗口不再是活动窗口, 没有再输入任何按键。";
-const char* const kQuickLoginOwnWindow = "快速登录不会在 Murokey 自己的窗口中输入。";
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController",
+                      "快速登录已停止: 登录窗口不再是活动窗口, 没有再输入任何按键。");
+const char* const kQuickLoginOwnWindow =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController", "快速登录不会在 Murokey 自己的窗口中输入。");
 
 namespace {
 
@@ -248,7 +254,7 @@ void QuickLoginController::TypeLogin(const std::string& script, WindowId target)
 }
 
 void QuickLoginController::Tell(const char* textUtf8) {
-  messages_.Show(FromUtf8(textUtf8), FromUtf8(kQuickLoginCaption));
+  messages_.Show(FromQString(tr(textUtf8)), FromQString(tr(kQuickLoginCaption)));
 }
 
 QObject* WatchDescriptor(int descriptor, std::function<void()> process, QObject* parent) {

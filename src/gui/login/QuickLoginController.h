@@ -110,6 +110,8 @@ class QuickLoginController : public QObject {
 extern const char* const kQuickLoginCaption;
 // Its notices, UTF-8: the hotkey was still held after the wait; the target
 // lost the focus (before or while typing); the target is one of our windows.
+// These are the texts as written; they are shown translated (context
+// "murokey::QuickLoginController").
 extern const char* const kQuickLoginKeysHeld;
 extern const char* const kQuickLoginTargetLost;
 extern const char* const kQuickLoginOwnWindow;

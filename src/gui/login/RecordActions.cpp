@@ -1,6 +1,7 @@
 #include "gui/login/RecordActions.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -15,6 +16,11 @@
 
 namespace murokey {
 namespace {
+
+// The context of this file's texts in the translation.
+struct RecordActions {
+  Q_DECLARE_TR_FUNCTIONS(murokey::RecordActions)
+};
 
 bool Available(int imageIndex) { return imageIndex % 2 == 0; }
 
@@ -40,7 +46,7 @@ void CopyField(QLineEdit& edit, bool secret) {
 }  // namespace
 
 QString TitleInfoText() {
-  return QStringLiteral(
+  return RecordActions::tr(
       "使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在\n"
       "任何程序或浏览器中查找密码.例如,如果你想为 Gmail 帐号制作新记录,我们\n"
       "将会记录任何像\"Gmail\"的记录标题.它将不会区分大小写.例如 Gmail = gMail.\n"

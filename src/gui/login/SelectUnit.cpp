@@ -26,11 +26,11 @@ QString Display(const std::string& local) { return QString::fromStdString(ToUtf8
 
 TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), recordIcon_(std::move(recordIcon)) {
-  setWindowTitle(QStringLiteral("快速登录 - 手动选择"));
+  setWindowTitle(tr("快速登录 - 手动选择"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(kClientWidth, kClientHeight);
 
-  Label1 = new QLabel(QStringLiteral("记录无法找到.请选择手动操作:"), this);
+  Label1 = new QLabel(tr("记录无法找到.请选择手动操作:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(16, 8);
   Label1->adjustSize();
@@ -54,11 +54,11 @@ TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
   Buttons->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
   Buttons->setContentsMargins(8, 0, 8, 0);
   QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
-  ok->setText(QStringLiteral("确定K"));
+  ok->setText(tr("确定K"));
   ok->setDefault(true);
   ok->setAutoDefault(true);
   ok->setEnabled(false);
-  Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  Buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
   connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
     ButtonsClickOk();
     accept();

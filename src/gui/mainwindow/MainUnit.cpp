@@ -14,11 +14,13 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "ui/Icons.h"
 #include "ui/ImageButton.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
+#include "ui/Translation.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
@@ -107,20 +109,7 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
   BuildFields();
 
-  RzStatusBar1 = new QStatusBar(this);
-  RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
-  RzStatusBar1->setSizeGripEnabled(false);
-  RzStatusBar1->setGeometry(0, 344 - 19, 470, 19);
-  HintPane = new QLabel(RzStatusBar1);
-  HintPane->setObjectName(QStringLiteral("HintPane"));
-  HintPane->setFixedWidth(116);
-  FilePane = new QLabel(RzStatusBar1);
-  FilePane->setObjectName(QStringLiteral("FilePane"));
-  FilePane->setMinimumWidth(0);
-  FilePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  for (QLabel* pane : {HintPane, FilePane}) pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  RzStatusBar1->addWidget(HintPane);
-  RzStatusBar1->addWidget(FilePane, 1);
+  BuildStatusBar();
 
   setTabOrder(Tree, TitleEdit);
   setTabOrder(TitleEdit, URLEdit);
@@ -151,37 +140,55 @@ void TMainForm::BuildToolbar() {
   RzToolbar1->setIconSize(QSize(16, 16));
   RzToolbar1->setContentsMargins(0, 0, 0, 0);
 
-  BtnNew = AddToolButton("BtnNew", QStringLiteral("清理数据库"), 56, 57, &TMainForm::BtnNewClick);
-  BtnSelectFolder = AddToolButton("BtnSelectFolder", QStringLiteral("数据库路径"), 50, 51,
-                                  &TMainForm::BtnSelectFolderClick);
-  BtnChangeOptions1 = AddToolButton("BtnChangeOptions1", QStringLiteral("更改密码"), 62, 63,
+  BtnNew = AddToolButton("BtnNew", tr("清理数据库"), 56, 57, &TMainForm::BtnNewClick);
+  BtnSelectFolder =
+      AddToolButton("BtnSelectFolder", tr("数据库路径"), 50, 51, &TMainForm::BtnSelectFolderClick);
+  BtnChangeOptions1 = AddToolButton("BtnChangeOptions1", tr("更改密码"), 62, 63,
                                     &TMainForm::BtnChangeOptions1Click, false);
-  BtnNote = AddToolButton("BtnNote", QStringLiteral("导出"), 46, 47, &TMainForm::BtnNoteClick);
-  BtnPrint = AddToolButton("BtnPrint", QStringLiteral("打印"), 10, 11, &TMainForm::BtnPrintClick);
+  BtnNote = AddToolButton("BtnNote", tr("导出"), 46, 47, &TMainForm::BtnNoteClick);
+  BtnPrint = AddToolButton("BtnPrint", tr("打印"), 10, 11, &TMainForm::BtnPrintClick);
   RzToolbar1->addSeparator();
-  NewFolder = AddToolButton("NewFolder", QStringLiteral("新建文件夹 (F7)"), 20, 21,
-                            &TMainForm::NewFolderClick);
-  NewItem = AddToolButton("NewItem", QStringLiteral("新建记录 (Ins)"), 58, 27,
-                          &TMainForm::NewItemClick);
-  BtnDelete = AddToolButton("BtnDelete", QStringLiteral("删除选定 (Del)"), 24, 25,
-                            &TMainForm::BtnDeleteClick);
-  BtnView = AddToolButton("BtnView", QStringLiteral("搜索"), 52, 53, &TMainForm::BtnViewClick);
-  BtnRight = AddToolButton("BtnRight", QStringLiteral("查找下一个"), 64, 65,
-                           &TMainForm::BtnRightClick);
+  NewFolder = AddToolButton("NewFolder", tr("新建文件夹 (F7)"), 20, 21, &TMainForm::NewFolderClick);
+  NewItem = AddToolButton("NewItem", tr("新建记录 (Ins)"), 58, 27, &TMainForm::NewItemClick);
+  BtnDelete = AddToolButton("BtnDelete", tr("删除选定 (Del)"), 24, 25, &TMainForm::BtnDeleteClick);
+  BtnView = AddToolButton("BtnView", tr("搜索"), 52, 53, &TMainForm::BtnViewClick);
+  BtnRight = AddToolButton("BtnRight", tr("查找下一个"), 64, 65, &TMainForm::BtnRightClick);
   RzToolbar1->addSeparator();
-  BtnPlugIns = AddToolButton("BtnPlugIns", QStringLiteral("快速登录"), 44, 45,
-                             &TMainForm::BtnPlugInsClick);
-  BtnExecute = AddToolButton("BtnExecute", QStringLiteral("密码生成"), 40, 41,
-                             &TMainForm::BtnExecuteClick);
-  BtnRuler = AddToolButton("BtnRuler", QStringLiteral("密码强度测试"), 42, 43,
-                           &TMainForm::BtnRulerClick);
-  BtnUtilities = AddToolButton("BtnUtilities", QStringLiteral("默认用户名"), 28, 29,
-                               &TMainForm::BtnUtilitiesClick);
+  BtnPlugIns = AddToolButton("BtnPlugIns", tr("快速登录"), 44, 45, &TMainForm::BtnPlugInsClick);
+  BtnExecute = AddToolButton("BtnExecute", tr("密码生成"), 40, 41, &TMainForm::BtnExecuteClick);
+  BtnRuler = AddToolButton("BtnRuler", tr("密码强度测试"), 42, 43, &TMainForm::BtnRulerClick);
+  BtnUtilities =
+      AddToolButton("BtnUtilities", tr("默认用户名"), 28, 29, &TMainForm::BtnUtilitiesClick);
   RzToolbar1->addSeparator();
-  BtnInformation = AddToolButton("BtnInformation", QStringLiteral("关于"), 16, 17,
-                                 &TMainForm::BtnInformationClick);
+  BtnInformation =
+      AddToolButton("BtnInformation", tr("关于"), 16, 17, &TMainForm::BtnInformationClick);
   RzToolbar1->addSeparator();
-  BtnExit = AddToolButton("BtnExit", QStringLiteral("退出"), 32, 33, &TMainForm::BtnExitClick);
+  BtnExit = AddToolButton("BtnExit", tr("退出"), 32, 33, &TMainForm::BtnExitClick);
+}
+
+void TMainForm::BuildStatusBar() {
+  RzStatusBar1 = new QStatusBar(this);
+  RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
+  RzStatusBar1->setSizeGripEnabled(false);
+  RzStatusBar1->setGeometry(0, 344 - 19, 470, 19);
+  HintPane = new QLabel(RzStatusBar1);
+  HintPane->setObjectName(QStringLiteral("HintPane"));
+  FilePane = new QLabel(RzStatusBar1);
+  FilePane->setObjectName(QStringLiteral("FilePane"));
+  for (QLabel* pane : {HintPane, FilePane}) pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // The hint pane holds the longest hover hint; the English ones need more
+  // than the 116 pixels drawn for the texts as written.
+  int hintWidth = 116;
+  if (CurrentUiLanguage() == UiLanguage::English) {
+    const QFontMetrics metrics = HintPane->fontMetrics();
+    const int frame = 2 * HintPane->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x'));
+    for (const ImageButton* button : findChildren<ImageButton*>())
+      hintWidth = std::max(hintWidth, metrics.horizontalAdvance(button->text()) + frame + 2);
+  }
+  // Placed by hand: the bar's own layout keeps strips free above and below
+  // its widgets, which leaves a line of text no room in a bar this high.
+  HintPane->setGeometry(2, 2, hintWidth, 16);
+  FilePane->setGeometry(hintWidth + 8, 2, 470 - hintWidth - 8, 16);
 }
 
 ImageButton* TMainForm::AddToolButton(const char* name, const QString& caption, int image,
@@ -209,21 +216,21 @@ ImageButton* TMainForm::AddRecordButton(const char* name, const QString& caption
 
 void TMainForm::BuildFields() {
   TitleEdit = FieldEdit("TitleEdit", QRect(232, 52, 193, 21), this);
-  TitleLabel = FieldLabel(QStringLiteral("标题:"), TitleEdit->pos(), this);
+  TitleLabel = FieldLabel(tr("标题:"), TitleEdit->pos(), this);
   TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
   URLEdit = FieldEdit("URLEdit", QRect(232, 92, 193, 21), this);
-  URLLabel = FieldLabel(QStringLiteral("网址:"), URLEdit->pos(), this);
+  URLLabel = FieldLabel(tr("网址:"), URLEdit->pos(), this);
   URLLabel->setObjectName(QStringLiteral("URLLabel"));
   NameEdit = FieldEdit("NameEdit", QRect(232, 132, 193, 21), this);
-  NameLabel = FieldLabel(QStringLiteral("用户名:"), NameEdit->pos(), this);
+  NameLabel = FieldLabel(tr("用户名:"), NameEdit->pos(), this);
   NameLabel->setObjectName(QStringLiteral("NameLabel"));
   PasswordEdit = FieldEdit("PasswordEdit", QRect(232, 172, 161, 21), this);
-  PasswordLabel = FieldLabel(QStringLiteral("密码:"), PasswordEdit->pos(), this);
+  PasswordLabel = FieldLabel(tr("密码:"), PasswordEdit->pos(), this);
   PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
   PasswordEdit->setEchoMode(QLineEdit::Password);
   // The mask character is '*', as the record actions expect.
   PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  NoteLabel = new QLabel(QStringLiteral("说明:"), this);
+  NoteLabel = new QLabel(tr("说明:"), this);
   NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
   NoteLabel->move(232, 196);
   NoteLabel->adjustSize();
@@ -239,13 +246,11 @@ void TMainForm::BuildFields() {
   connect(NoteEdit, &QPlainTextEdit::textChanged, this, &TMainForm::NoteEditChange);
   NameEdit->installEventFilter(this);
 
-  TitleInfo = AddRecordButton("TitleInfo", QStringLiteral("标题提示"), 55, QRect(430, 51, 23, 23));
-  VisitURL = AddRecordButton("VisitURL", QStringLiteral("访问网站"), 73, QRect(430, 91, 23, 23));
-  CopyName =
-      AddRecordButton("CopyName", QStringLiteral("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
-  Reveal = AddRecordButton("Reveal", QStringLiteral("显示密码"), 67, QRect(397, 171, 23, 23));
-  CopyPassword =
-      AddRecordButton("CopyPassword", QStringLiteral("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
+  TitleInfo = AddRecordButton("TitleInfo", tr("标题提示"), 55, QRect(430, 51, 23, 23));
+  VisitURL = AddRecordButton("VisitURL", tr("访问网站"), 73, QRect(430, 91, 23, 23));
+  CopyName = AddRecordButton("CopyName", tr("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
+  Reveal = AddRecordButton("Reveal", tr("显示密码"), 67, QRect(397, 171, 23, 23));
+  CopyPassword = AddRecordButton("CopyPassword", tr("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
   connect(TitleInfo, &QToolButton::clicked, this, &TMainForm::TitleInfoClick);
   connect(VisitURL, &QToolButton::clicked, this, &TMainForm::VisitURLClick);
   connect(CopyName, &QToolButton::clicked, this, &TMainForm::CopyNameClick);
@@ -396,13 +401,13 @@ void TMainForm::NameEditExit() {
   if (Vault().RecordCount() != 1 || !settings_.DefaultName.empty() || NameEdit->text().isEmpty())
     return;
   const QString name = NameEdit->text();
-  if (Messages::Confirm(QStringLiteral("你确定要设置 \"") + name + QStringLiteral("\" 为默认用户名?"),
-                        this))
+  if (Messages::Confirm(tr("你确定要设置 \"%1\" 为默认用户名?").arg(name), this))
     settings_.DefaultName = FromQString(name);
 }
 
 void TMainForm::NewFolderClick() {
-  Node* folder = Vault().AddFolder(LocalText("新建文件夹"));
+  // The names of new nodes are the interface's, for the user to replace.
+  Node* folder = Vault().AddFolder(FromQString(tr("新建文件夹")));
   const QModelIndex index = model_->IndexOf(folder);
   Tree->scrollTo(index);
   Tree->edit(index);
@@ -417,7 +422,8 @@ void TMainForm::NewItemClick() {
   auto item = std::make_unique<TItem>();
   item->URL = NewRecordUrl(parent->Text());
   item->Name = settings_.DefaultName;
-  Node* record = Vault().AddNode(parent, LocalText("新建记录"), kRecordImage, std::move(item));
+  Node* record =
+      Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
   SelectNode(record);
   // The proposed title is selected, so what the user types replaces it.
   TitleEdit->setFocus(Qt::OtherFocusReason);
@@ -427,7 +433,7 @@ void TMainForm::NewItemClick() {
 void TMainForm::BtnDeleteClick() {
   Node* selected = Selected();
   if (!selected) return;
-  if (!Messages::Confirm(QStringLiteral("请确认项目删除."), this)) return;
+  if (!Messages::Confirm(tr("请确认项目删除."), this)) return;
   TreeDragHelp::Forget();
   Vault().Delete(selected);
 }
@@ -472,7 +478,7 @@ void TMainForm::BtnSelectFolderClick() {
 
 void TMainForm::BtnChangeOptions1Click() {
   if (!session_.HasVault()) {
-    Messages::Error(QStringLiteral("无有效数据库!"), this);
+    Messages::Error(tr("无有效数据库!"), this);
     return;
   }
   if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal(this);
@@ -480,13 +486,13 @@ void TMainForm::BtnChangeOptions1Click() {
 
 void TMainForm::BtnUtilitiesClick() {
   bool ok = false;
-  const QString name = Messages::InputText(QStringLiteral("默认用户名"), QStringLiteral("用户名:"),
+  const QString name = Messages::InputText(tr("默认用户名"), tr("用户名:"),
                                            ToQString(settings_.DefaultName), 0, &ok, this);
   if (ok) settings_.DefaultName = FromQString(name);
 }
 
 void TMainForm::BtnNewClick() {
-  if (!Messages::Confirm(QStringLiteral("请确认数据库清理."), this)) return;
+  if (!Messages::Confirm(tr("请确认数据库清理."), this)) return;
   TreeDragHelp::Forget();
   // The reset throws records away; like every change of the tree it marks
   // the vault as changed, so a run whose only change it is still writes it.
@@ -495,13 +501,13 @@ void TMainForm::BtnNewClick() {
 }
 
 void TMainForm::BtnInformationClick() {
-  Messages::Information(QStringLiteral(
-      "Murokey version 3.1 (16.02.2007)\n"
-      "\n"
-      "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
-      "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
-      "\n"
-      "Linux (X11) 版, 使用 Qt 6."), this);
+  Messages::Information(tr("Murokey version 3.1 (16.02.2007)\n"
+                           "\n"
+                           "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
+                           "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
+                           "\n"
+                           "Linux (X11) 版, 使用 Qt 6."),
+                        this);
 }
 
 void TMainForm::BtnExitClick() {
@@ -545,7 +551,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
         case SaveOutcome::Cancelled: return false;
         case SaveOutcome::Failed: break;
       }
-      return Messages::Confirm(QStringLiteral("数据库无法保存. 是否放弃修改并退出?"), this);
+      return Messages::Confirm(tr("数据库无法保存. 是否放弃修改并退出?"), this);
     };
     if (session_.Modified()) {
       if (session_.HasVault()) {
@@ -553,8 +559,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
       } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
         if (dialog->ShowModal(this) == QDialog::Accepted) {
           if (session_.Modified() && !saved()) return;
-        } else if (!Messages::Confirm(QStringLiteral("修改尚未保存到任何数据库. 是否放弃修改并退出?"),
-                                      this)) {
+        } else if (!Messages::Confirm(tr("修改尚未保存到任何数据库. 是否放弃修改并退出?"), this)) {
           return;
         }
       }

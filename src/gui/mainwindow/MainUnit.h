@@ -164,6 +164,7 @@ class TMainForm : public QWidget, private VaultSessionObserver {
 
   void BuildToolbar();
   void BuildFields();
+  void BuildStatusBar();
   ImageButton* AddToolButton(const char* name, const QString& caption, int image, int disabled,
                              void (TMainForm::*handler)(), bool hoverHint = true);
   ImageButton* AddRecordButton(const char* name, const QString& caption, int image, QRect place);

@@ -1,5 +1,6 @@
 #include "gui/reports/ReportActions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,12 +13,18 @@
 
 #include "ui/Messages.h"
 #include "ui/QtText.h"
+#include "ui/Translation.h"
 #include "core/reports/Report.h"
 #include "core/reports/Search.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey {
 namespace {
+
+// The context of this file's texts in the translation.
+struct ReportActions {
+  Q_DECLARE_TR_FUNCTIONS(murokey::ReportActions)
+};
 
 // The prompt's edit field takes no more than this many characters.
 constexpr int kSearchTextMax = 255;
@@ -51,7 +58,7 @@ QFont PrintFont() {
 bool AskSearchText(QWidget* parent, std::string& searchText) {
   bool ok = false;
   const QString text =
-      Messages::InputText(QString::fromUtf8("查找文本"), QString::fromUtf8("文本:"),
+      Messages::InputText(ReportActions::tr("查找文本"), ReportActions::tr("文本:"),
                           ToQString(searchText), kSearchTextMax, &ok, parent);
   if (!ok) return false;
   searchText = FromQString(text);
@@ -71,19 +78,22 @@ Node* FindNextClick(QWidget* parent, const VaultTree& tree, std::string& searchT
 }
 
 QString ReportWrittenText(const QString& path) {
-  return QString::fromUtf8("文本报告写入到 ") + path + QStringLiteral(".") + QStringLiteral("\n") +
-         QString::fromUtf8("它包含你所有的密码所以不能从属于错误的支持!");
+  return ReportActions::tr(
+             "文本报告写入到 %1.\n"
+             "它包含你所有的密码所以不能从属于错误的支持!")
+      .arg(path);
 }
 
 bool ExportClick(QWidget* parent, const VaultTree& tree) {
   SaveFileRequest request;
   request.fileName = QStringLiteral("Report.txt");  // proposed afresh every time
-  request.filter = QString::fromUtf8("文本文件 (*.txt);;全部文件 (*.*)");
+  request.filter = ReportActions::tr("文本文件 (*.txt);;全部文件 (*.*)");
   request.confirmOverwrite = true;
   const QString path = Messages::SaveFileName(request, parent);
   if (path.isEmpty()) return false;
   try {
-    CreateReport(tree, QFile::encodeName(path).toStdString());
+    CreateReport(tree, QFile::encodeName(path).toStdString(),
+                 LabelsFor(ReportLayout::File, CurrentUiLanguage()));
   } catch (const ReportError& e) {
     // Worded here rather than taken from what(): the path is shown as Qt has
     // it, and the reason (the system's, or why the path was refused) comes
@@ -97,7 +107,7 @@ bool ExportClick(QWidget* parent, const VaultTree& tree) {
   return true;
 }
 
-QString PrintJobTitle() { return QString::fromUtf8("Murokey 报告"); }
+QString PrintJobTitle() { return ReportActions::tr("Murokey 报告"); }
 
 bool PrintLines(QPrinter& printer, const std::vector<std::string>& lines) {
   QPainter painter;
@@ -136,7 +146,8 @@ bool PrintClick(QWidget* parent, const VaultTree& tree) {
   // allows, and the painter's origin at their corner.
   printer.setFullPage(false);
   printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
-  if (!PrintLines(printer, ReportLines(tree, ReportLayout::Printout)) ||
+  if (!PrintLines(printer,
+                  ReportLines(tree, LabelsFor(ReportLayout::Printout, CurrentUiLanguage()))) ||
       printer.printerState() == QPrinter::Error) {
     Messages::Error(QStringLiteral("Printing on ") + info.printerName() +
                         QStringLiteral(" failed"),

@@ -42,7 +42,8 @@ bool AskSearchText(QWidget* parent, std::string& searchText);
 
 // Export the text report: the save dialog proposes "Report.txt", then the
 // report is written and the warning shown. A failure shows the error instead.
-// Returns true when a report was written.
+// Returns true when a report was written. The report's labels, like the
+// printout's, are in the interface's language.
 bool ExportClick(QWidget* parent, const VaultTree& tree);
 
 // The warning shown after a report was written to path.

@@ -51,24 +51,21 @@ TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, Random& rand
 
 void TPasswordGenerator::Build() {
   setObjectName(QStringLiteral("PasswordGenerator"));
-  setWindowTitle(QStringLiteral("密码生成"));
+  setWindowTitle(tr("密码生成"));
   setFont(WindowFont());
   setFixedSize(388, 189);
   CentreOnDesktop(*this);
 
-  Letters = MakeCheckBox(QStringLiteral("Letters"), QStringLiteral("使用字母 ('A'..'Z')"), true,
-                         16, 16, 0, this);
-  Signs = MakeCheckBox(QStringLiteral("Signs"), QStringLiteral("使用特殊字符"), false, 216, 16,
-                       0, this);
-  Numbers = MakeCheckBox(QStringLiteral("Numbers"), QStringLiteral("使用数字 ('0'..'9')"), true,
-                         16, 40, 0, this);
-  MixCase = MakeCheckBox(QStringLiteral("MixCase"), QStringLiteral("使用混合字符"), true, 216,
-                         40, 0, this);
-  SafeMode = MakeCheckBox(QStringLiteral("SafeMode"),
-                          QStringLiteral("高级随机字符收集 (使用鼠标, 强烈推荐)"), true, 16, 64,
-                          361, this);
+  Letters =
+      MakeCheckBox(QStringLiteral("Letters"), tr("使用字母 ('A'..'Z')"), true, 16, 16, 0, this);
+  Signs = MakeCheckBox(QStringLiteral("Signs"), tr("使用特殊字符"), false, 216, 16, 0, this);
+  Numbers =
+      MakeCheckBox(QStringLiteral("Numbers"), tr("使用数字 ('0'..'9')"), true, 16, 40, 0, this);
+  MixCase = MakeCheckBox(QStringLiteral("MixCase"), tr("使用混合字符"), true, 216, 40, 0, this);
+  SafeMode = MakeCheckBox(QStringLiteral("SafeMode"), tr("高级随机字符收集 (使用鼠标, 强烈推荐)"),
+                          true, 16, 64, 361, this);
 
-  Label1 = new QLabel(QStringLiteral("长度:"), this);
+  Label1 = new QLabel(tr("长度:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(16, 96);
   Label1->adjustSize();
@@ -90,7 +87,7 @@ void TPasswordGenerator::Build() {
 
   GenerateButton = new QToolButton(this);
   GenerateButton->setObjectName(QStringLiteral("GenerateButton"));
-  GenerateButton->setText(QStringLiteral("生成"));
+  GenerateButton->setText(tr("生成"));
   GenerateButton->setIcon(Icon(40));
   GenerateButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   GenerateButton->setAutoRaise(false);
@@ -99,7 +96,7 @@ void TPasswordGenerator::Build() {
   GenerateButton->setFocusPolicy(Qt::NoFocus);
   GenerateButton->setGeometry(145, 120, 100, 28);
 
-  OutputLabel = new QLabel(QStringLiteral("输出:"), this);
+  OutputLabel = new QLabel(tr("输出:"), this);
   OutputLabel->setObjectName(QStringLiteral("OutputLabel"));
   OutputEdit = new QLineEdit(this);
   OutputEdit->setObjectName(QStringLiteral("OutputEdit"));
@@ -141,7 +138,7 @@ void TPasswordGenerator::GenerateButtonClick() {
   const std::string pool =
       BuildPool(Letters->isChecked(), Numbers->isChecked(), Signs->isChecked());
   if (pool.empty()) {
-    Messages::Warning(QStringLiteral("请至少选择一种字符类型!"), this);
+    Messages::Warning(tr("请至少选择一种字符类型!"), this);
     return;
   }
   // The text, not the value: a number still being typed counts as shown.

@@ -15,14 +15,14 @@ namespace murokey {
 
 TPasswordMeter::TPasswordMeter(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setObjectName(QStringLiteral("PasswordMeter"));
-  setWindowTitle(QStringLiteral("密码测试"));
+  setWindowTitle(tr("密码测试"));
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   setFont(font);
   setFixedSize(392, 101);
   CentreOnDesktop(*this);
 
-  InputLabel = new QLabel(QStringLiteral("输入要测试的密码:"), this);
+  InputLabel = new QLabel(tr("输入要测试的密码:"), this);
   InputLabel->setObjectName(QStringLiteral("InputLabel"));
   InputEdit = new QLineEdit(this);
   InputEdit->setObjectName(QStringLiteral("InputEdit"));
@@ -32,7 +32,7 @@ TPasswordMeter::TPasswordMeter(QWidget* parent) : QWidget(parent, Qt::Tool) {
   InputLabel->adjustSize();
   InputLabel->move(16, 24 - InputLabel->height() - 2);
 
-  Level = new QLabel(QStringLiteral("安全级别: 无"), this);
+  Level = new QLabel(tr("安全级别: 无"), this);
   Level->setObjectName(QStringLiteral("Level"));
   Level->setGeometry(16, 48, 361, 14);
 

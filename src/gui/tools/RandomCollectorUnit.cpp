@@ -50,7 +50,7 @@ TRandomCollector::~TRandomCollector() = default;
 void TRandomCollector::Build() {
   setObjectName(QStringLiteral("RandomCollector"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  setWindowTitle(QStringLiteral("自定义收藏"));
+  setWindowTitle(tr("自定义收藏"));
   setFont(WindowFont());
   setFixedSize(392, 95);
   CentreOnDesktop(*this);
@@ -61,7 +61,7 @@ void TRandomCollector::Build() {
   MainPanel->setLineWidth(1);
   MainPanel->setGeometry(0, 0, 392, 95);
 
-  Label1 = new QLabel(QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."), MainPanel);
+  Label1 = new QLabel(tr("请移动你的鼠标数秒正在创建自定义数据..."), MainPanel);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->move(23, 16);
   Label1->adjustSize();
@@ -73,7 +73,7 @@ void TRandomCollector::Build() {
   Progress->setValue(0);
   Progress->setTextVisible(false);
 
-  CancelButton = new QPushButton(QStringLiteral("取消"), MainPanel);
+  CancelButton = new QPushButton(tr("取消"), MainPanel);
   CancelButton->setObjectName(QStringLiteral("CancelButton"));
   CancelButton->setGeometry(158, 62, 75, 25);
   CancelButton->setAutoDefault(false);

@@ -69,7 +69,7 @@ TTipForm::TTipForm(QWidget* parent)
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, kTipWidth, kTipHeight);
 
-  Label1 = new QLabel(QStringLiteral("工具提示在这里出现"), this);
+  Label1 = new QLabel(tr("工具提示在这里出现"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   QFont font = Label1->font();
   font.setBold(true);

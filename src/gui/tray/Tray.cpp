@@ -32,13 +32,13 @@ TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
   }
   TrayPopup = new QMenu();
   TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-  About1 = AddItem(QStringLiteral("关于"), 16);
+  About1 = AddItem(tr("关于"), 16);
   N1 = TrayPopup->addSeparator();
-  Autorun = AddItem(QStringLiteral("随系统启动"), -1);
+  Autorun = AddItem(tr("随系统启动"), -1);
   Autorun->setCheckable(true);
-  ShowHideApplication1 = AddItem(QStringLiteral("显示/隐藏程序"), 70);
+  ShowHideApplication1 = AddItem(tr("显示/隐藏程序"), 70);
   N2 = TrayPopup->addSeparator();
-  Exit1 = AddItem(QStringLiteral("退出"), 32);
+  Exit1 = AddItem(tr("退出"), 32);
   About1->setObjectName(QStringLiteral("About1"));
   N1->setObjectName(QStringLiteral("N1"));
   Autorun->setObjectName(QStringLiteral("Autorun"));

@@ -9,6 +9,7 @@
 
 #include "ui/Messages.h"
 #include "ui/QtText.h"
+#include "ui/Translation.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/vault/VaultQuestions.h"
 #include "core/vault/CodePage.h"
@@ -32,11 +33,10 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 TDatabaseForm::TDatabaseForm(VaultSession& session, const ProgramFolders& folders)
-    : VaultDialog(QStringLiteral("DatabaseForm"), QStringLiteral("数据库选择"),
-                  QStringLiteral("database")),
+    : VaultDialog(QStringLiteral("DatabaseForm"), tr("数据库选择"), QStringLiteral("database")),
       session_(session),
       folders_(folders) {
-  FileLabel = new QLabel(QStringLiteral("数据库路径:"), this);
+  FileLabel = new QLabel(tr("数据库路径:"), this);
   FileLabel->setObjectName(QStringLiteral("FileLabel"));
   FileLabel->move(14, 68);
   FileEdit = new QLineEdit(this);
@@ -48,11 +48,11 @@ TDatabaseForm::TDatabaseForm(VaultSession& session, const ProgramFolders& folder
   RzRapidFireButton1->setGeometry(280, 84, 22, 21);
   RzRapidFireButton1->setFocusPolicy(Qt::NoFocus);
 
-  PasswordLabel = new QLabel(QStringLiteral("数据库密码:"), this);
+  PasswordLabel = new QLabel(tr("数据库密码:"), this);
   PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
   PasswordLabel->move(14, 112);
   PasswordEdit = MaskedEdit("PasswordEdit", QRect(14, 128, 288, 21));
-  ConfirmLabel = new QLabel(QStringLiteral("确认密码:"), this);
+  ConfirmLabel = new QLabel(tr("确认密码:"), this);
   ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
   ConfirmLabel->move(164, 112);
   ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
@@ -65,13 +65,14 @@ TDatabaseForm::TDatabaseForm(VaultSession& session, const ProgramFolders& folder
   ActionLabel->setFont(bold);
   ActionLabel->setStyleSheet(QStringLiteral("color: red"));
 
-  ForgetLabel = new QLabel(QStringLiteral("忘记密码!"), this);
+  ForgetLabel = new QLabel(tr("忘记密码!"), this);
   ForgetLabel->setObjectName(QStringLiteral("ForgetLabel"));
   ForgetLabel->setGeometry(222, 158, 80, 18);
   ForgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont link = ForgetLabel->font();
   link.setUnderline(true);
   ForgetLabel->setFont(link);
+  WidenForEnglish(*ForgetLabel, true);
   ForgetLabel->setStyleSheet(QStringLiteral("color: blue"));
   ForgetLabel->setCursor(Qt::PointingHandCursor);
   ForgetLabel->installEventFilter(this);
@@ -107,13 +108,13 @@ void TDatabaseForm::FormShow() {
 void TDatabaseForm::FileEditChange() {
   openMode_ = FileExists(FileName());
   if (openMode_) {
-    ActionLabel->setText(QStringLiteral("操作:打开存在的数据库"));
+    ActionLabel->setText(tr("操作:打开存在的数据库"));
     PasswordEdit->resize(288, PasswordEdit->height());
     ForgetLabel->show();
     ConfirmLabel->hide();
     ConfirmEdit->hide();
   } else {
-    ActionLabel->setText(QStringLiteral("操作:新建数据库"));
+    ActionLabel->setText(tr("操作:新建数据库"));
     PasswordEdit->resize(138, PasswordEdit->height());
     ForgetLabel->hide();
     ConfirmLabel->show();
@@ -123,9 +124,9 @@ void TDatabaseForm::FileEditChange() {
 
 void TDatabaseForm::RzRapidFireButton1Click() {
   SaveFileRequest request;
-  request.caption = QStringLiteral("选择数据库路径");
+  request.caption = tr("选择数据库路径");
   request.fileName = FileEdit->text();
-  request.filter = QStringLiteral("Vorq 文件 (*.vorq);;全部文件 (*.*)");
+  request.filter = tr("Vorq 文件 (*.vorq);;全部文件 (*.*)");
   request.defaultSuffix = QStringLiteral("vorq");
   request.confirmOverwrite = false;
   const QString name = Messages::SaveFileName(request, this);
@@ -134,7 +135,7 @@ void TDatabaseForm::RzRapidFireButton1Click() {
   PasswordEdit->setFocus(Qt::OtherFocusReason);
 }
 
-void TDatabaseForm::ForgetLabelClick() { Messages::Warning(QStringLiteral("严重错误!"), this); }
+void TDatabaseForm::ForgetLabelClick() { Messages::Warning(tr("严重错误!"), this); }
 
 void TDatabaseForm::RzDialogButtons1ClickOk() {
   const std::string path = FileName();
@@ -158,7 +159,7 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
   if (session_.Modified()) {
     SecretString probe;
     if (!FileToXML(path, password, probe)) {
-      Messages::Error(QStringLiteral("错误密码!"), this);
+      Messages::Error(tr("错误密码!"), this);
       return;
     }
     probe.Wipe();
@@ -167,22 +168,20 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
   // All or nothing: the tree changes only when the whole document loaded.
   TreeDragHelp::Forget();
   if (!session_.Open(path, password)) {
-    Messages::Error(QStringLiteral("错误密码!"), this);
+    Messages::Error(tr("错误密码!"), this);
     return;
   }
   if (session_.ReadOnly()) {
-    Messages::Warning(QStringLiteral("数据库文件是只读的, 修改将无法保存!"), this);
+    Messages::Warning(tr("数据库文件是只读的, 修改将无法保存!"), this);
   }
   accept();
 }
 
 void TDatabaseForm::CreateVault(const std::string& path, const std::string& password) {
   switch (CheckNewVaultPassword(password, FromQString(ConfirmEdit->text()))) {
-    case PasswordCheck::Mismatch:
-      Messages::Error(QStringLiteral("确认密码不匹配!"), this);
-      return;
+    case PasswordCheck::Mismatch: Messages::Error(tr("确认密码不匹配!"), this); return;
     case PasswordCheck::TooShort:
-      Messages::Error(QStringLiteral("密码太短!密码最小长度为 4 位."), this);
+      Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;
     default:
       break;
@@ -193,7 +192,7 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
     MakePrivateFolders(folders_.data);
   }
   session_.Create(path, password);
-  Messages::Information(QStringLiteral("新数据库已创建.你必须记住你的密码!"), this);
+  Messages::Information(tr("新数据库已创建.你必须记住你的密码!"), this);
   accept();
 }
 

@@ -12,19 +12,17 @@
 
 namespace murokey {
 
-
 TPasswordForm::TPasswordForm(VaultSession& session)
-    : VaultDialog(QStringLiteral("PasswordForm"), QStringLiteral("更改密码"),
-                  QStringLiteral("password")),
+    : VaultDialog(QStringLiteral("PasswordForm"), tr("更改密码"), QStringLiteral("password")),
       session_(session) {
   OldEdit = MaskedEdit("OldEdit", QRect(14, 84, 288, 21));
-  OldLabel = LabelAbove(QStringLiteral("旧密码:"), OldEdit);
+  OldLabel = LabelAbove(tr("旧密码:"), OldEdit);
   OldLabel->setObjectName(QStringLiteral("OldLabel"));
   NewEdit = MaskedEdit("NewEdit", QRect(14, 128, 138, 21));
-  NewLabel = LabelAbove(QStringLiteral("新密码:"), NewEdit);
+  NewLabel = LabelAbove(tr("新密码:"), NewEdit);
   NewLabel->setObjectName(QStringLiteral("NewLabel"));
   ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
-  ConfirmLabel = LabelAbove(QStringLiteral("确认密码:"), ConfirmEdit);
+  ConfirmLabel = LabelAbove(tr("确认密码:"), ConfirmEdit);
   ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
 
 
@@ -52,20 +50,16 @@ void TPasswordForm::RzDialogButtons1ClickOk() {
   // An error leaves the dialog open with the fields as typed, so the user
   // can put right what the message names.
   switch (check) {
-    case PasswordCheck::WrongOld:
-      Messages::Error(QStringLiteral("输入的旧密码错误!"), this);
-      return;
-    case PasswordCheck::Mismatch:
-      Messages::Error(QStringLiteral("确认密码不匹配!"), this);
-      return;
+    case PasswordCheck::WrongOld: Messages::Error(tr("输入的旧密码错误!"), this); return;
+    case PasswordCheck::Mismatch: Messages::Error(tr("确认密码不匹配!"), this); return;
     case PasswordCheck::TooShort:
-      Messages::Error(QStringLiteral("密码太短!密码最小长度为 4 位."), this);
+      Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;
     case PasswordCheck::Ok:
       break;
   }
   session_.ChangePassword(newPassword);
-  Messages::Information(QStringLiteral("密码更改完成. 你必须记住你的新密码!"), this);
+  Messages::Information(tr("密码更改完成. 你必须记住你的新密码!"), this);
   accept();
 }
 

@@ -10,6 +10,7 @@
 
 #include "ui/Jpeg.h"
 #include "ui/Centre.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 
@@ -26,13 +27,15 @@ VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, 319, 60);
-  Image1->setPixmap(QPixmap::fromImage(Banner(banner)));
+  // The banner's subtitle is part of the picture; English has its own.
+  Image1->setPixmap(QPixmap::fromImage(Banner(
+      CurrentUiLanguage() == UiLanguage::English ? banner + QStringLiteral("-en") : banner)));
 
   RzDialogButtons1 = new QDialogButtonBox(this);
   RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
   RzDialogButtons1->setGeometry(8, 196, 300, 32);
-  OkButton = RzDialogButtons1->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-  CancelButton = RzDialogButtons1->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+  OkButton = RzDialogButtons1->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
+  CancelButton = RzDialogButtons1->addButton(tr("取消"), QDialogButtonBox::RejectRole);
   OkButton->setObjectName(QStringLiteral("OkButton"));
   CancelButton->setObjectName(QStringLiteral("CancelButton"));
   OkButton->setDefault(true);

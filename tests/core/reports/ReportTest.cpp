@@ -90,6 +90,36 @@ TEST_F(ReportTest, FoldersRecordsEmptyFieldsAndNotes) {
   EXPECT_EQ(ReportText(*tree), expected);
 }
 
+// An English interface hands in English labels, lined up in the fixed-width
+// font of both the file and the printout.
+TEST_F(ReportTest, TheCallersLabelsLabelTheLines) {
+  auto tree = MakeTree({{"Web", {{"Mail", "https://mail.example", "alice", "pw1", "hi"}}}});
+  for (ReportLayout layout : {ReportLayout::File, ReportLayout::Printout}) {
+    const ReportLabels english = LabelsFor(layout, UiLanguage::English);
+    const std::vector<std::string> expected = {"",
+                                               "[Web]",
+                                               "",
+                                               "  Title     : Mail",
+                                               "  URL       : https://mail.example",
+                                               "  User name : alice",
+                                               "  Password  : pw1",
+                                               "  Note      : hi",
+                                               ""};
+    EXPECT_EQ(ReportLines(*tree, english), expected);
+  }
+  EXPECT_EQ(ReportText(*tree, LabelsFor(ReportLayout::File, UiLanguage::English)),
+            "\r\n[Web]\r\n\r\n  Title     : Mail\r\n  URL       : https://mail.example\r\n"
+            "  User name : alice\r\n  Password  : pw1\r\n  Note      : hi\r\n\r\n");
+  TempDir dir;
+  CreateReport(*tree, dir / "Report.txt", LabelsFor(ReportLayout::File, UiLanguage::English));
+  std::ifstream in(dir / "Report.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            ReportText(*tree, LabelsFor(ReportLayout::File, UiLanguage::English)));
+  // Without labels, the texts as written.
+  EXPECT_EQ(ReportLines(*tree, ReportLayout::Printout),
+            ReportLines(*tree, LabelsFor(ReportLayout::Printout, UiLanguage::Source)));
+}
+
 TEST_F(ReportTest, EmptyFoldersGiveNoLinesAtAll) {
   auto tree = MakeTree({{"A", {}}, {"B", {}}});
   EXPECT_EQ(ReportText(*tree), "");

@@ -32,6 +32,7 @@
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
+#include "ui/Translation.h"
 #include "support/FakeKeyboard.h"
 #include "support/ScopedEnvironment.h"
 #include "core/vault/Settings.h"
@@ -521,6 +522,21 @@ TEST(QuickLoginController, NeverTypesIntoTheProgramsOwnWindows) {
   EXPECT_EQ(rig.dialogs, 0);
   EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
                                                               FromUtf8(kQuickLoginOwnWindow)});
+}
+
+TEST(QuickLoginController, NoticesSpeakTheInterfacesLanguage) {
+  ASSERT_TRUE(UseUiLanguage(UiLanguage::English));
+  struct Restore {
+    ~Restore() { UseUiLanguage(UiLanguage::Source); }
+  } restore;
+  ControllerRig rig;
+  rig.desktop.SetWindow(42, "Example Mail - Murokey 3.0");
+  rig.controller.SetOwnWindows([](WindowId w) { return w == 42; });
+  rig.desktop.SetForeground(42);
+  rig.PressHotkey();
+  EXPECT_EQ(rig.messages.Messages(),
+            std::vector<std::string>{"Quick Login: Quick login does not type into Murokey's own "
+                                     "windows."});
 }
 
 TEST(QuickLoginController, KeysStillHeldAfterTheWaitCancelTheRun) {

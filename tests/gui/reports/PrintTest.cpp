@@ -17,6 +17,7 @@
 
 #include "CupsServer.h"
 #include "support/ScriptedMessages.h"
+#include "ui/Translation.h"
 #include "gui/reports/ReportActions.h"
 #include "support/TreeBuilder.h"
 
@@ -81,8 +82,10 @@ class PrintTest : public ::testing::Test {
   };
 
   // Prints tree with PrintClick as one job and reads the PDF back; a step
-  // that fails adds the failure and leaves ok false.
-  Printed PrintAndReadBack(const VaultTree& tree) {
+  // that fails adds the failure and leaves ok false. jobTitle: the job's
+  // title in the interface's language.
+  Printed PrintAndReadBack(const VaultTree& tree,
+                           const std::string& jobTitle = "Murokey \xE6\x8A\xA5\xE5\x91\x8A") {
     Printed printed;
     const std::string outDir = test::CupsPdfOutputDir();
     const auto since = fs::file_time_type::clock::now() - 2s;
@@ -105,12 +108,8 @@ class PrintTest : public ::testing::Test {
     // The job's title, as CUPS recorded it in the job's control file.
     const std::string controlFile = cups.SpoolDir() + "/c00001";
     EXPECT_TRUE(test::WaitUntil(
-        [&] {
-          return ReadFile(controlFile).find("Murokey \xE6\x8A\xA5\xE5\x91\x8A") !=
-                 std::string::npos;
-        },
-        10s, 50ms))
-        << "job-name \"Murokey 报告\" not in " << controlFile;
+        [&] { return ReadFile(controlFile).find(jobTitle) != std::string::npos; }, 10s, 50ms))
+        << "job-name \"" << jobTitle << "\" not in " << controlFile;
 
     std::vector<fs::path> pdfs;
     if (!test::WaitUntil([&] { return !(pdfs = PdfsOfJob(outDir, 1, since)).empty(); }, 30s,
@@ -207,6 +206,22 @@ TEST_F(PrintTest, ANoteOfSeveralLinesIsPrintedAsItsLines) {
   const auto at = std::find(lines.begin(), lines.end(), expected[0]);
   ASSERT_NE(at, lines.end()) << printed.text.out;
   EXPECT_EQ(std::vector<std::string>(at, lines.end()), expected) << printed.text.out;
+}
+
+TEST_F(PrintTest, AnEnglishInterfacePrintsEnglishLabels) {
+  ASSERT_NO_THROW(cups.AddPdfPrinter("MurokeyPDF", true));
+  ASSERT_TRUE(UseUiLanguage(UiLanguage::English));
+  struct Restore {
+    ~Restore() { UseUiLanguage(UiLanguage::Source); }
+  } restore;
+  auto tree = MakeTree({{"Alpha", {{"Mail", "https://mail.example", "alice", "pw", "hi"}}}});
+  const Printed printed = PrintAndReadBack(*tree, "Murokey Report");
+  ASSERT_TRUE(printed.ok);
+  const std::string collapsed = CollapseSpaces(printed.text.out);
+  for (const char* expected : {"Title : Mail", "URL : https://mail.example", "User name : alice",
+                               "Password : pw", "Note : hi"}) {
+    EXPECT_NE(collapsed.find(expected), std::string::npos) << expected << "\n" << printed.text.out;
+  }
 }
 
 TEST_F(PrintTest, WithoutADefaultPrinterNothingIsPrinted) {
