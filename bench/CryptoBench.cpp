@@ -5,11 +5,10 @@
 // OpenSSL picks its fastest code for the CPU; to compare against its
 // portable (non-AES-NI) AES, run with OPENSSL_ia32cap="~0x200000200000000".
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <openssl/evp.h>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -7,7 +7,6 @@
 //
 // The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QApplication>
@@ -15,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -22,14 +22,14 @@
 
 #include "VaultGenerator.h"
 #include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
+#include "core/vault/VaultTree.h"
 #include "gui/mainwindow/Forms.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/vault/NewPasswordUnit.h"
-#include "core/vault/VaultFile.h"
-#include "core/vault/VaultTree.h"
 #include "support/Controls.h"
 #include "ui/Translation.h"
 
@@ -161,13 +161,15 @@ void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
 }
 
 void BM_TypeTitle(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "TitleEdit"); });
+  TypeInto(state,
+           [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "TitleEdit"); });
 }
 void BM_TypeName(benchmark::State& state) {
   TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "NameEdit"); });
 }
 void BM_TypeNote(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QPlainTextEdit>(m, "NoteEdit"); });
+  TypeInto(state,
+           [](TMainForm& m) -> QWidget* { return test::Control<QPlainTextEdit>(m, "NoteEdit"); });
 }
 
 // The worst keystroke: the title of a record in an expanded folder of about
@@ -189,7 +191,8 @@ void BM_TypeTitleMovingRecord(benchmark::State& state) {
   QCoreApplication::processEvents();
   bool remove = false;
   for (auto _ : state) {
-    QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), remove ? Qt::Key_Backspace : Qt::Key_Z);
+    QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"),
+                    remove ? Qt::Key_Backspace : Qt::Key_Z);
     QCoreApplication::processEvents();
     remove = !remove;
   }

@@ -5,15 +5,14 @@
 // benchmark never types into your desktop. BM_TypeLoginEngineOnly runs the
 // same script against the recording keyboard: the engine's own share.
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
-#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/FakeKeyboard.h"
 #include "support/Xvfb.h"
 
 namespace {

@@ -5,36 +5,36 @@
 // And the login itself, from the hotkey's release to the last key event that
 // reaches another program's window, on us and de and with a Chinese password,
 // beside what a typist waiting a fixed 25 ms per key would take.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QTest>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 
-#include "gui/login/LoginUnit.h"
 #include "core/login/QuickLogin.h"
+#include "core/vault/VaultTree.h"
+#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeKeyboard.h"
-#include "core/vault/VaultTree.h"
 
 #ifdef MUROKEY_BENCH_X11
 
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
-#include "support/Process.h"
-#include "support/Xvfb.h"
-#include "support/Controls.h"
 #include <QTimer>
 #include <sstream>
 #include <vector>
+
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Keyboard.h"
+#include "support/Controls.h"
+#include "support/Process.h"
+#include "support/Xvfb.h"
 // Xlib last: its macros (None, Bool) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -48,8 +48,9 @@ namespace {
 // 26 folders; the last record of the last folder is "Example Mail".
 void FillTree(VaultTree& tree, int records) {
   std::mt19937 rng(7);
-  static const char* const kWords[] = {"mail", "bank", "shop", "forum", "cloud", "news", "game",
-                                       "travel", "music", "photo", "work", "school", "git", "wiki"};
+  static const char* const kWords[] = {"mail", "bank",   "shop",   "forum", "cloud",
+                                       "news", "game",   "travel", "music", "photo",
+                                       "work", "school", "git",    "wiki"};
   std::vector<Node*> folders;
   for (char c = 'A'; c <= 'Z'; ++c)
     folders.push_back(tree.AppendUnsorted(nullptr, std::string("Folder ") + c, kFolderImage));
@@ -163,12 +164,14 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
   test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
   TSelectForm selectForm;
   QObject watch;
-  WatchDescriptor(desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
+  WatchDescriptor(
+      desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
   for (auto _ : state) {
     // Another program's login form (quick login never types into ours).
     test::ChildProcess form({MUROKEY_QUICKLOGIN_TARGET, kWindowTitle});
-    if (!form.WaitForOutput([](const std::string& o) { return o.find("ready") != std::string::npos; },
-                            std::chrono::seconds(10))) {
+    if (!form.WaitForOutput(
+            [](const std::string& o) { return o.find("ready") != std::string::npos; },
+            std::chrono::seconds(10))) {
       state.SkipWithError("the login window did not become active");
       break;
     }
@@ -230,8 +233,10 @@ std::vector<TimedEvent> TimedEvents(const std::string& output) {
 }
 
 const std::string kCjkPassword16 =
-    "\xE5\xAF\x86\xE7\xA0\x81\xE6\xB5\x8B\xE8\xAF\x95\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6"
-    "\xE8\xBE\x93\xE5\x85\xA5\xE6\xB3\x95\xE9\x94\xAE\xE7\x9B\x98\xE5\xB8\x83\xE5\xB1\x80\xE6\x98\xA0";
+    "\xE5\xAF\x86\xE7\xA0\x81\xE6\xB5\x8B\xE8\xAF\x95\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC"
+    "\xA6"
+    "\xE8\xBE\x93\xE5\x85\xA5\xE6\xB3\x95\xE9\x94\xAE\xE7\x9B\x98\xE5\xB8\x83\xE5\xB1\x80\xE6\x98"
+    "\xA0";
 
 // From the hotkey's release (the server's time of the last hotkey key going
 // up, as keytarget sees it) to the last key event keytarget gets (the Enter's
@@ -264,19 +269,23 @@ void BM_ReleaseToLastKeyX11(benchmark::State& state) {
   QuickLoginController controller(tree, desktop, *keyboard, messages, loginForm, selectForm);
   controller.Attach(desktop);
   QObject watch;
-  WatchDescriptor(desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
+  WatchDescriptor(
+      desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
   X11Desktop presser;  // a connection of its own for the hotkey's XTest events
   Display* display = presser.display();
-  const unsigned ctrl = XKeysymToKeycode(display, XK_Control_L), alt = XKeysymToKeycode(display, XK_Alt_L),
-                 f = XKeysymToKeycode(display, XK_f);
+  const unsigned ctrl = XKeysymToKeycode(display, XK_Control_L),
+                 alt = XKeysymToKeycode(display, XK_Alt_L), f = XKeysymToKeycode(display, XK_f);
   const std::string expected = user + "\t" + password + "\r";
   std::size_t keys = 0;
-  for (std::size_t i = 0; i < expected.size(); i += (static_cast<unsigned char>(expected[i]) >= 0xE0 ? 3 : 1)) ++keys;
+  for (std::size_t i = 0; i < expected.size();
+       i += (static_cast<unsigned char>(expected[i]) >= 0xE0 ? 3 : 1))
+    ++keys;
 
   for (auto _ : state) {
     test::ChildProcess target({MUROKEY_KEYTARGET, "--times", "Sign in - Example Mail"});
-    if (!target.WaitForOutput([](const std::string& o) { return o.find("READY") != std::string::npos; },
-                              std::chrono::seconds(10))) {
+    if (!target.WaitForOutput(
+            [](const std::string& o) { return o.find("READY") != std::string::npos; },
+            std::chrono::seconds(10))) {
       state.SkipWithError("keytarget did not start");
       break;
     }

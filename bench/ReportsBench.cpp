@@ -1,8 +1,8 @@
 // Search and the text report over a large vault (100,000 records).
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
 #include <string>
 
 #include "VaultGenerator.h"
@@ -39,7 +39,8 @@ void BM_FindNoMatch(benchmark::State& state, const char* text) {
 BENCHMARK_CAPTURE(BM_FindNoMatch, rare_first_byte, "qqzz")->Unit(benchmark::kMillisecond);
 // A first byte in every user name, and letters that occur everywhere.
 BENCHMARK_CAPTURE(BM_FindNoMatch, common_first_byte, "@EXAMPLE.NET")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FindNoMatch, common_letters, "mail.example.net")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindNoMatch, common_letters, "mail.example.net")
+    ->Unit(benchmark::kMillisecond);
 
 // The same walk over 1,000 records, which stay in the cache between runs:
 // the cost of the comparisons alone, without waiting for memory.

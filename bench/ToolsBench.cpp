@@ -2,7 +2,6 @@
 // collection (96 ticks and the SHA-512 of 772 bytes), a 64-character plain
 // password, and the unbiased draw beside the standard library's.
 #include <benchmark/benchmark.h>
-
 #include <random>
 #include <string>
 

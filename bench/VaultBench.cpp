@@ -6,9 +6,9 @@
 // SessionOpen and SessionSave are the same through VaultSession, as the
 // program and murokey-cli do them: with the file's stamp taken, the vault's
 // lock held while writing and the file checked for outside changes first.
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <map>
 #include <pugixml.hpp>
@@ -42,7 +42,8 @@ Fixture& VaultOf(int records) {
   static std::map<int, Fixture> fixtures;
   Fixture& f = fixtures[records];
   if (!f.tree) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "murokey-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "murokey-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     f.dir = pattern;
     f.path = f.dir + "/bench.vorq";
@@ -61,7 +62,8 @@ Fixture& VaultOf(int records) {
 }
 
 void SetCounters(benchmark::State& state, const Fixture& f) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.document.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(f.document.size()));
   state.counters["doc_MB"] = static_cast<double>(f.document.size()) / 1e6;
 }
 
@@ -142,7 +144,9 @@ void BM_BuildDocument(benchmark::State& state) {
 
 struct StringWriter : pugi::xml_writer {
   std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+  void write(const void* data, size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
 };
 
 void BM_RawSerialise(benchmark::State& state) {

@@ -50,9 +50,11 @@ int Open(const char* path) {
   const double docMB = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   const double peak = PeakMB();
   const double budget = 3 * docMB + 30;
-  std::printf("records %d, document %.1f MiB, peak RSS before opening %.1f MiB, with the vault open %.1f MiB, "
-              "budget 3 x document + 30 = %.1f MiB: %s\n",
-              tree.RecordCount(), docMB, before, peak, budget, peak <= budget ? "met" : "NOT MET");
+  std::printf(
+      "records %d, document %.1f MiB, peak RSS before opening %.1f MiB, with the vault open %.1f "
+      "MiB, "
+      "budget 3 x document + 30 = %.1f MiB: %s\n",
+      tree.RecordCount(), docMB, before, peak, budget, peak <= budget ? "met" : "NOT MET");
   return peak <= budget ? 0 : 1;
 }
 

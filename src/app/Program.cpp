@@ -6,21 +6,21 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/vault/CodePage.h"
+#include "core/vault/Settings.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/SelectUnit.h"
-#include "gui/tray/TipUnit.h"
-#include "ui/Icons.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
+#include "gui/tray/TipUnit.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/Settings.h"
 #include "platform/Hotkey.h"
+#include "ui/Icons.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 
@@ -120,8 +120,8 @@ void Program::CreateWindows() {
   Create(forms.LoginForm, *hotkeys_);
   Create(forms.SelectForm, Icon(kRecordImage));
   if (desktop_ && keyboard_) {
-    quickLogin_ = std::make_unique<QuickLoginController>(
-        session_.Tree(), *desktop_, *keyboard_, *forms.LoginForm, *forms.SelectForm);
+    quickLogin_ = std::make_unique<QuickLoginController>(session_.Tree(), *desktop_, *keyboard_,
+                                                         *forms.LoginForm, *forms.SelectForm);
     quickLogin_->Attach(*hotkeys_);
   }
 

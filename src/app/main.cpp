@@ -2,10 +2,9 @@
 // title, the windows in their fixed order (the vault dialog runs inside their
 // creation), then the event loop until the main window closes with the exit
 // flag set.
+#include <QApplication>
 #include <clocale>
 #include <string>
-
-#include <QApplication>
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
@@ -71,8 +70,7 @@ int main(int argc, char* argv[]) {
   program.CreateWindows();
   murokey::TMainForm& mainForm = program.MainForm();
   if (mainForm.HasEnded()) return 0;
-  QObject::connect(&mainForm, &murokey::TMainForm::Ended, &app,
-                   [] { QCoreApplication::exit(0); });
+  QObject::connect(&mainForm, &murokey::TMainForm::Ended, &app, [] { QCoreApplication::exit(0); });
 
   mainForm.show();
   return QApplication::exec();

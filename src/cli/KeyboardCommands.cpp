@@ -41,7 +41,8 @@ int Type(const Args& args) {
       char* end = nullptr;
       delayMs = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || delayMs < 0 || delayMs > kMaxDelayMs) {
-        return Fail("type: --delay-ms needs a number of milliseconds from 0 to 3600000, not '" + value + "'");
+        return Fail("type: --delay-ms needs a number of milliseconds from 0 to 3600000, not '" +
+                    value + "'");
       }
     } else if (!haveScript && args[i] == "--" && i + 1 < args.size()) {
       script = args[++i];
@@ -75,12 +76,10 @@ int Type(const Args& args) {
   StandardErrorSink sink;
   TargetGuard guard(desktop, *keyboard, target);
   switch (SendKeys(script, true, *keyboard, sink, guard)) {
-    case SendKeysResult::kDone:
-      return 0;
+    case SendKeysResult::kDone: return 0;
     case SendKeysResult::kCancelled:
       return Fail("type: the window being typed into lost the keyboard focus; typing stopped");
-    case SendKeysResult::kStopped:
-      break;
+    case SendKeysResult::kStopped: break;
   }
   return 1;
 #endif
@@ -91,8 +90,7 @@ int Type(const Args& args) {
 std::vector<Command> KeyboardCommands() {
   return {
       {"type", "[--delay-ms N] SCRIPT",
-       "waits N ms (default 0), then types the keystroke script into the focused window",
-       Type},
+       "waits N ms (default 0), then types the keystroke script into the focused window", Type},
   };
 }
 

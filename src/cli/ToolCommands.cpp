@@ -48,7 +48,8 @@ int Generate(const Args& args) {
 }
 
 int Strength(const Args& args) {
-  if (!args.empty()) return Fail("strength takes no arguments; it reads passwords from standard input");
+  if (!args.empty())
+    return Fail("strength takes no arguments; it reads passwords from standard input");
   std::string line;
   while (std::getline(std::cin, line)) {
     // Text written on Windows ends its lines with CR LF; the CR is not part
@@ -69,8 +70,7 @@ std::vector<Command> ToolCommands() {
        "length 4 to 64)",
        Generate},
       {"strength", "< PASSWORDS",
-       "reads one password per line and prints its score (0 to 16), a tab and its level",
-       Strength},
+       "reads one password per line and prints its score (0 to 16), a tab and its level", Strength},
   };
 }
 

@@ -12,10 +12,10 @@
 
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
-#include "core/vault/RecordRules.h"
-#include "core/vault/SecureMemory.h"
 #include "core/vault/AtomicFile.h"
+#include "core/vault/RecordRules.h"
 #include "core/vault/RegularFile.h"
+#include "core/vault/SecureMemory.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultLock.h"
 #include "core/vault/VaultSession.h"
@@ -259,7 +259,8 @@ int MakeFolder(const Args& args) {
   PasswordInput in;
   Secret password(in.Next("Master password: ", "master password"));
   return EditVault(args[0], password.value, {}, [&](VaultTree& tree) {
-    if (FindFolder(tree, args[1]) != nullptr) return Fail("folder \"" + args[1] + "\" already exists");
+    if (FindFolder(tree, args[1]) != nullptr)
+      return Fail("folder \"" + args[1] + "\" already exists");
     tree.AddFolder(args[1]);
     return 0;
   });

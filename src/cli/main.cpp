@@ -26,8 +26,9 @@ std::vector<Command> AllCommands() {
 
 void PrintHelp(const std::vector<Command>& commands) {
   std::printf("usage: murokey-cli COMMAND [ARGS...]\n\n");
-  std::printf("Reads and edits Murokey vaults. The master password is read from the first\n"
-              "line of standard input, or asked for when standard input is a terminal.\n\n");
+  std::printf(
+      "Reads and edits Murokey vaults. The master password is read from the first\n"
+      "line of standard input, or asked for when standard input is a terminal.\n\n");
   for (const Command& c : commands) {
     std::printf("  %s %s\n      %s\n", c.name, c.usage, c.summary);
   }

@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-
 #include <algorithm>
 
 namespace murokey {

@@ -260,9 +260,7 @@ void Export(QPainter& p) {
   Arrow(p, QPointF(7, 11), QPointF(14, 11), QColor(30, 110, 210), 2.2);
 }
 
-void Database(QPainter& p) {
-  Cylinder(p, QRectF(2, 1.5, 12, 13), QColor(70, 120, 190));
-}
+void Database(QPainter& p) { Cylinder(p, QRectF(2, 1.5, 12, 13), QColor(70, 120, 190)); }
 
 void Search(QPainter& p) { Magnifier(p, QPointF(6.5, 6.5), 4.6); }
 
@@ -365,12 +363,11 @@ void Globe(QPainter& p) {
 // The picture of each even index.
 const QHash<int, Draw>& Drawings() {
   static const QHash<int, Draw> table = {
-      {10, Printer},  {16, About},         {18, Folder},    {20, NewFolder},
-      {24, Delete},   {26, NewRecord},     {28, User},      {30, Record},
-      {32, Exit},     {36, Copy},          {40, Dice},      {42, Meter},
-      {44, Lightning}, {46, Export},       {50, Database},  {52, Search},
-      {54, TitleInfo}, {56, ClearDatabase}, {58, NewRecord}, {62, Padlock},
-      {64, FindNext}, {66, Eye},           {70, WindowShape}, {72, Globe},
+      {10, Printer},   {16, About},     {18, Folder},        {20, NewFolder}, {24, Delete},
+      {26, NewRecord}, {28, User},      {30, Record},        {32, Exit},      {36, Copy},
+      {40, Dice},      {42, Meter},     {44, Lightning},     {46, Export},    {50, Database},
+      {52, Search},    {54, TitleInfo}, {56, ClearDatabase}, {58, NewRecord}, {62, Padlock},
+      {64, FindNext},  {66, Eye},       {70, WindowShape},   {72, Globe},
   };
   return table;
 }
@@ -403,9 +400,7 @@ QImage Greyed(QImage image) {
 
 }  // namespace
 
-bool HasIcon(int index) {
-  return index >= 0 && Drawings().contains(index & ~1);
-}
+bool HasIcon(int index) { return index >= 0 && Drawings().contains(index & ~1); }
 
 QPixmap IconPixmap(int index, int size) {
   if (!HasIcon(index)) return QPixmap();

@@ -23,9 +23,7 @@ class QtMessages : public MessageBoxSink {
       case MessageKind::Confirm: box.setIcon(QMessageBox::Question); break;
     }
     switch (buttons) {
-      case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+      case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
       case MessageButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -110,8 +108,8 @@ MessageAnswer Show(MessageKind kind, const QString& text, MessageButtons buttons
   return Sink().Show(kind, text, buttons, parent);
 }
 
-QString InputText(const QString& caption, const QString& prompt, const QString& text,
-                  int maxLength, bool* ok, QWidget* parent) {
+QString InputText(const QString& caption, const QString& prompt, const QString& text, int maxLength,
+                  bool* ok, QWidget* parent) {
   bool accepted = false;
   QString result = Sink().InputText(caption, prompt, text, maxLength, &accepted, parent);
   if (ok) *ok = accepted;

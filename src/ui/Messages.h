@@ -23,9 +23,9 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 // "Text (*.txt);;All (*)".
 struct SaveFileRequest {
   QString caption;
-  QString fileName;          // proposed name (may hold a folder)
+  QString fileName;  // proposed name (may hold a folder)
   QString filter;
-  QString defaultSuffix;     // without the dot; empty for none
+  QString defaultSuffix;  // without the dot; empty for none
   bool confirmOverwrite = true;
 };
 

@@ -109,8 +109,7 @@ TEST_F(DesktopConventionsTest, ToolWindowsOpenOverTheMainWindowTakeTheKeyboardAn
   // Enter generates; with mouse randomness the collector opens over the
   // generator first, and Esc there cancels.
   OnModal<TRandomCollector>([&](TRandomCollector& collector) {
-    const QPoint offset =
-        collector.frameGeometry().center() - generator.frameGeometry().center();
+    const QPoint offset = collector.frameGeometry().center() - generator.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 8);
     EXPECT_EQ(collector.windowHandle()->transientParent(), generator.windowHandle());
     PressEscape(collector);

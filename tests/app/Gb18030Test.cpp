@@ -27,8 +27,7 @@ class Gb18030Environment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     const std::string folder = dir_.path().toStdString();
-    const std::string command =
-        "localedef -i zh_CN -f GB18030 '" + folder + "/zh_CN.GB18030' 2>&1";
+    const std::string command = "localedef -i zh_CN -f GB18030 '" + folder + "/zh_CN.GB18030' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0)
         << "cannot generate a GB18030 locale with `" << command << "` (needs the locales package)";
     setenv("LOCPATH", folder.c_str(), 1);
@@ -85,7 +84,8 @@ TEST_F(Gb18030Test, ChinesePathsTypedIntoTheVaultDialogOpenAndCreateTheFilesTheD
   // The settings keep the path as text, which the file holds as UTF-8 XML.
   EXPECT_EQ(ToUtf8(Prefs().LastFile), utf8Vault);
   // The file is watched under its name: another program's change reloads it.
-  WriteVault(utf8Vault, "pass1", {{"Mail", {{"Gmail", "", "", "", ""}, {"Outlook", "", "", "", ""}}}});
+  WriteVault(utf8Vault, "pass1",
+             {{"Mail", {{"Gmail", "", "", "", ""}, {"Outlook", "", "", "", ""}}}});
   EXPECT_TRUE(QTest::qWaitFor([&] { return Main().Vault().RecordCount() == 2; }, 10000))
       << "the change from outside was not seen";
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "ProgramFixture.h"
-#include "ui/QtText.h"
-#include "gui/mainwindow/VaultTreeModel.h"
 #include "core/vault/CodePage.h"
+#include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
+#include "ui/QtText.h"
 
 namespace murokey::test {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(GbkTest, TextsAreGbkBytesShownAsUnicodeAndPasswordsCountGbkBytes) {
   });
   Start();
   EXPECT_EQ(messages_.Texts(), (QStringList{QStringLiteral("密码太短!密码最小长度为 4 位."),
-                                           QStringLiteral("新数据库已创建.你必须记住你的密码!")}));
+                                            QStringLiteral("新数据库已创建.你必须记住你的密码!")}));
   EXPECT_TRUE(Session().PasswordIs("\xD6\xD0\xCE\xC4"));  // 中文
   EXPECT_TRUE(ReadVault(vault, "\xD6\xD0\xCE\xC4"));
 

@@ -4,9 +4,9 @@
 // desktops, `man` and bash look for them, and say what the programs do.
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>

@@ -8,13 +8,13 @@
 #include <QToolBar>
 
 #include "ProgramFixture.h"
-#include "ui/Icons.h"
-#include "ui/ImageButton.h"
-#include "ui/Jpeg.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "support/Controls.h"
+#include "ui/Icons.h"
+#include "ui/ImageButton.h"
+#include "ui/Jpeg.h"
 
 namespace murokey::test {
 namespace {
@@ -34,7 +34,8 @@ class MainWindowTest : public ProgramTest {
     Main().SelectNode(node);
   }
   QRect RectOf(const std::string& path) {
-    return test::Control<VaultTreeView>(Main(), "Tree")->visualRect(Main().Model().IndexOf(Find(path)));
+    return test::Control<VaultTreeView>(Main(), "Tree")
+        ->visualRect(Main().Model().IndexOf(Find(path)));
   }
   // Types text into the focused widget, one key event per character; works
   // for any character (keyClicks does not take non-ASCII text).
@@ -43,8 +44,10 @@ class MainWindowTest : public ProgramTest {
       QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   std::vector<int> RecordButtonImages() {
-    return {test::Control<ImageButton>(Main(), "VisitURL")->ImageIndex(), test::Control<ImageButton>(Main(), "CopyName")->ImageIndex(),
-            test::Control<ImageButton>(Main(), "CopyPassword")->ImageIndex(), test::Control<ImageButton>(Main(), "TitleInfo")->ImageIndex(),
+    return {test::Control<ImageButton>(Main(), "VisitURL")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "CopyName")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "CopyPassword")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "TitleInfo")->ImageIndex(),
             test::Control<ImageButton>(Main(), "Reveal")->ImageIndex()};
   }
 };
@@ -67,16 +70,26 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
     const char* caption;
     int image;
   } buttons[] = {
-      {"BtnNew", "清理数据库", 56},         {"BtnSelectFolder", "数据库路径", 50},
-      {"BtnChangeOptions1", "更改密码", 62}, {"BtnNote", "导出", 46},
-      {"BtnPrint", "打印", 10},             {nullptr, nullptr, 0},
-      {"NewFolder", "新建文件夹 (F7)", 20}, {"NewItem", "新建记录 (Ins)", 58},
-      {"BtnDelete", "删除选定 (Del)", 24},  {"BtnView", "搜索", 52},
-      {"BtnRight", "查找下一个", 64},       {nullptr, nullptr, 0},
-      {"BtnPlugIns", "快速登录", 44},       {"BtnExecute", "密码生成", 40},
-      {"BtnRuler", "密码强度测试", 42},     {"BtnUtilities", "默认用户名", 28},
-      {nullptr, nullptr, 0},                {"BtnInformation", "关于", 16},
-      {nullptr, nullptr, 0},                {"BtnExit", "退出", 32},
+      {"BtnNew", "清理数据库", 56},
+      {"BtnSelectFolder", "数据库路径", 50},
+      {"BtnChangeOptions1", "更改密码", 62},
+      {"BtnNote", "导出", 46},
+      {"BtnPrint", "打印", 10},
+      {nullptr, nullptr, 0},
+      {"NewFolder", "新建文件夹 (F7)", 20},
+      {"NewItem", "新建记录 (Ins)", 58},
+      {"BtnDelete", "删除选定 (Del)", 24},
+      {"BtnView", "搜索", 52},
+      {"BtnRight", "查找下一个", 64},
+      {nullptr, nullptr, 0},
+      {"BtnPlugIns", "快速登录", 44},
+      {"BtnExecute", "密码生成", 40},
+      {"BtnRuler", "密码强度测试", 42},
+      {"BtnUtilities", "默认用户名", 28},
+      {nullptr, nullptr, 0},
+      {"BtnInformation", "关于", 16},
+      {nullptr, nullptr, 0},
+      {"BtnExit", "退出", 32},
   };
   const QList<QAction*> actions = test::Control<QToolBar>(Main(), "RzToolbar1")->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(buttons)));
@@ -86,8 +99,9 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
       EXPECT_TRUE(actions[static_cast<qsizetype>(i)]->isSeparator());
       continue;
     }
-    auto* button = qobject_cast<ImageButton*>(
-        test::Control<QToolBar>(Main(), "RzToolbar1")->widgetForAction(actions[static_cast<qsizetype>(i)]));
+    auto* button =
+        qobject_cast<ImageButton*>(test::Control<QToolBar>(Main(), "RzToolbar1")
+                                       ->widgetForAction(actions[static_cast<qsizetype>(i)]));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->objectName(), QLatin1String(buttons[i].name));
     EXPECT_EQ(button->text(), QString::fromUtf8(buttons[i].caption));
@@ -97,8 +111,8 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
 
 TEST_F(MainWindowTest, EveryImageIndexHasItsOwnPictureAndAGreyedTwin) {
   GuiApp();
-  for (int even : {10, 16, 18, 20, 24, 26, 28, 30, 32, 36, 40, 42, 44, 46, 50, 52, 54, 56, 58, 62,
-                   64, 66, 70, 72}) {
+  for (int even : {10, 16, 18, 20, 24, 26, 28, 30, 32, 36, 40, 42,
+                   44, 46, 50, 52, 54, 56, 58, 62, 64, 66, 70, 72}) {
     SCOPED_TRACE(even);
     const QImage normal = IconPixmap(even).toImage();
     const QImage greyed = IconPixmap(even + 1).toImage();
@@ -129,18 +143,21 @@ TEST_F(MainWindowTest, SelectionFillsAndEnablesTheFieldsOnlyForRecords) {
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
 
   Select("Mail/Gmail");
-  for (QWidget* w : {static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "TitleEdit")), static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "URLEdit")),
+  for (QWidget* w : {static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "TitleEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "URLEdit")),
                      static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "NameEdit")),
                      static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "PasswordEdit")),
                      static_cast<QWidget*>(test::Control<QPlainTextEdit>(Main(), "NoteEdit")),
                      static_cast<QWidget*>(test::Control<QLabel>(Main(), "NoteLabel"))})
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
   EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Gmail"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(), QStringLiteral("https://mail.google.com"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(),
+            QStringLiteral("https://mail.google.com"));
   EXPECT_EQ(test::Control<QLineEdit>(Main(), "NameEdit")->text(), QStringLiteral("alice"));
   EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->text(), QStringLiteral("s3cret"));
   EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText(), QStringLiteral("line one\nline two"));
+  EXPECT_EQ(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText(),
+            QStringLiteral("line one\nline two"));
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{72, 36, 36, 54, 66}));
   EXPECT_TRUE(test::Control<ImageButton>(Main(), "VisitURL")->isEnabled());
   EXPECT_FALSE(Session().Modified());
@@ -164,10 +181,14 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     std::string expected;
   };
   const std::vector<Field> fields = {
-      {test::Control<QLineEdit>(Main(), "URLEdit"), [&] { return gmail->Data()->URL; }, "https://mail.google.com/中"},
-      {test::Control<QLineEdit>(Main(), "NameEdit"), [&] { return gmail->Data()->Name; }, "alice中"},
-      {test::Control<QLineEdit>(Main(), "PasswordEdit"), [&] { return gmail->Data()->Password; }, "s3cret中"},
-      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"), [&] { return gmail->Data()->Note; }, "line one\nline two中"},
+      {test::Control<QLineEdit>(Main(), "URLEdit"), [&] { return gmail->Data()->URL; },
+       "https://mail.google.com/中"},
+      {test::Control<QLineEdit>(Main(), "NameEdit"), [&] { return gmail->Data()->Name; },
+       "alice中"},
+      {test::Control<QLineEdit>(Main(), "PasswordEdit"), [&] { return gmail->Data()->Password; },
+       "s3cret中"},
+      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"), [&] { return gmail->Data()->Note; },
+       "line one\nline two中"},
   };
   for (const Field& f : fields) {
     SCOPED_TRACE(f.widget->objectName().toStdString());
@@ -175,7 +196,8 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     f.widget->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) edit->end(false);
     if (auto* note = qobject_cast<QPlainTextEdit*>(f.widget)) note->moveCursor(QTextCursor::End);
-    Type(f.widget, f.widget == test::Control<QLineEdit>(Main(), "URLEdit") ? QStringLiteral("/中") : QStringLiteral("中"));
+    Type(f.widget, f.widget == test::Control<QLineEdit>(Main(), "URLEdit") ? QStringLiteral("/中")
+                                                                           : QStringLiteral("中"));
     EXPECT_EQ(f.value(), f.expected);
     EXPECT_TRUE(Session().Modified());
   }
@@ -221,7 +243,8 @@ TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   QTest::keyClicks(editor, "Alpha");
   QTest::keyClick(editor, Qt::Key_Return);
   // The delegate commits the edit from the event loop.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !test::Control<VaultTreeView>(Main(), "Tree")->Editing(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return !test::Control<VaultTreeView>(Main(), "Tree")->Editing(); }, 5000));
   EXPECT_EQ(Main().Vault().TopLevel(0)->Text(), "Alpha");
   EXPECT_EQ(Main().Vault().TopLevel(0), folder);
 }
@@ -230,16 +253,19 @@ TEST_F(MainWindowTest, InPlaceRenameMarksTheVaultAndUpdatesTheTitleField) {
   OpenVault(kVault);
   Select("Mail/Gmail");
   Node* gmail = Find("Mail/Gmail");
-  ASSERT_TRUE(Main().Model().setData(Main().Model().IndexOf(gmail), QStringLiteral("Zmail"),
-                                     Qt::EditRole));
+  ASSERT_TRUE(
+      Main().Model().setData(Main().Model().IndexOf(gmail), QStringLiteral("Zmail"), Qt::EditRole));
   EXPECT_TRUE(Session().Modified());
   EXPECT_EQ(gmail->Row(), 1);
   EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Zmail"));
 }
 
 TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
-  OpenVault({{"FTP Accounts", {}}, {"my ftp site", {}}, {"local applications", {}},
-             {"General Sites", {{"Existing", "", "", "", ""}}}, {"Alpha", {}}});
+  OpenVault({{"FTP Accounts", {}},
+             {"my ftp site", {}},
+             {"local applications", {}},
+             {"General Sites", {{"Existing", "", "", "", ""}}},
+             {"Alpha", {}}});
   Prefs().DefaultName = "dora";
   const struct {
     const char* select;  // nullptr: nothing selected
@@ -290,17 +316,24 @@ TEST_F(MainWindowTest, TypingAfterInsReplacesTheNewRecordsTitle) {
 
 TEST_F(MainWindowTest, EditingANoteKeepsItsLineEndsAndEverythingElseInIt) {
   // Written on another system: CR LF line ends and a no-break space.
-  OpenVault({{"Mail", {{"Gmail", "", "", "", "PIN\xC2\xA0" "1234\r\nline two\r\n"}}}});
+  OpenVault({{"Mail",
+              {{"Gmail", "", "", "",
+                "PIN\xC2\xA0"
+                "1234\r\nline two\r\n"}}}});
   Select("Mail/Gmail");
   Node* gmail = Find("Mail/Gmail");
   auto* note = test::Control<QPlainTextEdit>(Main(), "NoteEdit");
   note->setFocus();
   note->moveCursor(QTextCursor::End);
   Type(note, QStringLiteral("x"));
-  EXPECT_EQ(gmail->Data()->Note, "PIN\xC2\xA0" "1234\r\nline two\r\nx");
+  EXPECT_EQ(gmail->Data()->Note,
+            "PIN\xC2\xA0"
+            "1234\r\nline two\r\nx");
   QTest::keyClick(note, Qt::Key_Return);
   Type(note, QStringLiteral("y"));
-  EXPECT_EQ(gmail->Data()->Note, "PIN\xC2\xA0" "1234\r\nline two\r\nx\r\ny");
+  EXPECT_EQ(gmail->Data()->Note,
+            "PIN\xC2\xA0"
+            "1234\r\nline two\r\nx\r\ny");
   // An LF note stays LF.
   Select("Mail");
   gmail->Data()->Note = "a\nb";
@@ -472,8 +505,8 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
   EXPECT_FALSE(Session().Modified());
   messages_.Answer(MessageAnswer::Yes);
   Main().BtnNewClick();
-  EXPECT_EQ(messages_.Texts(),
-            (QStringList{QStringLiteral("请确认数据库清理."), QStringLiteral("请确认数据库清理.")}));
+  EXPECT_EQ(messages_.Texts(), (QStringList{QStringLiteral("请确认数据库清理."),
+                                            QStringLiteral("请确认数据库清理.")}));
   EXPECT_EQ(Main().Vault().TopLevelCount(), 6);
   EXPECT_EQ(Main().Vault().RecordCount(), 0);
   for (const char* name : {"商务网站", "论坛", "FTP 帐号", "一般网站", "本地应用程序", "电子邮件"})
@@ -490,7 +523,10 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
 TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
   StartAndCancel();
   ShowMain();
-  for (ImageButton* button : {test::Control<ImageButton>(Main(), "BtnDelete"), test::Control<ImageButton>(Main(), "NewFolder"), test::Control<ImageButton>(Main(), "BtnExit"), test::Control<ImageButton>(Main(), "Reveal")}) {
+  for (ImageButton* button : {test::Control<ImageButton>(Main(), "BtnDelete"),
+                              test::Control<ImageButton>(Main(), "NewFolder"),
+                              test::Control<ImageButton>(Main(), "BtnExit"),
+                              test::Control<ImageButton>(Main(), "Reveal")}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(button, &enter);
@@ -509,8 +545,8 @@ TEST_F(MainWindowTest, AboutBoxBeginsWithTheVersionLine) {
   Main().BtnInformationClick();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
-  EXPECT_TRUE(messages_.Shown()[0].text.startsWith(
-      QStringLiteral("Murokey version 3.1 (16.02.2007)\n\n")));
+  EXPECT_TRUE(
+      messages_.Shown()[0].text.startsWith(QStringLiteral("Murokey version 3.1 (16.02.2007)\n\n")));
 }
 
 // Reopening drops unsaved edits, once the user has said to drop them.

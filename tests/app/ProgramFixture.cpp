@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "gui/mainwindow/VaultTreeModel.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
 #include "ui/Translation.h"
 
@@ -160,7 +160,8 @@ void ProgramTest::StartAndOpen(const std::string& vaultPath, const std::string& 
 }
 
 void ProgramTest::StartAndCancel() {
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
+  OnModal<TDatabaseForm>(
+      [](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
   Start();
 }
 

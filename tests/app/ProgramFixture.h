@@ -8,30 +8,29 @@
 // as written unless the test asks for English (UseLanguage) before Start.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Program.h"
-#include "support/ScopedEnvironment.h"
-#include "support/ScriptedMessages.h"
+#include "core/vault/Language.h"
+#include "core/vault/VaultTree.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "gui/vault/NewPasswordUnit.h"
 #include "gui/vault/PasswordUnit.h"
-#include "core/vault/Language.h"
-#include "core/vault/VaultTree.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedMessages.h"
 
 namespace murokey::test {
 

@@ -1,20 +1,19 @@
-#include "app/SingleInstance.h"
-
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "TrayTestSupport.h"
+#include "app/SingleInstance.h"
 
 namespace murokey {
 namespace {
@@ -156,8 +155,8 @@ TEST_F(SingleInstanceTest, LockAndRequestInOneProcess) {
   stranger.connectToServer(primary.ServerName());
   ASSERT_TRUE(stranger.waitForConnected(5000));
   stranger.write("hello\n");
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 5000));
   EXPECT_EQ(activated.count(), 1);
 
   // Nobody listening: the request gives up within its time.
@@ -179,8 +178,8 @@ TEST_F(SingleInstanceTest, RequestsOnTheWire) {
     int quickLogins;
   };
   const Case cases[] = {
-      {"activate\n", true, 1, 0},     // every earlier version
-      {"\n", true, 1, 0},             // a bare request
+      {"activate\n", true, 1, 0},  // every earlier version
+      {"\n", true, 1, 0},          // a bare request
       {"quick-login\n", true, 0, 1},
       {"quick-login now\n", false, 0, 0},
       {"QUICK-LOGIN\n", false, 0, 0},
@@ -197,11 +196,11 @@ TEST_F(SingleInstanceTest, RequestsOnTheWire) {
     if (c.taken) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return client.canReadLine(); }, 5000));
       EXPECT_EQ(client.readLine(), "ok\n");
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return activated.count() + quickLogin.count() > 0; }, 5000));
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return activated.count() + quickLogin.count() > 0; }, 5000));
     } else {
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
       EXPECT_EQ(client.readAll(), "");
     }
     EXPECT_EQ(activated.count(), c.activations);
@@ -239,8 +238,8 @@ TEST_F(SingleInstanceTest, AnotherUsersConnectionIsTurnedAway) {
   client.connectToServer(primary.ServerName());
   ASSERT_TRUE(client.waitForConnected(5000));
   client.write("quick-login\n");
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000));
   EXPECT_EQ(client.readAll(), "");
   EXPECT_EQ(activated.count(), 0);
   EXPECT_EQ(quickLogin.count(), 0);

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/SessionEnd.h"
 #include "ProgramFixture.h"
-#include "gui/mainwindow/VaultTreeModel.h"
+#include "app/SessionEnd.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
 
 namespace murokey::test {
@@ -26,8 +26,8 @@ const std::vector<FolderSpec> kSmallVault = {
 };
 
 std::vector<std::string> BuiltInFolders() {
-  return {"Business Sites", "Forums", "FTP Accounts", "General Sites", "Local Applications",
-          "Web Mail Sites"};
+  return {"Business Sites",     "Forums",        "FTP Accounts", "General Sites",
+          "Local Applications", "Web Mail Sites"};
 }
 
 using StartupTest = ProgramTest;
@@ -35,9 +35,11 @@ using StartupTest = ProgramTest;
 TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
   OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库选择"));
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), PathIn("database.vorq"));
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(),
+              PathIn("database.vorq"));
     EXPECT_FALSE(dialog.OpenMode());
-    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(), QStringLiteral("操作:新建数据库"));
+    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(),
+              QStringLiteral("操作:新建数据库"));
     EXPECT_TRUE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
     EXPECT_FALSE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
     EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 138);
@@ -94,7 +96,8 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   WriteVault(vault, "pass1", kSmallVault);
   WriteSettingsFor(vault);
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(), QStringLiteral("操作:打开存在的数据库"));
+    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(),
+              QStringLiteral("操作:打开存在的数据库"));
     EXPECT_TRUE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
     EXPECT_FALSE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
     EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 288);
@@ -112,7 +115,8 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   EXPECT_EQ(Outline(Main().Vault()),
             (std::vector<std::string>{"Mail", "Mail/Gmail", "Shops", "Shops/Books"}));
   EXPECT_TRUE(Find("Mail")->Expanded());
-  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")->isExpanded(Main().Model().IndexOf(Find("Mail"))));
+  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")
+                  ->isExpanded(Main().Model().IndexOf(Find("Mail"))));
   EXPECT_EQ(Session().Path(), vault);
   EXPECT_TRUE(Session().PasswordIs("pass1"));
   EXPECT_FALSE(Session().Modified());
@@ -128,7 +132,8 @@ TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
       const char* confirm;
     } attempts[] = {{"abcd", "abce"}, {"abc", "abc"}, {"abcd", "abcd"}};
     for (const auto& attempt : attempts) {
-      test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromUtf8(attempt.password));
+      test::Control<QLineEdit>(dialog, "PasswordEdit")
+          ->setText(QString::fromUtf8(attempt.password));
       test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(attempt.confirm));
       test::Control<QPushButton>(dialog, "OkButton")->click();
     }
@@ -166,7 +171,8 @@ TEST_F(StartupTest, TypedPathsTakeTildeAsHomeAndRelativeNamesInTheDataFolder) {
   Start();
   EXPECT_EQ(Session().Path(), home + "vaults/v.vorq");
   EXPECT_EQ(Prefs().LastFile, home + "vaults/v.vorq");
-  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(), home + "vaults/v.vorq");
+  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(),
+            home + "vaults/v.vorq");
 
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
     test::Control<QLineEdit>(dialog, "FileEdit")->setText(QStringLiteral("relative.vorq"));
@@ -317,7 +323,8 @@ TEST_F(StartupTest, BrokenSettingsFileIsReportedAndAttachesNoVault) {
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
   Main().BtnDeleteClick();
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
+  OnModal<TDatabaseForm>(
+      [](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
   Main().BtnExitClick();
   EXPECT_EQ(FileBytes(vault), before);
 }

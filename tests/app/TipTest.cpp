@@ -1,12 +1,10 @@
-#include "gui/tray/TipUnit.h"
-
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "TrayTestSupport.h"
+#include "gui/tray/TipUnit.h"
 #include "support/Controls.h"
 
 namespace murokey {
@@ -41,7 +39,8 @@ TEST_F(TipTest, LooksLikeAnArrowWithItsText) {
   EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->pos(), QPoint(8, 26));
   EXPECT_TRUE(test::Control<QLabel>(*tip_, "Label1")->font().bold());
   EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->font().pointSize(), 12);
-  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->palette().color(QPalette::WindowText),
+            QColor(Qt::white));
   EXPECT_EQ(test::Control<QWidget>(*tip_, "Image1")->geometry(), QRect(0, 0, 212, 68));
 
   EXPECT_EQ(test::Control<QTimer>(*tip_, "HideTimer")->interval(), 3000);

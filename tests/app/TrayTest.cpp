@@ -1,7 +1,3 @@
-#include "gui/tray/Tray.h"
-
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QDialog>
 #include <QFile>
@@ -11,18 +7,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "TrayTestSupport.h"
+#include "gui/tray/Tray.h"
+#include "support/Controls.h"
+#include "support/ScriptedMessages.h"
 #include "ui/AppIcon.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
-#include "support/Controls.h"
-#include "support/ScriptedMessages.h"
 
 namespace murokey {
 namespace {
-
 
 bool SamePicture(const QIcon& icon, int imageIndex) {
   return !icon.isNull() &&
@@ -68,7 +65,8 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
       {test::Control<QAction>(*tray_->Menu(), "About1"), "About1", "关于", 16, false},
       {test::Control<QAction>(*tray_->Menu(), "N1"), "N1", "", -1, true},
       {test::Control<QAction>(*tray_->Menu(), "Autorun"), "Autorun", "随系统启动", -1, false},
-      {test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"), "ShowHideApplication1", "显示/隐藏程序", 70, false},
+      {test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"), "ShowHideApplication1",
+       "显示/隐藏程序", 70, false},
       {test::Control<QAction>(*tray_->Menu(), "N2"), "N2", "", -1, true},
       {test::Control<QAction>(*tray_->Menu(), "Exit1"), "Exit1", "退出", 32, false},
   };
@@ -81,7 +79,8 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
     EXPECT_EQ(item.action->objectName(), item.name);
     EXPECT_EQ(item.action->isSeparator(), item.separator);
     EXPECT_EQ(item.action->text(), item.caption);
-    EXPECT_EQ(item.action->isCheckable(), item.action == test::Control<QAction>(*tray_->Menu(), "Autorun"));
+    EXPECT_EQ(item.action->isCheckable(),
+              item.action == test::Control<QAction>(*tray_->Menu(), "Autorun"));
     if (item.image < 0) {
       EXPECT_TRUE(item.action->icon().isNull());
     } else {

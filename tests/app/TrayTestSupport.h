@@ -26,12 +26,16 @@ inline QApplication& OffscreenApp() {
 // Points XDG_CONFIG_HOME at a fresh folder for the lifetime of the object.
 class ScratchConfigHome {
  public:
-  ScratchConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+  ScratchConfigHome()
+      : previous_(qgetenv("XDG_CONFIG_HOME")),
+        hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
   }
   ~ScratchConfigHome() {
-    if (hadPrevious_) qputenv("XDG_CONFIG_HOME", previous_);
-    else qunsetenv("XDG_CONFIG_HOME");
+    if (hadPrevious_)
+      qputenv("XDG_CONFIG_HOME", previous_);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
   }
   QString Path() const { return dir_.path(); }
   QString Entry() const { return dir_.path() + "/autostart/Murokey 3.desktop"; }

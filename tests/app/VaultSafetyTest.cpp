@@ -56,7 +56,10 @@ TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
       // 1: a wrong password for an existing file.
       {existing, QStringLiteral("wrong"), {}, {}, QStringLiteral("错误密码!")},
       // 1: a folder that cannot be written (it does not exist).
-      {PathIn("missing/new.vorq"), QStringLiteral("pass2"), QStringLiteral("pass2"), {},
+      {PathIn("missing/new.vorq"),
+       QStringLiteral("pass2"),
+       QStringLiteral("pass2"),
+       {},
        QStringLiteral("missing/new.vorq")},
       // 2: an existing vault would replace the edited tree: asked, declined.
       {existing, QStringLiteral("pass1"), {}, {MessageAnswer::No}, kDropEditsToOpen},
@@ -77,7 +80,8 @@ TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
     Main().BtnExitClick();
     EXPECT_TRUE(stayed) << "the dialog closed on an error";
     ASSERT_GE(messages_.Texts().size(), 2);
-    EXPECT_TRUE(messages_.Texts().front().contains(c.firstMessage)) << messages_.Texts().front().toStdString();
+    EXPECT_TRUE(messages_.Texts().front().contains(c.firstMessage))
+        << messages_.Texts().front().toStdString();
     EXPECT_EQ(messages_.Texts().back(), kDropEditsAtExit);
     EXPECT_FALSE(Main().HasEnded());
     EXPECT_TRUE(Session().Modified());
@@ -117,9 +121,15 @@ TEST_F(VaultSafetyTest, ToolbarDialogErrorsKeepTheOpenVault) {
   };
   const Case cases[] = {
       {other, QStringLiteral("wrong"), {}, {}, QStringLiteral("错误密码!")},
-      {PathIn("missing/new.vorq"), QStringLiteral("pass2"), QStringLiteral("pass2"), {},
+      {PathIn("missing/new.vorq"),
+       QStringLiteral("pass2"),
+       QStringLiteral("pass2"),
+       {},
        QStringLiteral("missing/new.vorq")},
-      {PathIn("new.vorq"), QStringLiteral("pass2"), QStringLiteral("other"), {},
+      {PathIn("new.vorq"),
+       QStringLiteral("pass2"),
+       QStringLiteral("other"),
+       {},
        QStringLiteral("确认密码不匹配!")},
       // The edits would be replaced by the other vault: asked, cancelled.
       {other, QStringLiteral("pass2"), {}, {MessageAnswer::Cancel}, kSaveBeforeOpening},
@@ -202,8 +212,8 @@ TEST_F(VaultSafetyTest, AReadOnlyVaultIsNeverWrittenAndNeverTrapsTheUser) {
 
 // murokey-cli, the real program, adds a record to the open vault.
 void AddOutside(const std::string& vault, const std::string& password, const std::string& title) {
-  const ClientResult r = RunClient({MUROKEY_CLI_PATH, "add", vault, "Mail", title}, 30s,
-                                   password + "\nsecret\n");
+  const ClientResult r =
+      RunClient({MUROKEY_CLI_PATH, "add", vault, "Mail", title}, 30s, password + "\nsecret\n");
   ASSERT_EQ(r.exitStatus, 0) << r.err;
 }
 
@@ -234,8 +244,8 @@ TEST_F(VaultSafetyTest, AnOutsideChangeWithEditsIsAskedAboutBeforeSaving) {
   };
   const Case cases[] = {
       {MessageAnswer::Cancel, false, {"Mail", "Mail/From the CLI"}},
-      {MessageAnswer::No, true, {"Mail", "My edit"}},               // overwrite
-      {MessageAnswer::Yes, true, {"Mail", "Mail/From the CLI"}},    // reload
+      {MessageAnswer::No, true, {"Mail", "My edit"}},             // overwrite
+      {MessageAnswer::Yes, true, {"Mail", "Mail/From the CLI"}},  // reload
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.answer));

@@ -2,13 +2,13 @@
 // password tools, the search, the report and the quick-login dialog; the
 // record buttons act on the selected record; the quick-login options and the
 // first-tip flag go through the settings file; the tray's exit ends the run.
-#include <QMenu>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -16,17 +16,17 @@
 
 #include "ProgramFixture.h"
 #include "core/login/Autostart.h"
+#include "core/vault/Settings.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/SelectUnit.h"
-#include "gui/tray/TipUnit.h"
-#include "gui/tray/Tray.h"
-#include "ui/ImageButton.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
-#include "core/vault/Settings.h"
+#include "gui/tray/TipUnit.h"
+#include "gui/tray/Tray.h"
 #include "support/Controls.h"
+#include "ui/ImageButton.h"
 
 namespace murokey::test {
 namespace {
@@ -74,13 +74,15 @@ TEST_F(WiringTest, AStartWithSettingsLeavesStartingWithTheSessionAlone) {
   ASSERT_EQ(entry.rfind(Folder(), 0), 0u) << entry << " is outside the scratch folder";
   OpenVault();  // settings.xml in the start folder: not a first start
   EXPECT_FALSE(std::filesystem::exists(entry));
-  EXPECT_FALSE(test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
+  EXPECT_FALSE(
+      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
 }
 
 TEST_F(WiringTest, AFirstStartSwitchesStartingWithTheSessionOn) {
   StartAndCancel();
   EXPECT_TRUE(std::filesystem::exists(AutostartEntryPath(kApplicationTitle)));
-  EXPECT_TRUE(test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
+  EXPECT_TRUE(
+      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
 }
 
 TEST_F(WiringTest, ToolbarOpensTheGeneratorAndTheMeter) {
@@ -129,7 +131,9 @@ TEST_F(WiringTest, QuickLoginDialogChangesReachTheSettingsAtExit) {
     shown = true;
     test::Control<QCheckBox>(dialog, "AutoSubmit")->click();  // off
     test::Control<QCheckBox>(dialog, "AutoLogin")->click();   // off
-    test::Control<QDialogButtonBox>(dialog, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->click();
+    test::Control<QDialogButtonBox>(dialog, "RzDialogButtons1")
+        ->button(QDialogButtonBox::Ok)
+        ->click();
   });
   test::Control<ImageButton>(Main(), "BtnPlugIns")->click();
   EXPECT_TRUE(shown);
@@ -196,7 +200,8 @@ TEST_F(WiringTest, ASettingsFileThatFailsPartWayKeepsTheValuesReadBeforeTheFault
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   const TLoginForm& login = *Windows().LoginForm;
   EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoLogin")->isChecked());  // read before the fault
-  EXPECT_TRUE(test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());  // after it: the default stays
+  EXPECT_TRUE(
+      test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());  // after it: the default stays
 }
 
 TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {

@@ -1,11 +1,11 @@
 // murokey-cli against other writers and hostile files, as real processes:
 // concurrent changes all land, a held lock is waited for and then reported,
 // odd files are refused at once and nothing is written where it should not.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 
@@ -26,9 +26,7 @@ using test::WriteFile;
 
 class CliSafety : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(Cli({"create", vault_}, "master\n").exitStatus, 0);
-  }
+  void SetUp() override { ASSERT_EQ(Cli({"create", vault_}, "master\n").exitStatus, 0); }
   static test::ClientResult Cli(std::vector<std::string> args, const std::string& input) {
     args.insert(args.begin(), MUROKEY_CLI_PATH);
     return RunClient(args, 30s, input);
@@ -42,20 +40,24 @@ TEST_F(CliSafety, EightConcurrentAddsAllLand) {
   std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int i = 0; i < kWriters; ++i) {
     writers.push_back(std::make_unique<ChildProcess>(
-        std::vector<std::string>{MUROKEY_CLI_PATH, "add", vault_, "Forums", "record " + std::to_string(i)},
+        std::vector<std::string>{MUROKEY_CLI_PATH, "add", vault_, "Forums",
+                                 "record " + std::to_string(i)},
         "master\npassword " + std::to_string(i) + "\n"));
   }
   std::vector<std::string> reported;
   for (int i = 0; i < kWriters; ++i) {
     const std::optional<int> status = writers[i]->Wait(30s);
     ASSERT_TRUE(status.has_value()) << "writer " << i << " did not end";
-    if (*status == 0) reported.push_back("  record " + std::to_string(i) + "\n");
-    else ADD_FAILURE() << "writer " << i << ": " << writers[i]->ErrorOutput();
+    if (*status == 0)
+      reported.push_back("  record " + std::to_string(i) + "\n");
+    else
+      ADD_FAILURE() << "writer " << i << ": " << writers[i]->ErrorOutput();
   }
   const auto ls = Cli({"ls", vault_}, "master\n");
   ASSERT_EQ(ls.exitStatus, 0) << ls.err;
   for (const std::string& line : reported) {
-    EXPECT_NE(ls.out.find(line), std::string::npos) << line << " reported success but is lost:\n" << ls.out;
+    EXPECT_NE(ls.out.find(line), std::string::npos) << line << " reported success but is lost:\n"
+                                                    << ls.out;
   }
   EXPECT_EQ(reported.size(), static_cast<size_t>(kWriters));
 }
@@ -68,14 +70,18 @@ TEST_F(CliSafety, AHeldLockIsWaitedForThenReportedAndTheProcessCannotDumpCore) {
     ChildProcess writer({MUROKEY_CLI_PATH, "add", vault_, "Forums", "x"}, "master\npw\n");
     // While it waits for the lock, the process has a core size limit of 0.
     std::string limits;
-    ASSERT_TRUE(test::WaitUntil([&] {
-      std::ifstream in("/proc/" + std::to_string(writer.Pid()) + "/limits");
-      std::stringstream text;
-      text << in.rdbuf();
-      limits = text.str();
-      return limits.find("Max core file size") != std::string::npos &&
-             limits.find("Max core file size        0                    0") != std::string::npos;
-    }, 3s)) << limits;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          std::ifstream in("/proc/" + std::to_string(writer.Pid()) + "/limits");
+          std::stringstream text;
+          text << in.rdbuf();
+          limits = text.str();
+          return limits.find("Max core file size") != std::string::npos &&
+                 limits.find("Max core file size        0                    0") !=
+                     std::string::npos;
+        },
+        3s))
+        << limits;
     status = writer.Wait(20s);
     ASSERT_TRUE(status.has_value()) << "the writer did not give up";
     EXPECT_EQ(*status, 1);
@@ -107,7 +113,8 @@ TEST_F(CliSafety, HostileVaultPathsAreRefusedAtOnce) {
   };
   for (const Case& c : cases) {
     const auto r = Cli(c.args, "master\npw\n");
-    EXPECT_EQ(r.exitStatus, 1) << c.args[0] << " " << c.args[1] << (r.exitStatus == -1 ? ": hung" : "");
+    EXPECT_EQ(r.exitStatus, 1) << c.args[0] << " " << c.args[1]
+                               << (r.exitStatus == -1 ? ": hung" : "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::ifstream(dir_ / "report.txt").good());
@@ -116,9 +123,11 @@ TEST_F(CliSafety, HostileVaultPathsAreRefusedAtOnce) {
 TEST_F(CliSafety, AReadOnlyVaultIsExplainedAndLeftAsItIs) {
   ASSERT_EQ(::chmod(vault_.c_str(), 0444), 0);
   const std::string before = ReadFile(vault_);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"add", vault_, "Forums", "x"},
-                                               {"mkdir", vault_, "New"}, {"rm", vault_, "Forums"},
-                                               {"passwd", vault_}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", vault_, "Forums", "x"},
+        {"mkdir", vault_, "New"},
+        {"rm", vault_, "Forums"},
+        {"passwd", vault_}}) {
     const auto r = Cli(args, "master\nnew master\n");
     EXPECT_EQ(r.exitStatus, 1) << args[0];
     EXPECT_NE(r.err.find("the file is read-only"), std::string::npos) << r.err;

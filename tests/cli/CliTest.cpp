@@ -1,11 +1,11 @@
 // murokey-cli end to end: the built binary, passwords on standard input.
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
+#include <spawn.h>
 
 #include "support/VaultTestSupport.h"
 
@@ -70,10 +70,10 @@ class Cli : public ::testing::Test {
 };
 
 #define EXPECT_OK(r) EXPECT_EQ((r).status, 0) << (r).err
-#define EXPECT_FAILS_WITH(r, text)                                                   \
-  do {                                                                               \
-    EXPECT_NE((r).status, 0);                                                        \
-    EXPECT_NE((r).err.find(text), std::string::npos) << "stderr: " << (r).err;       \
+#define EXPECT_FAILS_WITH(r, text)                                             \
+  do {                                                                         \
+    EXPECT_NE((r).status, 0);                                                  \
+    EXPECT_NE((r).err.find(text), std::string::npos) << "stderr: " << (r).err; \
   } while (0)
 
 const std::string kBuiltInListing =
@@ -103,14 +103,17 @@ TEST_F(Cli, CreateListAddShowRemove) {
 
   ls = Run({"ls", vault_}, "abcd\n");
   EXPECT_OK(ls);
-  EXPECT_EQ(ls.out,
-            "Business Sites\nForums\nFTP Accounts\n  files\nGeneral Sites\nLocal Applications\n  editor\n"
-            "Web Mail Sites\n  " + title + "\n中文 文件夹\n  记录\n");
+  EXPECT_EQ(
+      ls.out,
+      "Business Sites\nForums\nFTP Accounts\n  files\nGeneral Sites\nLocal Applications\n  editor\n"
+      "Web Mail Sites\n  " +
+          title + "\n中文 文件夹\n  记录\n");
 
   Result show = Run({"show", vault_, "Web Mail Sites", title}, "abcd\n");
   EXPECT_OK(show);
-  EXPECT_EQ(show.out, "Title: " + title +
-                          "\nURL: http://\nName: bob\nPassword: record pw \"x\"\nNote: two\nlines\n");
+  EXPECT_EQ(show.out,
+            "Title: " + title +
+                "\nURL: http://\nName: bob\nPassword: record pw \"x\"\nNote: two\nlines\n");
   show = Run({"show", vault_, "FTP Accounts", "files"}, "abcd\n");
   EXPECT_NE(show.out.find("URL: ftp://\n"), std::string::npos) << show.out;
   show = Run({"show", vault_, "Local Applications", "editor"}, "abcd\n");
@@ -120,16 +123,21 @@ TEST_F(Cli, CreateListAddShowRemove) {
   EXPECT_OK(Run({"rm", vault_, "Web Mail Sites", title}, "abcd\n"));
   EXPECT_OK(Run({"rm", vault_, "中文 文件夹"}, "abcd\n"));
   ls = Run({"ls", vault_}, "abcd\n");
-  EXPECT_EQ(ls.out, "Business Sites\nForums\nFTP Accounts\n  files\nGeneral Sites\nLocal Applications\n"
-                    "  editor\nWeb Mail Sites\n");
+  EXPECT_EQ(ls.out,
+            "Business Sites\nForums\nFTP Accounts\n  files\nGeneral Sites\nLocal Applications\n"
+            "  editor\nWeb Mail Sites\n");
 }
 
 TEST_F(Cli, WrongPasswordSaysSoAndChangesNothing) {
   ASSERT_EQ(Run({"create", vault_}, "right pw\n").status, 0);
   const std::string before = ReadFile(vault_);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"ls", vault_}, {"show", vault_, "Forums", "x"}, {"add", vault_, "Forums", "x"},
-        {"rm", vault_, "Forums"}, {"mkdir", vault_, "New"}, {"passwd", vault_}, {"xml", vault_}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"ls", vault_},
+                                               {"show", vault_, "Forums", "x"},
+                                               {"add", vault_, "Forums", "x"},
+                                               {"rm", vault_, "Forums"},
+                                               {"mkdir", vault_, "New"},
+                                               {"passwd", vault_},
+                                               {"xml", vault_}}) {
     Result r = Run(args, "wrong pw\nnew password\n");
     EXPECT_FAILS_WITH(r, "wrong master password");
     EXPECT_EQ(r.out, "") << args[0];
@@ -152,7 +160,8 @@ TEST_F(Cli, PasswdXmlAndImportXml) {
   const std::string expected =
       "<Vorq>\r\n"
       "  <Folder Name=\"Business Sites\" Expand=\"False\"/>\r\n"
-      "  <Folder Name=\"Forums\" Expand=\"False\"><Record Title=\"board\" URL=\"http://\" Name=\"me\" "
+      "  <Folder Name=\"Forums\" Expand=\"False\"><Record Title=\"board\" URL=\"http://\" "
+      "Name=\"me\" "
       "Password=\"secret\" Note=\"\"/></Folder>\r\n"
       "  <Folder Name=\"FTP Accounts\" Expand=\"False\"/>\r\n"
       "  <Folder Name=\"General Sites\" Expand=\"False\"/>\r\n"
@@ -163,16 +172,18 @@ TEST_F(Cli, PasswdXmlAndImportXml) {
 
   // Import into a new vault: new-vault rules for the password.
   const std::string doc = dir_ / "doc.xml";
-  WriteFile(doc, "<Vorq><Folder Name=\"Z\" Expand=\"1\"><Record Title=\"t\" Password=\"p\"/></Folder>"
-                 "<Folder Name=\"A\"/></Vorq>");
+  WriteFile(doc,
+            "<Vorq><Folder Name=\"Z\" Expand=\"1\"><Record Title=\"t\" Password=\"p\"/></Folder>"
+            "<Folder Name=\"A\"/></Vorq>");
   const std::string copy = dir_ / "copy.vorq";
   EXPECT_FAILS_WITH(Run({"import-xml", copy, doc}, "abc\n"), "too short");
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_OK(Run({"import-xml", copy, doc}, "copy pw\n"));
   xml = Run({"xml", copy}, "copy pw\n");
-  EXPECT_EQ(xml.out,
-            "<Vorq>\r\n  <Folder Name=\"A\" Expand=\"False\"/>\r\n  <Folder Name=\"Z\" Expand=\"True\">"
-            "<Record Title=\"t\" URL=\"\" Name=\"\" Password=\"p\" Note=\"\"/></Folder>\r\n</Vorq>");
+  EXPECT_EQ(
+      xml.out,
+      "<Vorq>\r\n  <Folder Name=\"A\" Expand=\"False\"/>\r\n  <Folder Name=\"Z\" Expand=\"True\">"
+      "<Record Title=\"t\" URL=\"\" Name=\"\" Password=\"p\" Note=\"\"/></Folder>\r\n</Vorq>");
 
   // Replacing an existing vault needs its password; a bad document changes nothing.
   const std::string exported = dir_ / "exported.xml";
@@ -180,7 +191,8 @@ TEST_F(Cli, PasswdXmlAndImportXml) {
   const std::string before = ReadFile(copy);
   EXPECT_FAILS_WITH(Run({"import-xml", copy, exported}, "new pw\n"), "wrong master password");
   WriteFile(dir_ / "bad.xml", "<Vorq><Folder Name=\"x\" Expand=\"maybe\"/></Vorq>");
-  EXPECT_FAILS_WITH(Run({"import-xml", copy, dir_ / "bad.xml"}, "copy pw\n"), "line 1, column 32: the Expand value");
+  EXPECT_FAILS_WITH(Run({"import-xml", copy, dir_ / "bad.xml"}, "copy pw\n"),
+                    "line 1, column 32: the Expand value");
   EXPECT_EQ(ReadFile(copy), before);
   EXPECT_OK(Run({"import-xml", copy, exported}, "copy pw\n"));
   xml = Run({"xml", copy}, "copy pw\n");

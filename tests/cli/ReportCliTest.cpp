@@ -2,17 +2,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/reports/Report.h"
+#include "core/vault/VaultFile.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeBuilder.h"
-#include "support/Process.h"
-#include "core/vault/VaultFile.h"
 
 namespace murokey {
 namespace {
@@ -26,8 +25,9 @@ class ReportCliTest : public ::testing::Test {
   void SetUp() override { ASSERT_NO_THROW(SaveDB(*tree, vault, "master")); }
 
   std::unique_ptr<VaultTree> tree = MakeTree({
-      {"Alpha", {{"Mail", "https://mail.example", "alice", "pw", "line 1\r\nline 2"},
-                 {"News", "", "bob", "", ""}}},
+      {"Alpha",
+       {{"Mail", "https://mail.example", "alice", "pw", "line 1\r\nline 2"},
+        {"News", "", "bob", "", ""}}},
       {"Beta", {{"Bank", "", "", "MAIL-pin", ""}}},
       {"Empty", {}},
   });

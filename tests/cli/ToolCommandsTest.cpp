@@ -1,6 +1,5 @@
 // generate and strength through the built murokey-cli.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -91,10 +90,9 @@ TEST(CliStrength, ScoreTabCaptionPerLine) {
                            "no newline at the end");
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   const std::vector<std::string> expected = {
-      "0\tSecurity level: n/a",      "1\tSecurity level: Very Poor",
-      "5\tSecurity level: Poor",     "9\tSecurity level: Good",
-      "12\tSecurity level: Very Good", "16\tSecurity level: Excellent",
-      "8\tSecurity level: Good",     "10\tSecurity level: Good",
+      "0\tSecurity level: n/a",  "1\tSecurity level: Very Poor",  "5\tSecurity level: Poor",
+      "9\tSecurity level: Good", "12\tSecurity level: Very Good", "16\tSecurity level: Excellent",
+      "8\tSecurity level: Good", "10\tSecurity level: Good",
   };
   EXPECT_EQ(Lines(r.out), expected);
 }

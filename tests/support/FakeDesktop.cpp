@@ -51,8 +51,8 @@ void FakeDesktop::DeleteAtom(std::uint32_t atom) {
 }
 
 bool FakeDesktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) {
-  const bool ok = vk != 0 && taken_.count({modifiers, vk}) == 0 &&
-                  registered_.count(identifier) == 0;
+  const bool ok =
+      vk != 0 && taken_.count({modifiers, vk}) == 0 && registered_.count(identifier) == 0;
   calls_.push_back("register " + std::to_string(modifiers) + " " + std::to_string(vk) +
                    (ok ? " ok" : " taken"));
   if (ok) registered_[identifier] = Registration{modifiers, vk};

@@ -14,8 +14,8 @@ struct PunctuationKey {
   std::uint8_t vk;
 };
 constexpr PunctuationKey kPunctuation[] = {
-    {';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
-    {'.', '>', 0xBE}, {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
+    {';', ':', 0xBA},  {'=', '+', 0xBB}, {',', '<', 0xBC},  {'-', '_', 0xBD},
+    {'.', '>', 0xBE},  {'/', '?', 0xBF}, {'`', '~', 0xC0},  {'[', '{', 0xDB},
     {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE},
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";  // Shift + 0 .. Shift + 9
@@ -33,31 +33,31 @@ unsigned UsScanCode(std::uint8_t vk) {
   if (vk >= 124 && vk <= 127) return 0x64u + (vk - 124);  // F13 .. F16
   switch (vk) {
     case '0': return 0x0B;
-    case 3: return 0x46;     // Break
-    case 8: return 0x0E;     // Backspace
-    case 9: return 0x0F;     // Tab
-    case 12: return 0x4C;    // Clear
-    case 13: return 0x1C;    // Enter
+    case 3: return 0x46;   // Break
+    case 8: return 0x0E;   // Backspace
+    case 9: return 0x0F;   // Tab
+    case 12: return 0x4C;  // Clear
+    case 13: return 0x1C;  // Enter
     case kVkShift: return 0x2A;
     case kVkCtrl: return 0x1D;
     case kVkAlt: return 0x38;
-    case 20: return 0x3A;    // CapsLock
-    case 27: return 0x01;    // Escape
-    case 32: return 0x39;    // Space
-    case 33: return 0x49;    // Page Up
-    case 34: return 0x51;    // Page Down
-    case 35: return 0x4F;    // End
-    case 36: return 0x47;    // Home
-    case 37: return 0x4B;    // Left
-    case 38: return 0x48;    // Up
-    case 39: return 0x4D;    // Right
-    case 40: return 0x50;    // Down
-    case 45: return 0x52;    // Insert
-    case 46: return 0x53;    // Delete
-    case 122: return 0x57;   // F11
-    case 123: return 0x58;   // F12
-    case 144: return 0x45;   // NumLock
-    case 145: return 0x46;   // ScrollLock
+    case 20: return 0x3A;   // CapsLock
+    case 27: return 0x01;   // Escape
+    case 32: return 0x39;   // Space
+    case 33: return 0x49;   // Page Up
+    case 34: return 0x51;   // Page Down
+    case 35: return 0x4F;   // End
+    case 36: return 0x47;   // Home
+    case 37: return 0x4B;   // Left
+    case 38: return 0x48;   // Up
+    case 39: return 0x4D;   // Right
+    case 40: return 0x50;   // Down
+    case 45: return 0x52;   // Insert
+    case 46: return 0x53;   // Delete
+    case 122: return 0x57;  // F11
+    case 123: return 0x58;  // F12
+    case 144: return 0x45;  // NumLock
+    case 145: return 0x46;  // ScrollLock
     case 0xBA: return 0x27;
     case 0xBB: return 0x0D;
     case 0xBC: return 0x33;
@@ -164,9 +164,12 @@ std::string FakeKeyboard::TypedText() const {
       continue;
     }
     const bool down = (e.flags & kKeyEventKeyUp) == 0;
-    if (e.vk == kVkShift) shift = down;
-    else if (e.vk == kVkCtrl) ctrl = down;
-    else if (e.vk == kVkAlt) alt = down;
+    if (e.vk == kVkShift)
+      shift = down;
+    else if (e.vk == kVkCtrl)
+      ctrl = down;
+    else if (e.vk == kVkAlt)
+      alt = down;
     else if (down && !ctrl && !alt) {
       if (const char c = UsCharacter(e.vk, shift)) text += c;
     }

@@ -50,8 +50,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   args.push_back(nullptr);
 
   int out[2] = {-1, -1}, err[2] = {-1, -1}, in[2] = {-1, -1}, execError[2] = {-1, -1};
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(execError, O_CLOEXEC) != 0 ||
-      (!input.empty() && pipe2(in, O_CLOEXEC) != 0)) {
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+      pipe2(execError, O_CLOEXEC) != 0 || (!input.empty() && pipe2(in, O_CLOEXEC) != 0)) {
     const int e = errno;
     ClosePair(out), ClosePair(err), ClosePair(in), ClosePair(execError);
     throw std::runtime_error("cannot create pipes for '" + name_ + "': " + std::strerror(e));
@@ -68,7 +68,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     const int stdinFd = input.empty() ? open("/dev/null", O_RDONLY) : in[0];
-    if (stdinFd < 0 || dup2(stdinFd, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
+    if (stdinFd < 0 || dup2(stdinFd, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0)
+      _exit(127);
     execvp(args[0], args.data());
     const int e = errno;
     (void)!write(execError[1], &e, sizeof e);
@@ -85,7 +86,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
 
   int execErrno = 0;
   ssize_t n;
-  do n = read(execError[0], &execErrno, sizeof execErrno); while (n < 0 && errno == EINTR);
+  do n = read(execError[0], &execErrno, sizeof execErrno);
+  while (n < 0 && errno == EINTR);
   close(execError[0]);
   if (n == static_cast<ssize_t>(sizeof execErrno)) {
     if (in[1] >= 0) close(in[1]);
@@ -164,7 +166,8 @@ bool ChildProcess::Reap(bool block) {
   if (pid_ <= 0) return false;
   int st = 0;
   pid_t r;
-  do r = waitpid(pid_, &st, block ? 0 : WNOHANG); while (r < 0 && errno == EINTR);
+  do r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  while (r < 0 && errno == EINTR);
   if (r != pid_) return false;
   status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return true;

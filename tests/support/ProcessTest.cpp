@@ -1,7 +1,6 @@
 // The test helper for outside programs.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +27,8 @@ TEST(TestSupportProcess, ReportsAProgramThatCannotStart) {
     ChildProcess missing({"murokey-no-such-program"});
     ADD_FAILURE() << "started";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot run 'murokey-no-such-program': No such file or directory");
+    EXPECT_EQ(std::string(e.what()),
+              "cannot run 'murokey-no-such-program': No such file or directory");
   }
 }
 

@@ -9,11 +9,10 @@
 //   EXPECT_EQ(messages.Texts(), QStringList{"请确认项目删除."});
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 

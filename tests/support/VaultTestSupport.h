@@ -1,8 +1,6 @@
 // Small helpers shared by the vault tests.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
-#include "core/vault/VaultTree.h"
 
 namespace murokey::test {
 
@@ -38,8 +37,8 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 // A key of the tests' own, so that the tests do not depend on the build's values.
 inline VaultKey TestKey() {
   return VaultKey{{0x01, 0x02, 0xFE, 0x7F},
-                  {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
-                   0xEE, 0xFF}};
+                  {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC,
+                   0xDD, 0xEE, 0xFF}};
 }
 
 inline std::shared_ptr<const Collator> RootCollator() {
@@ -64,8 +63,8 @@ inline std::string Dump(const VaultTree& tree) {
 
 inline std::unique_ptr<TItem> Item(std::string url, std::string name, std::string password,
                                    std::string note) {
-  return std::make_unique<TItem>(TItem{std::move(url), std::move(name), std::move(password),
-                                       std::move(note)});
+  return std::make_unique<TItem>(
+      TItem{std::move(url), std::move(name), std::move(password), std::move(note)});
 }
 
 // Switches the process to the C.UTF-8 locale, so byte rules are those of UTF-8.

@@ -24,18 +24,22 @@ std::string ReadAll(int fd) {
   char buffer[4096];
   lseek(fd, 0, SEEK_SET);
   ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 
 }  // namespace
 
-XvfbServer::XvfbServer(std::chrono::milliseconds timeout, const std::vector<std::string>& extraArguments) {
+XvfbServer::XvfbServer(std::chrono::milliseconds timeout,
+                       const std::vector<std::string>& extraArguments) {
   // Xvfb's error output goes to an unlinked temporary file, to quote it if
   // the server does not come up.
   char logName[] = "/tmp/murokey-xvfb-XXXXXX";
   const int log = mkostemp(logName, O_CLOEXEC);
-  if (log < 0) throw std::runtime_error(std::string("Xvfb: cannot create a log file: ") + std::strerror(errno));
+  if (log < 0)
+    throw std::runtime_error(std::string("Xvfb: cannot create a log file: ") +
+                             std::strerror(errno));
   unlink(logName);
 
   int ready[2];
@@ -43,8 +47,9 @@ XvfbServer::XvfbServer(std::chrono::milliseconds timeout, const std::vector<std:
     close(log);
     throw std::runtime_error(std::string("Xvfb: cannot create a pipe: ") + std::strerror(errno));
   }
-  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                   "1024x768x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                   "-screen",   "0",          "1024x768x24",
+                                   "-nolisten", "tcp",        "-noreset"};
   argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
@@ -77,7 +82,8 @@ XvfbServer::XvfbServer(std::chrono::milliseconds timeout, const std::vector<std:
   const auto deadline = Clock::now() + timeout;
   bool ended = false;
   while (answer.find('\n') == std::string::npos && !ended) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     pollfd p{ready[0], POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left.count()));
@@ -85,8 +91,10 @@ XvfbServer::XvfbServer(std::chrono::milliseconds timeout, const std::vector<std:
     if (r <= 0) break;
     char buffer[32];
     const ssize_t n = read(ready[0], buffer, sizeof buffer);
-    if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0 || errno != EINTR) ended = true;
+    if (n > 0)
+      answer.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      ended = true;
   }
   close(ready[0]);
   if (answer.find('\n') == std::string::npos) {
@@ -106,15 +114,18 @@ XvfbServer::XvfbServer(std::chrono::milliseconds timeout, const std::vector<std:
 
 XvfbServer::~XvfbServer() {
   Stop();
-  if (previousDisplay_) setenv("DISPLAY", previousDisplay_->c_str(), 1);
-  else unsetenv("DISPLAY");
+  if (previousDisplay_)
+    setenv("DISPLAY", previousDisplay_->c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 void XvfbServer::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status = 0;
-  const bool ended = WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(5));
+  const bool ended =
+      WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, std::chrono::seconds(5));
   if (!ended) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);

@@ -6,10 +6,9 @@
 //     ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_foo_test"));
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QByteArray>
+#include <gtest/gtest.h>
 #include <memory>
 
 #include "support/Xvfb.h"

@@ -1,7 +1,6 @@
 // The test helper's private X server.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "support/Process.h"

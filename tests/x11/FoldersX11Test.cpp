@@ -4,7 +4,6 @@
 // with HOME, XDG_CONFIG_HOME and XDG_DATA_HOME of the test's own. Each run
 // answers the vault dialog by typing (xdotool) and is ended by SIGTERM, the
 // end of the desktop session.
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -152,7 +152,8 @@ TEST_F(FoldersX11Test, SettingsAndVaultGoToTheXdgFoldersAndStartingWithTheSessio
   EXPECT_TRUE(GetStartup("Murokey 3"));
   const std::string vault = data_ + "/murokey/database.vorq";
   VaultTree tree;
-  ASSERT_TRUE(fs::exists(vault)) << "files under data: " << ::testing::PrintToString(FilesIn(data_));
+  ASSERT_TRUE(fs::exists(vault)) << "files under data: "
+                                 << ::testing::PrintToString(FilesIn(data_));
   EXPECT_TRUE(OpenVault(vault, "abcd", tree));
   Settings written;
   ReadSettings(config_ + "/murokey/settings.xml", written);

@@ -1,26 +1,25 @@
 // The keystroke engine typing through XTest into real X clients under Xvfb:
 // our keytarget window, xev, and murokey-cli itself.
 // GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <locale.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
+#include <locale.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include "core/login/sndkey32.h"
-#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/ClientOutput.h"
+#include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
-#include "support/ClientOutput.h"
 
 namespace murokey {
 namespace {
@@ -38,7 +37,8 @@ std::string TargetText(const std::string& output) {
   std::string text;
   for (const std::string& line : Lines(output)) {
     const auto at = line.find(" text=");
-    if (line.rfind("press ", 0) == 0 && at != std::string::npos) text += FromHex(line.substr(at + 6));
+    if (line.rfind("press ", 0) == 0 && at != std::string::npos)
+      text += FromHex(line.substr(at + 6));
   }
   return text;
 }
@@ -74,7 +74,8 @@ class X11KeyboardTest : public ::testing::Test {
     const std::string first = Lines(target_->Output()).at(0);
     ASSERT_EQ(first.rfind("READY 0x", 0), 0u) << first;
     const Window window = std::stoul(first.substr(6), nullptr, 16);
-    ASSERT_TRUE(WaitUntil([&] { return FocusWindow() == window; }, 5s)) << "keytarget never got the focus";
+    ASSERT_TRUE(WaitUntil([&] { return FocusWindow() == window; }, 5s))
+        << "keytarget never got the focus";
   }
 
   Window FocusWindow() {
@@ -86,7 +87,8 @@ class X11KeyboardTest : public ::testing::Test {
 
   // Waits until keytarget has reported `expected`, then returns what it got.
   std::string WaitForTargetText(const std::string& expected) {
-    target_->WaitForOutput([&](const std::string& out) { return TargetText(out).size() >= expected.size(); }, 10s);
+    target_->WaitForOutput(
+        [&](const std::string& out) { return TargetText(out).size() >= expected.size(); }, 10s);
     return TargetText(target_->Output());
   }
 
@@ -103,7 +105,8 @@ class X11KeyboardTest : public ::testing::Test {
     Window root = None, parent = None, *children = nullptr;
     unsigned count = 0;
     Window found = None;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return None;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return None;
     for (unsigned i = 0; i < count && found == None; ++i) {
       char* title = nullptr;
       if (XFetchName(display_, children[i], &title) && title) {
@@ -145,7 +148,8 @@ TEST_F(X11KeyboardTest, TargetReceivesExactlyWhatTheScriptTypes) {
   auto keyboard = X11Keyboard::Open();
   RecordingMessageSink sink;
   ASSERT_TRUE(keyboard->WaitForModifiersReleased());
-  EXPECT_TRUE(SendKeys(EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~", true, *keyboard, sink));
+  EXPECT_TRUE(SendKeys(EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~", true,
+                       *keyboard, sink));
   EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
   // The keycodes bound for characters are empty again once typing ends.
   EXPECT_EQ(Keymap(), keymapBefore);
@@ -160,15 +164,19 @@ TEST_F(X11KeyboardTest, NamedKeysReachTheTargetWithTheirKeysyms) {
   auto keyboard = X11Keyboard::Open();
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("{TAB 2}{BS}{UP}{PGDN}{DEL}{F5}{ESC}{HOME}", true, *keyboard, sink));
-  const std::vector<std::string> expected = {"Tab", "Tab", "BackSpace", "Up", "Next", "Delete", "F5", "Escape", "Home"};
+  const std::vector<std::string> expected = {"Tab",    "Tab", "BackSpace", "Up",  "Next",
+                                             "Delete", "F5",  "Escape",    "Home"};
   std::vector<std::string> pressed;
-  target_->WaitForOutput([&](const std::string& out) {
-    pressed.clear();
-    for (const std::string& line : Lines(out)) {
-      if (line.rfind("press keysym=", 0) == 0) pressed.push_back(line.substr(13, line.find(' ', 13) - 13));
-    }
-    return pressed.size() >= expected.size();
-  }, 10s);
+  target_->WaitForOutput(
+      [&](const std::string& out) {
+        pressed.clear();
+        for (const std::string& line : Lines(out)) {
+          if (line.rfind("press keysym=", 0) == 0)
+            pressed.push_back(line.substr(13, line.find(' ', 13) - 13));
+        }
+        return pressed.size() >= expected.size();
+      },
+      10s);
   EXPECT_EQ(pressed, expected);
 }
 
@@ -177,12 +185,15 @@ TEST_F(X11KeyboardTest, XevSeesShiftGroupsAndModifierOrder) {
   ChildProcess xev({"xev", "-event", "keyboard"});
   // xev names its window "Event Tester"; wait until it is on the screen.
   Window window = None;
-  ASSERT_TRUE(WaitUntil([&] {
-    window = TopLevelNamed("Event Tester");
-    XWindowAttributes attributes;
-    return window != None && XGetWindowAttributes(display_, window, &attributes) &&
-           attributes.map_state == IsViewable;
-  }, 10s)) << xev.ErrorOutput();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        window = TopLevelNamed("Event Tester");
+        XWindowAttributes attributes;
+        return window != None && XGetWindowAttributes(display_, window, &attributes) &&
+               attributes.map_state == IsViewable;
+      },
+      10s))
+      << xev.ErrorOutput();
   XSetInputFocus(display_, window, RevertToParent, CurrentTime);
   XSync(display_, False);
 
@@ -191,32 +202,34 @@ TEST_F(X11KeyboardTest, XevSeesShiftGroupsAndModifierOrder) {
   EXPECT_TRUE(SendKeys("+(ab)c^+a", true, *keyboard, sink));
 
   const std::vector<std::string> expected = {
-      "KeyPress Shift_L",   "KeyPress A 0x1",     "KeyRelease A 0x1",       "KeyPress B 0x1",
-      "KeyRelease B 0x1",   "KeyRelease Shift_L", "KeyPress c 0x0",         "KeyRelease c 0x0",
-      "KeyPress Control_L", "KeyPress Shift_L",   "KeyPress A 0x5",         "KeyRelease A 0x5",
+      "KeyPress Shift_L",   "KeyPress A 0x1",      "KeyRelease A 0x1", "KeyPress B 0x1",
+      "KeyRelease B 0x1",   "KeyRelease Shift_L",  "KeyPress c 0x0",   "KeyRelease c 0x0",
+      "KeyPress Control_L", "KeyPress Shift_L",    "KeyPress A 0x5",   "KeyRelease A 0x5",
       "KeyRelease Shift_L", "KeyRelease Control_L"};
   // Each xev event: "KeyPress event, ..." then "    state 0x1, keycode 38 (keysym 0x41, A), ...".
   std::vector<std::string> events;
-  xev.WaitForOutput([&](const std::string& text) {
-    events.clear();
-    std::string kind;
-    for (const std::string& line : Lines(text)) {
-      if (line.rfind("KeyPress event", 0) == 0) kind = "KeyPress";
-      if (line.rfind("KeyRelease event", 0) == 0) kind = "KeyRelease";
-      const auto keysym = line.find("(keysym 0x");
-      if (kind.empty() || keysym == std::string::npos) continue;
-      const auto nameAt = line.find(", ", keysym) + 2;
-      const std::string name = line.substr(nameAt, line.find(')', nameAt) - nameAt);
-      std::string event = kind + " " + name;
-      if (name.size() == 1) {  // the letters also carry the modifier state
-        const auto state = line.find("state ");
-        event += " " + line.substr(state + 6, line.find(',', state) - state - 6);
-      }
-      events.push_back(event);
-      kind.clear();
-    }
-    return events.size() >= expected.size();
-  }, 10s);
+  xev.WaitForOutput(
+      [&](const std::string& text) {
+        events.clear();
+        std::string kind;
+        for (const std::string& line : Lines(text)) {
+          if (line.rfind("KeyPress event", 0) == 0) kind = "KeyPress";
+          if (line.rfind("KeyRelease event", 0) == 0) kind = "KeyRelease";
+          const auto keysym = line.find("(keysym 0x");
+          if (kind.empty() || keysym == std::string::npos) continue;
+          const auto nameAt = line.find(", ", keysym) + 2;
+          const std::string name = line.substr(nameAt, line.find(')', nameAt) - nameAt);
+          std::string event = kind + " " + name;
+          if (name.size() == 1) {  // the letters also carry the modifier state
+            const auto state = line.find("state ");
+            event += " " + line.substr(state + 6, line.find(',', state) - state - 6);
+          }
+          events.push_back(event);
+          kind.clear();
+        }
+        return events.size() >= expected.size();
+      },
+      10s);
   EXPECT_EQ(events, expected);
 }
 
@@ -231,10 +244,11 @@ TEST_F(X11KeyboardTest, NumLockSwitchesTheLockWithoutKeyEvents) {
   EXPECT_TRUE(SendKeys("{NUMLOCK 3}a", true, *keyboard, sink));
   EXPECT_EQ(NumLockOn(), before);
   // Only the "a" reached the window: READY, its press and its release.
-  target_->WaitForOutput([](const std::string& out) { return out.find("release") != std::string::npos; }, 10s);
+  target_->WaitForOutput(
+      [](const std::string& out) { return out.find("release") != std::string::npos; }, 10s);
   EXPECT_EQ(Lines(target_->Output()), (std::vector<std::string>{Lines(target_->Output()).at(0),
-                                                                 "press keysym=a state=0x0 text=61",
-                                                                 "release keysym=a state=0x0"}));
+                                                                "press keysym=a state=0x0 text=61",
+                                                                "release keysym=a state=0x0"}));
 }
 
 TEST_F(X11KeyboardTest, WaitsForHeldModifiersToBeReleased) {
@@ -254,7 +268,8 @@ TEST_F(X11KeyboardTest, CharacterLookupFollowsTheUsKeymap) {
   // Xvfb's default layout is US: the live keymap gives the US table's answers.
   FakeKeyboard us;
   for (unsigned c = 0x20; c < 0x7F; ++c) {
-    EXPECT_EQ(keyboard->KeyForCharacter(static_cast<unsigned char>(c)), us.KeyForCharacter(static_cast<unsigned char>(c)))
+    EXPECT_EQ(keyboard->KeyForCharacter(static_cast<unsigned char>(c)),
+              us.KeyForCharacter(static_cast<unsigned char>(c)))
         << "character '" << static_cast<char>(c) << "'";
   }
   EXPECT_EQ(keyboard->KeyForCharacter('\t'), 9);
@@ -301,17 +316,20 @@ TEST_F(X11KeyboardTest, CharactersComeFromTheirLevelAndGroup) {
     const std::size_t before = Lines(target_->Output()).size();
     ASSERT_TRUE(SendKeys(EscapeForSendKeys(c.text), true, *keyboard, sink));
     std::vector<std::string> presses;
-    target_->WaitForOutput([&](const std::string& out) {
-      presses.clear();
-      const auto lines = Lines(out);
-      for (std::size_t i = before; i < lines.size(); ++i) {
-        if (lines[i].rfind("press ", 0) == 0) presses.push_back(lines[i]);
-      }
-      return std::find_if(presses.begin(), presses.end(), [&](const std::string& p) {
-               return p.find("text=") != std::string::npos && p.find("text=\n") == std::string::npos &&
-                      p.substr(p.find("text=")) != "text=";
-             }) != presses.end();
-    }, 10s);
+    target_->WaitForOutput(
+        [&](const std::string& out) {
+          presses.clear();
+          const auto lines = Lines(out);
+          for (std::size_t i = before; i < lines.size(); ++i) {
+            if (lines[i].rfind("press ", 0) == 0) presses.push_back(lines[i]);
+          }
+          return std::find_if(presses.begin(), presses.end(), [&](const std::string& p) {
+                   return p.find("text=") != std::string::npos &&
+                          p.find("text=\n") == std::string::npos &&
+                          p.substr(p.find("text=")) != "text=";
+                 }) != presses.end();
+        },
+        10s);
     // The character's press is the one with text; modifiers have none.
     std::string typed;
     for (const std::string& p : presses) {
@@ -342,9 +360,13 @@ TEST_F(X11KeyboardTest, CliTypesIntoTheFocusedWindowAndReportsMessages) {
   const Failure failures[] = {
       {{MUROKEY_CLI, "type", "a{b"}, "SendKeys: No Close\n"},
       {{MUROKEY_CLI, "type", "{TAB x}"}, "murokey-cli: 'X' is not a valid integer value\n"},
-      {{MUROKEY_CLI, "type", "--delay-ms", "soon", "a"}, "murokey-cli: type: --delay-ms needs a number of milliseconds from 0 to 3600000, not 'soon'\n"},
-      {{"env", "-u", "DISPLAY", MUROKEY_CLI, "type", "a"}, "murokey-cli: type: DISPLAY is not set; typing needs an X11 display\n"},
-      {{"env", "DISPLAY=:999", MUROKEY_CLI, "type", "a"}, "murokey-cli: cannot open the X display ':999'\n"},
+      {{MUROKEY_CLI, "type", "--delay-ms", "soon", "a"},
+       "murokey-cli: type: --delay-ms needs a number of milliseconds from 0 to 3600000, not "
+       "'soon'\n"},
+      {{"env", "-u", "DISPLAY", MUROKEY_CLI, "type", "a"},
+       "murokey-cli: type: DISPLAY is not set; typing needs an X11 display\n"},
+      {{"env", "DISPLAY=:999", MUROKEY_CLI, "type", "a"},
+       "murokey-cli: cannot open the X display ':999'\n"},
   };
   for (const Failure& f : failures) {
     const auto r = RunClient(f.argv);
@@ -363,7 +385,8 @@ TEST_F(X11KeyboardTest, CliTypesIntoTheFocusedWindowAndReportsMessages) {
   EXPECT_EQ(Keymap(), keymapBefore);
   const auto bytes = RunClient({"env", "LC_ALL=C", MUROKEY_CLI, "type", "\xE4\xB8\xAD"});
   EXPECT_EQ(bytes.exitStatus, 0);
-  EXPECT_EQ(bytes.err, "SendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\n");
+  EXPECT_EQ(bytes.err,
+            "SendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\nSendKeys: Invalid KeyName\n");
 }
 
 }  // namespace
@@ -378,16 +401,20 @@ TEST_F(X11KeyboardTest, CliStopsWhenTheFocusLeavesTheWindow) {
   StartTarget();
   const Window first = FocusWindow();
   ChildProcess typing({MUROKEY_CLI, "type", "{TAB 65535}"});
-  ASSERT_TRUE(target_->WaitForOutput([](const std::string& out) { return out.find("press keysym=Tab") != std::string::npos; }, 10s))
+  ASSERT_TRUE(target_->WaitForOutput(
+      [](const std::string& out) { return out.find("press keysym=Tab") != std::string::npos; },
+      10s))
       << typing.ErrorOutput();
   ChildProcess other({MUROKEY_KEYTARGET, "other window"});
-  ASSERT_TRUE(other.WaitForOutput([](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s));
+  ASSERT_TRUE(other.WaitForOutput(
+      [](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s));
   ASSERT_NE(FocusWindow(), first);
   const auto status = typing.Wait(20s);
   ASSERT_TRUE(status.has_value()) << "murokey-cli went on typing";
   EXPECT_EQ(*status, 1);
-  EXPECT_EQ(typing.ErrorOutput(),
-            "murokey-cli: type: the window being typed into lost the keyboard focus; typing stopped\n");
+  EXPECT_EQ(
+      typing.ErrorOutput(),
+      "murokey-cli: type: the window being typed into lost the keyboard focus; typing stopped\n");
   // The new window got no key press (a release of the key that was down
   // when the focus moved may follow the focus there).
   EXPECT_EQ(other.Output().find("press "), std::string::npos) << other.Output();

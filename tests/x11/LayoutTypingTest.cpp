@@ -6,30 +6,30 @@
 // printable ASCII sign, accented letters, Cyrillic and CJK. After every
 // case the keymap (xmodmap -pke) is what it was before typing, and the
 // group and Caps Lock are as the user left them.
-#include <gtest/gtest.h>
-
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <locale.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
+#include <locale.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 #include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/ClientOutput.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
-#include "support/Xvfb.h"
 #include "support/TempDir.h"
-#include "support/ClientOutput.h"
+#include "support/Xvfb.h"
 
 namespace murokey {
 namespace {
@@ -47,15 +47,21 @@ std::string PrintableAscii() {
   for (char c = 0x20; c < 0x7F; ++c) all += c;
   return all;
 }
-const std::string kAccented = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xA0\xC3\xB9\xC3\xB1\xE2\x82\xAC";  // äöüßéèçàùñ€
-const std::string kCyrillic = "\xD0\xB6\xD1\x83\xD0\xBA\xD0\x96";                                               // жукЖ
-const std::string kCjk = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAF\x86\xE7\xA0\x81";                                  // 中文密码
+const std::string
+    kAccented =
+        "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xA0\xC3\xB9\xC3\xB1\xE2\x82"
+        "\xAC";                                                    // äöüßéèçàùñ€
+const std::string kCyrillic = "\xD0\xB6\xD1\x83\xD0\xBA\xD0\x96";  // жукЖ
+const std::string kCjk = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAF\x86\xE7\xA0\x81";  // 中文密码
 // 28 different CJK characters: more than the spare keycodes of a usual
 // keymap, so some are bound twice while typing.
 const std::string kCjkPassword =
-    "\xE5\xAF\x86\xE7\xA0\x81\xE6\xB5\x8B\xE8\xAF\x95\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6"
-    "\xE8\xBE\x93\xE5\x85\xA5\xE6\xB3\x95\xE9\x94\xAE\xE7\x9B\x98\xE5\xB8\x83\xE5\xB1\x80\xE6\x98\xA0"
-    "\xE5\xB0\x84\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8\xE5\xAE\xA2\xE6\x88\xB7\xE7\xAB\xAF\xE7\xAA\x97"
+    "\xE5\xAF\x86\xE7\xA0\x81\xE6\xB5\x8B\xE8\xAF\x95\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC"
+    "\xA6"
+    "\xE8\xBE\x93\xE5\x85\xA5\xE6\xB3\x95\xE9\x94\xAE\xE7\x9B\x98\xE5\xB8\x83\xE5\xB1\x80\xE6\x98"
+    "\xA0"
+    "\xE5\xB0\x84\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8\xE5\xAE\xA2\xE6\x88\xB7\xE7\xAB\xAF\xE7\xAA"
+    "\x97"
     "\xE5\x8F\xA3\xE7\x84\xA6\xE7\x82\xB9\xE5\xAE\x89";
 
 // One client that reports every line typed into it.
@@ -82,17 +88,20 @@ class TypingEnvironment : public ::testing::Environment {
 
     const std::string xtermOut = scratch_ + "/xterm.txt";
     std::ofstream(xtermOut).close();
-    clients_.push_back(Start("xterm",
-                             {"xterm", "-title", "xterm target", "-e", "sh", "-c",
-                              "while IFS= read -r l; do printf '%s\\n' \"$l\" >> \"$0\"; done", xtermOut},
-                             "xterm target", [xtermOut] {
-                               std::ifstream in(xtermOut);
-                               std::stringstream all;
-                               all << in.rdbuf();
-                               return Lines(all.str());
-                             }));
-    clients_.push_back(StartReporting("Qt line edit", {MUROKEY_LINETARGET, "qt target"}, "qt target"));
-    clients_.push_back(StartReporting("Tk entry", {"wish", MUROKEY_TKENTRY, "tk target"}, "tk target"));
+    clients_.push_back(
+        Start("xterm",
+              {"xterm", "-title", "xterm target", "-e", "sh", "-c",
+               "while IFS= read -r l; do printf '%s\\n' \"$l\" >> \"$0\"; done", xtermOut},
+              "xterm target", [xtermOut] {
+                std::ifstream in(xtermOut);
+                std::stringstream all;
+                all << in.rdbuf();
+                return Lines(all.str());
+              }));
+    clients_.push_back(
+        StartReporting("Qt line edit", {MUROKEY_LINETARGET, "qt target"}, "qt target"));
+    clients_.push_back(
+        StartReporting("Tk entry", {"wish", MUROKEY_TKENTRY, "tk target"}, "tk target"));
   }
 
   void TearDown() override {
@@ -111,8 +120,8 @@ class TypingEnvironment : public ::testing::Environment {
   std::vector<Client> clients_;
 
  private:
-  Client Start(const std::string& name, const std::vector<std::string>& argv, const std::string& title,
-               std::function<std::vector<std::string>()> lines) {
+  Client Start(const std::string& name, const std::vector<std::string>& argv,
+               const std::string& title, std::function<std::vector<std::string>()> lines) {
     Client client;
     client.name = name;
     client.process = std::make_unique<ChildProcess>(argv);
@@ -123,7 +132,8 @@ class TypingEnvironment : public ::testing::Environment {
   }
 
   // A client that prints "line <HEX>" for each line.
-  Client StartReporting(const std::string& name, const std::vector<std::string>& argv, const std::string& title) {
+  Client StartReporting(const std::string& name, const std::vector<std::string>& argv,
+                        const std::string& title) {
     Client client = Start(name, argv, title, {});
     ChildProcess* raw = client.process.get();
     client.lines = [raw] {
@@ -140,7 +150,8 @@ class TypingEnvironment : public ::testing::Environment {
     Window root = None, parent = None, *children = nullptr;
     unsigned count = 0;
     Window found = None;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return None;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return None;
     for (unsigned i = 0; i < count && found == None; ++i) {
       char* name = nullptr;
       XWindowAttributes attributes;
@@ -202,7 +213,8 @@ class LayoutTyping : public ::testing::TestWithParam<LayoutCase> {
     const std::size_t before = client.lines().size();
     RecordingMessageSink sink;
     TargetGuard guard(*env().desktop_, keyboard, client.window);
-    EXPECT_EQ(SendKeys(EscapeForSendKeys(text) + "~", true, keyboard, sink, guard), SendKeysResult::kDone);
+    EXPECT_EQ(SendKeys(EscapeForSendKeys(text) + "~", true, keyboard, sink, guard),
+              SendKeysResult::kDone);
     EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
     if (!WaitUntil([&] { return client.lines().size() > before; }, 10s)) return "(no line arrived)";
     return client.lines()[before];
@@ -250,15 +262,21 @@ const std::string kEverything = PrintableAscii() + kAccented + kCyrillic + kCjk;
 // runs on a layout switched after that.
 INSTANTIATE_TEST_SUITE_P(
     Layouts, LayoutTyping,
-    ::testing::Values(LayoutCase{"us", {}, 0, false, kEverything},
-                      LayoutCase{"de", {"-layout", "de"}, 0, false, kEverything},
-                      LayoutCase{"fr", {"-layout", "fr"}, 0, false, kEverything},
-                      LayoutCase{"us_ru_with_ru_active", {"-layout", "us,ru"}, 1, false, kEverything},
-                      LayoutCase{"de_caps_lock_on", {"-layout", "de"}, 0, true, kEverything},
-                      LayoutCase{"us_caps_lock_on", {"-layout", "us"}, 0, true, "Abc" + kCjk + "xYz!"},
-                      LayoutCase{"fr_on_a_borrowed_connection", {"-layout", "fr"}, 0, false, kEverything, false},
-                      LayoutCase{"cjk_password_beyond_the_spare_keycodes", {"-layout", "us"}, 0, false,
-                                 "alice" + kCjkPassword, true, true}),
+    ::testing::Values(
+        LayoutCase{"us", {}, 0, false, kEverything},
+        LayoutCase{"de", {"-layout", "de"}, 0, false, kEverything},
+        LayoutCase{"fr", {"-layout", "fr"}, 0, false, kEverything},
+        LayoutCase{"us_ru_with_ru_active", {"-layout", "us,ru"}, 1, false, kEverything},
+        LayoutCase{"de_caps_lock_on", {"-layout", "de"}, 0, true, kEverything},
+        LayoutCase{"us_caps_lock_on", {"-layout", "us"}, 0, true, "Abc" + kCjk + "xYz!"},
+        LayoutCase{"fr_on_a_borrowed_connection", {"-layout", "fr"}, 0, false, kEverything, false},
+        LayoutCase{"cjk_password_beyond_the_spare_keycodes",
+                   {"-layout", "us"},
+                   0,
+                   false,
+                   "alice" + kCjkPassword,
+                   true,
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "support/Process.h"
-#include "support/Xvfb.h"
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 namespace murokey::test {
 

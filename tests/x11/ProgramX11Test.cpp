@@ -4,12 +4,12 @@
 // written when the session ends it (SIGTERM). Quick login's safety in the
 // real program: the focus moved to its own main window while the hotkey is
 // held, and the session ending in the middle of typing.
-#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -182,7 +182,8 @@ TEST_F(QuickLoginProgramTest, FocusMovedToOurMainWindowWhileTheHotkeyIsHeldTypes
 // ends.
 TEST_F(QuickLoginProgramTest, SigtermWhileTypingStopsAndGivesTheKeymapBack) {
   std::string password;
-  for (char32_t c = 0x4E00; c < 0x4E00 + 90; ++c) {  // 90 different characters, more than the spare keycodes
+  for (char32_t c = 0x4E00; c < 0x4E00 + 90;
+       ++c) {  // 90 different characters, more than the spare keycodes
     password += static_cast<char>(0xE0 | (c >> 12));
     password += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     password += static_cast<char>(0x80 | (c & 0x3F));
@@ -194,7 +195,8 @@ TEST_F(QuickLoginProgramTest, SigtermWhileTypingStopsAndGivesTheKeymapBack) {
   const std::string keymapBefore = Keymap();
   Xdotool({"key", "ctrl+alt+f"});
   // Typing has begun once the first characters are bound.
-  ASSERT_TRUE(test::WaitUntil([&] { return Keymap() != keymapBefore; }, 20s, 1ms)) << program.ErrorOutput();
+  ASSERT_TRUE(test::WaitUntil([&] { return Keymap() != keymapBefore; }, 20s, 1ms))
+      << program.ErrorOutput();
   ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
   const auto status = program.Wait(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";

@@ -1,8 +1,6 @@
 // Quick login end to end under a private X server: the hotkey pressed by an
 // outside client (xdotool), the login typed through XTest into a separate
 // program's text fields, with and without a window manager.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -10,24 +8,25 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/vault/CodePage.h"
+#include "core/vault/VaultTree.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/RecordActions.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
-#include "support/FakeKeyboard.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/Controls.h"
+#include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/VaultTree.h"
-#include "support/Controls.h"
 #include "support/XvfbApplication.h"
 
 namespace murokey {
@@ -75,14 +74,14 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
     });
     keyboard_->SetDrainHook([] { QCoreApplication::processEvents(); });
     controller_.Attach(desktop_);
-    WatchDescriptor(desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); },
-                    &controller_);
+    WatchDescriptor(
+        desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); }, &controller_);
   }
 
   // Starts the login form window and waits until it has the focus.
   std::unique_ptr<ChildProcess> StartTarget(const std::string& title) {
-    auto target = std::make_unique<ChildProcess>(
-        std::vector<std::string>{MUROKEY_QUICKLOGIN_TARGET, title});
+    auto target =
+        std::make_unique<ChildProcess>(std::vector<std::string>{MUROKEY_QUICKLOGIN_TARGET, title});
     // A window manager may hold back a new window's own activation request
     // (focus-stealing rules); then ask for it the way a pager would.
     int polls = 0;
@@ -130,7 +129,8 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
 
   std::unique_ptr<ChildProcess> wm_;
   X11Desktop desktop_;
-  std::unique_ptr<X11Keyboard> keyboard_ = X11Keyboard::Open();  // a connection of its own, as the program has
+  std::unique_ptr<X11Keyboard> keyboard_ =
+      X11Keyboard::Open();  // a connection of its own, as the program has
   RecordingMessageSink messages_;
   VaultTree tree_{Collator::ForLocale("root")};
   Node* shopRecord_ = nullptr;
@@ -157,7 +157,9 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
     QTimer::singleShot(0, [&] {
       dialogSeen = selectForm_.isVisible();
       selectForm_.SelectRecord(shopRecord_);
-      test::Control<QDialogButtonBox>(selectForm_, "Buttons")->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(selectForm_, "Buttons")
+          ->button(QDialogButtonBox::Ok)
+          ->click();
     });
   });
   PressKeys("ctrl+alt+f");
@@ -170,14 +172,13 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
 TEST_P(QuickLoginX11, ChineseTitleMatchesAndChineseLoginIsTypedAsCharacters) {
   // Text is UTF-8 here (the test runs under a C or UTF-8 locale).
   tree_.AddRecord(tree_.TopLevel(0), "\xE9\x82\xAE\xE7\xAE\xB1",  // 邮箱
-                  Item("\xE5\xBC\xA0\xE4\xB8\x89",                  // 张三
-                       "\xE5\xAF\x86\xE7\xA0\x81+1"));              // 密码+1
+                  Item("\xE5\xBC\xA0\xE4\xB8\x89",                // 张三
+                       "\xE5\xAF\x86\xE7\xA0\x81+1"));            // 密码+1
   auto target = StartTarget("\xE7\x99\xBB\xE5\xBD\x95 - \xE9\x82\xAE\xE7\xAE\xB1");
   PressKeys("ctrl+alt+f");
   EXPECT_TRUE(WaitWhilePumping([&] { return Received(*target, "password="); }, 10s))
       << "target got: " << target->Output();
-  EXPECT_EQ(Typed(*target),
-            "name=\xE5\xBC\xA0\xE4\xB8\x89\npassword=\xE5\xAF\x86\xE7\xA0\x81+1\n");
+  EXPECT_EQ(Typed(*target), "name=\xE5\xBC\xA0\xE4\xB8\x89\npassword=\xE5\xAF\x86\xE7\xA0\x81+1\n");
   EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
 }
 
@@ -189,7 +190,8 @@ std::string KeyTargetText(ChildProcess& target) {
     const auto at = line.find(" text=");
     if (line.rfind("press ", 0) != 0 || at == std::string::npos) continue;
     const std::string hex = line.substr(at + 6);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   }
   return text;
 }
@@ -209,15 +211,18 @@ TEST_P(QuickLoginX11, NothingIsTypedWhenTheFocusLeavesTheTargetWhileTheHotkeyIsH
     std::function<WindowId(ChildProcess& target, WindowId bystander)> moveFocus;
   };
   const Case cases[] = {
-      {"target closed", [](ChildProcess& target, WindowId) {
+      {"target closed",
+       [](ChildProcess& target, WindowId) {
          target.Terminate();
          return WindowId{0};
        }},
-      {"focus moved to another window", [&](ChildProcess&, WindowId bystander) {
+      {"focus moved to another window",
+       [&](ChildProcess&, WindowId bystander) {
          desktop_.BringToFront(bystander);
          return bystander;
        }},
-      {"focus moved to our own window", [&](ChildProcess&, WindowId) {
+      {"focus moved to our own window",
+       [&](ChildProcess&, WindowId) {
          const auto window = static_cast<WindowId>(own.winId());
          desktop_.BringToFront(window);
          return window;
@@ -226,16 +231,19 @@ TEST_P(QuickLoginX11, NothingIsTypedWhenTheFocusLeavesTheTargetWhileTheHotkeyIsH
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChildProcess bystander({MUROKEY_KEYTARGET, "bystander"});
-    ASSERT_TRUE(bystander.WaitForOutput([](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
+    ASSERT_TRUE(bystander.WaitForOutput(
+        [](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
     const WindowId bystanderWindow = std::stoull(bystander.Output().substr(6), nullptr, 16);
     ChildProcess target({MUROKEY_KEYTARGET, "Key Login - Example"});
-    ASSERT_TRUE(target.WaitForOutput([](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
+    ASSERT_TRUE(target.WaitForOutput(
+        [](const std::string& o) { return o.find("READY") != std::string::npos; }, 10s));
     const WindowId targetWindow = std::stoull(target.Output().substr(6), nullptr, 16);
     int polls = 0;
     ASSERT_TRUE(WaitWhilePumping(
         [&] {
           if (++polls % 20 == 0) desktop_.BringToFront(targetWindow);
-          return desktop_.ForegroundWindow() == targetWindow && desktop_.FocusedWindow() == targetWindow;
+          return desktop_.ForegroundWindow() == targetWindow &&
+                 desktop_.FocusedWindow() == targetWindow;
         },
         10s));
     const std::size_t noticesBefore = messages_.Messages().size();
@@ -260,13 +268,15 @@ TEST_P(QuickLoginX11, NothingIsTypedWhenTheFocusLeavesTheTargetWhileTheHotkeyIsH
     });
     during.start(10);
     ASSERT_EQ(test::RunClient({"xdotool", "keydown", "ctrl+alt+f"}).exitStatus, 0);
-    ASSERT_TRUE(WaitWhilePumping([&] { return moved && !controller_.Running(); }, 20s)) << "the hotkey was not seen";
+    ASSERT_TRUE(WaitWhilePumping([&] { return moved && !controller_.Running(); }, 20s))
+        << "the hotkey was not seen";
 
     EXPECT_EQ(KeyTargetText(bystander), "");
     EXPECT_EQ(KeyTargetText(target), "");
     EXPECT_EQ(own.text(), QString());
     ASSERT_EQ(messages_.Messages().size(), noticesBefore + 1);
-    EXPECT_EQ(messages_.Messages().back(), FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(kQuickLoginTargetLost));
+    EXPECT_EQ(messages_.Messages().back(),
+              FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(kQuickLoginTargetLost));
     EXPECT_EQ(test::RunClient({"xmodmap", "-pke"}).out, keymapBefore);
   }
 }
@@ -285,13 +295,15 @@ TEST_P(QuickLoginX11, TheHotkeyOverOurOwnWindowTypesNothing) {
       10s));
   PressKeys("ctrl+alt+f");
   EXPECT_TRUE(WaitWhilePumping([&] { return !messages_.Messages().empty(); }, 10s));
-  EXPECT_EQ(messages_.Messages(),
-            std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(kQuickLoginOwnWindow)});
+  EXPECT_EQ(messages_.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                                           FromUtf8(kQuickLoginOwnWindow)});
   EXPECT_EQ(own.text(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Openbox" : "NoWindowManager"; });
+                         [](const auto& info) {
+                           return info.param ? "Openbox" : "NoWindowManager";
+                         });
 
 class QuickLoginX11Plain : public QuickLoginX11 {};
 
@@ -320,7 +332,8 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
       << "the conflict with our grab must be reported";
 
   loginForm_.show();
-  QTest::keyClick(test::Control<HotkeyEdit>(loginForm_, "LoginHotkey"), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(loginForm_, "LoginHotkey"), Qt::Key_L,
+                  Qt::ControlModifier | Qt::AltModifier);
   loginForm_.hide();
   EXPECT_EQ(loginForm_.QuickLoginHotkey(), 0xC04C);
 
@@ -388,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(NoWindowManager, QuickLoginX11Plain, ::testing::Values(
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (!::testing::GTEST_FLAG(list_tests)) ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_quicklogin_test"));
+  if (!::testing::GTEST_FLAG(list_tests))
+    ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_quicklogin_test"));
   return RUN_ALL_TESTS();
 }

@@ -2,7 +2,6 @@
 // server: the clipboard as another X client reads it (xclip), and addresses
 // handed to the desktop's opener (an xdg-open of the test's own, found first
 // in PATH, that writes down what it was asked to open).
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -98,7 +98,9 @@ TEST(RecordActionsX11, AddressesGoToTheDesktopsOpenerAndNothingIsRunDirectly) {
     VisitURLClick(72, url);
     expected += opened + "\n";
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(log) == expected; }, 10000))
-        << "asked to open:\n" << ReadFile(log) << "expected:\n" << expected;
+        << "asked to open:\n"
+        << ReadFile(log) << "expected:\n"
+        << expected;
   }
   EXPECT_FALSE(std::filesystem::exists(marker)) << "the program named by the address was run";
 }
@@ -109,7 +111,8 @@ TEST(RecordActionsX11, AddressesGoToTheDesktopsOpenerAndNothingIsRunDirectly) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (!::testing::GTEST_FLAG(list_tests)) {
-    ::testing::AddGlobalTestEnvironment(new murokey::test::XvfbApplication("x11_record_actions_test"));
+    ::testing::AddGlobalTestEnvironment(
+        new murokey::test::XvfbApplication("x11_record_actions_test"));
   }
   return RUN_ALL_TESTS();
 }

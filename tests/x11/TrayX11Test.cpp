@@ -1,7 +1,5 @@
 // The tray icon on a real X server with a real tray host (trayer), clicked
 // by xdotool; and a second start reaching the first copy's window.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
@@ -9,14 +7,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
 #include "app/SingleInstance.h"
 #include "gui/tray/Tray.h"
+#include "support/Controls.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
-#include "support/Controls.h"
 
 namespace murokey {
 namespace {
@@ -54,13 +53,14 @@ class TrayX11Test : public ::testing::Test {
     tray_ = std::make_unique<TrayIcon>(main_.get(), std::move(hooks));
   }
   void StartTrayHost() {
-    trayer_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{
-        "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-        "--transparent", "false"});
+    trayer_ = std::make_unique<test::ChildProcess>(
+        std::vector<std::string>{"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                 "request", "--height", "24", "--transparent", "false"});
   }
   // Whether the X server shows a mapped top-level window with our title.
   bool MappedOnServer() {
-    auto r = test::RunClient({"xdotool", "search", "--onlyvisible", "--name", kTitle.toStdString()});
+    auto r =
+        test::RunClient({"xdotool", "search", "--onlyvisible", "--name", kTitle.toStdString()});
     return r.exitStatus == 0 && !r.out.empty();
   }
   // One left click on the icon. Successive clicks land on alternate sides of
@@ -69,8 +69,8 @@ class TrayX11Test : public ::testing::Test {
   void ClickIcon(const QRect& icon) {
     const QPoint p = (clicks_++ % 2) ? QPoint(icon.right() - 3, icon.center().y())
                                      : QPoint(icon.left() + 3, icon.center().y());
-    auto r = test::RunClient({"xdotool", "mousemove", std::to_string(p.x()), std::to_string(p.y()),
-                              "click", "1"});
+    auto r = test::RunClient(
+        {"xdotool", "mousemove", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
   }
 
@@ -122,7 +122,8 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
     if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0) iconWindow = w;
   }
   ASSERT_NE(iconWindow, nullptr);
-  auto tree = test::RunClient({"xwininfo", "-children", "-id", std::to_string(iconWindow->winId())});
+  auto tree =
+      test::RunClient({"xwininfo", "-children", "-id", std::to_string(iconWindow->winId())});
   ASSERT_EQ(tree.exitStatus, 0) << tree.err;
   const auto parentLine = tree.out.find("Parent window id:");
   ASSERT_NE(parentLine, std::string::npos) << tree.out;
@@ -151,7 +152,8 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
                             std::to_string(icon.center().y()), "click", "3"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   ASSERT_TRUE(QTest::qWaitFor([&] { return tray_->Menu()->isVisible(); }, 10000));
-  const QRect item = tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"));
+  const QRect item =
+      tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"));
   const QPoint itemCentre = tray_->Menu()->mapToGlobal(item.center());
   r = test::RunClient({"xdotool", "mousemove", std::to_string(itemCentre.x()),
                        std::to_string(itemCentre.y()), "click", "1"});

@@ -12,14 +12,14 @@
 // The keysym is the one the event gives under its modifier state and group
 // (XLookupString); its text is decoded with libxkbcommon, because
 // XLookupString only speaks Latin-1 (no Euro sign, Greek or Cyrillic).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <string>
 
 namespace {
 
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "keytarget: cannot open display\n");
     return 1;
   }
-  const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 120, 0, 0, 0xFFFFFF);
+  const Window win =
+      XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 320, 120, 0, 0, 0xFFFFFF);
   XStoreName(dpy, win, title);
   XSelectInput(dpy, win, KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask);
   XMapRaised(dpy, win);
@@ -85,9 +86,7 @@ int main(int argc, char** argv) {
     XEvent ev;
     XNextEvent(dpy, &ev);
     switch (ev.type) {
-      case MapNotify:
-        XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-        break;
+      case MapNotify: XSetInputFocus(dpy, win, RevertToParent, CurrentTime); break;
       case FocusIn:
         if (!ready) {
           ready = true;
@@ -95,34 +94,34 @@ int main(int argc, char** argv) {
           std::fflush(stdout);
         }
         break;
-      case MappingNotify:
-        XRefreshKeyboardMapping(&ev.xmapping);
-        break;
+      case MappingNotify: XRefreshKeyboardMapping(&ev.xmapping); break;
       case KeyPress:
       case KeyRelease: {
         char buffer[64];
         KeySym keysym = NoSymbol;
         const int n = XLookupString(&ev.xkey, buffer, sizeof buffer, &keysym, nullptr);
         std::string text;
-        const std::uint32_t c = keysym == NoSymbol ? 0 : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+        const std::uint32_t c =
+            keysym == NoSymbol ? 0 : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
         if (c >= 0x20 || c == '\t' || c == '\r' || c == '\b' || c == 0x1B) {
           text = Utf8(c);
         } else {
-          for (int i = 0; i < n; ++i) text += Utf8(static_cast<unsigned char>(buffer[i]));  // Latin-1
+          for (int i = 0; i < n; ++i)
+            text += Utf8(static_cast<unsigned char>(buffer[i]));  // Latin-1
         }
         const char* name = keysym == NoSymbol ? nullptr : XKeysymToString(keysym);
         const std::string time = times ? "time=" + std::to_string(ev.xkey.time) + " " : "";
         if (ev.type == KeyPress) {
-          std::printf("press %skeysym=%s state=0x%x text=%s\n", time.c_str(), name ? name : "NoSymbol",
-                      ev.xkey.state, Hex(text).c_str());
+          std::printf("press %skeysym=%s state=0x%x text=%s\n", time.c_str(),
+                      name ? name : "NoSymbol", ev.xkey.state, Hex(text).c_str());
         } else {
-          std::printf("release %skeysym=%s state=0x%x\n", time.c_str(), name ? name : "NoSymbol", ev.xkey.state);
+          std::printf("release %skeysym=%s state=0x%x\n", time.c_str(), name ? name : "NoSymbol",
+                      ev.xkey.state);
         }
         std::fflush(stdout);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

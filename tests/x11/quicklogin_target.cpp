@@ -1,8 +1,7 @@
 // A login form for the quick-login tests: a window with the title given as
 // the first argument and two text fields, user name (focused) and password.
-// It prints "window <id>" when shown, "ready" once it is the active window with the caret in the user
-// name field, and "name=...\npassword=...\n" when Enter is pressed in the
-// password field.
+// It prints "window <id>" when shown, "ready" once it is the active window with the caret in the
+// user name field, and "name=...\npassword=...\n" when Enter is pressed in the password field.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>

@@ -62,13 +62,11 @@ uint32_t ProcessStream(TStream& in, TStream& out, uint32_t count, Op op) {
 }  // namespace
 
 uint32_t TDCP_cipher::EncryptStream(TStream& in, TStream& out, uint32_t count) {
-  return ProcessStream(in, out, count,
-                       [this](uint8_t* b, uint32_t n) { Encrypt(b, b, n); });
+  return ProcessStream(in, out, count, [this](uint8_t* b, uint32_t n) { Encrypt(b, b, n); });
 }
 
 uint32_t TDCP_cipher::DecryptStream(TStream& in, TStream& out, uint32_t count) {
-  return ProcessStream(in, out, count,
-                       [this](uint8_t* b, uint32_t n) { Decrypt(b, b, n); });
+  return ProcessStream(in, out, count, [this](uint8_t* b, uint32_t n) { Decrypt(b, b, n); });
 }
 
 // ---------------------------------------------------------------- block cipher

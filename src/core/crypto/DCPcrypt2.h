@@ -73,7 +73,7 @@ class TDCP_cipher : public TComponent {
   virtual int Id() const = 0;
   virtual std::string Algorithm() const = 0;
   virtual int MaxKeySize() const = 0;  // bits
-  virtual bool SelfTest() const = 0;  // the concrete class's KnownAnswerTest()
+  virtual bool SelfTest() const = 0;   // the concrete class's KnownAnswerTest()
   void SetId(int) {}
   void SetAlgorithm(const std::string&) {}
   void SetMaxKeySize(int) {}

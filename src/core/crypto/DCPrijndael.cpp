@@ -103,29 +103,27 @@ inline uint32_t InvMixColumn(uint32_t w) {
          kT.Tm[3][w >> 24];
 }
 
-#define B0(w) ((w) & 0xFF)
+#define B0(w) ((w)&0xFF)
 #define B1(w) (((w) >> 8) & 0xFF)
 #define B2(w) (((w) >> 16) & 0xFF)
 #define B3(w) ((w) >> 24)
 
 // One full round: row r of output column j comes from input column j + r
 // (ShiftRows); the decryption round takes it from column j - r.
-#define ENC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                   \
+#define ENC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                       \
   o0 = kT.Te[0][B0(i0)] ^ kT.Te[1][B1(i1)] ^ kT.Te[2][B2(i2)] ^ kT.Te[3][B3(i3)] ^ (rk)[0]; \
   o1 = kT.Te[0][B0(i1)] ^ kT.Te[1][B1(i2)] ^ kT.Te[2][B2(i3)] ^ kT.Te[3][B3(i0)] ^ (rk)[1]; \
   o2 = kT.Te[0][B0(i2)] ^ kT.Te[1][B1(i3)] ^ kT.Te[2][B2(i0)] ^ kT.Te[3][B3(i1)] ^ (rk)[2]; \
   o3 = kT.Te[0][B0(i3)] ^ kT.Te[1][B1(i0)] ^ kT.Te[2][B2(i1)] ^ kT.Te[3][B3(i2)] ^ (rk)[3]
 
-#define DEC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                   \
+#define DEC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, rk)                                       \
   o0 = kT.Td[0][B0(i0)] ^ kT.Td[1][B1(i3)] ^ kT.Td[2][B2(i2)] ^ kT.Td[3][B3(i1)] ^ (rk)[0]; \
   o1 = kT.Td[0][B0(i1)] ^ kT.Td[1][B1(i0)] ^ kT.Td[2][B2(i3)] ^ kT.Td[3][B3(i2)] ^ (rk)[1]; \
   o2 = kT.Td[0][B0(i2)] ^ kT.Td[1][B1(i1)] ^ kT.Td[2][B2(i0)] ^ kT.Td[3][B3(i3)] ^ (rk)[2]; \
   o3 = kT.Td[0][B0(i3)] ^ kT.Td[1][B1(i2)] ^ kT.Td[2][B2(i1)] ^ kT.Td[3][B3(i0)] ^ (rk)[3]
 
-#define ENC_LAST(i0, i1, i2, i3) \
-  Column(kT.S[B0(i0)], kT.S[B1(i1)], kT.S[B2(i2)], kT.S[B3(i3)])
-#define DEC_LAST(i0, i1, i2, i3) \
-  Column(kT.Si[B0(i0)], kT.Si[B1(i1)], kT.Si[B2(i2)], kT.Si[B3(i3)])
+#define ENC_LAST(i0, i1, i2, i3) Column(kT.S[B0(i0)], kT.S[B1(i1)], kT.S[B2(i2)], kT.S[B3(i3)])
+#define DEC_LAST(i0, i1, i2, i3) Column(kT.Si[B0(i0)], kT.Si[B1(i1)], kT.Si[B2(i2)], kT.Si[B3(i3)])
 
 }  // namespace
 
@@ -245,12 +243,12 @@ void TDCP_rijndael::DecryptTwoBlocks(const void* in, void* out) {
 bool TDCP_rijndael::KnownAnswerTest() {
   // FIPS 197 Appendix C: key 00 01 02 ..., plaintext 00 11 22 ... ff.
   static const uint8_t kCipher[3][16] = {
-      {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
-       0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a},
-      {0xdd, 0xa9, 0x7c, 0xa4, 0x86, 0x4c, 0xdf, 0xe0,
-       0x6e, 0xaf, 0x70, 0xa0, 0xec, 0x0d, 0x71, 0x91},
-      {0x8e, 0xa2, 0xb7, 0xca, 0x51, 0x67, 0x45, 0xbf,
-       0xea, 0xfc, 0x49, 0x90, 0x4b, 0x49, 0x60, 0x89},
+      {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30, 0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5,
+       0x5a},
+      {0xdd, 0xa9, 0x7c, 0xa4, 0x86, 0x4c, 0xdf, 0xe0, 0x6e, 0xaf, 0x70, 0xa0, 0xec, 0x0d, 0x71,
+       0x91},
+      {0x8e, 0xa2, 0xb7, 0xca, 0x51, 0x67, 0x45, 0xbf, 0xea, 0xfc, 0x49, 0x90, 0x4b, 0x49, 0x60,
+       0x89},
   };
   uint8_t key[32], plain[16];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i);

@@ -39,18 +39,17 @@ inline void StoreBE32(uint8_t* p, uint32_t v) {
 #define F2(x, y, z) ((x) ^ (y) ^ (z))
 // Majority: the two terms never have a bit in common, so + equals |.
 #define F3(x, y, z) (((x) & (y)) + ((z) & ((x) ^ (y))))
-#define SCHEDULE(i) \
-  ((i) < 16 ? W[i] : (W[i] = Rol(W[(i)-3] ^ W[(i)-8] ^ W[(i)-14] ^ W[(i)-16], 1)))
+#define SCHEDULE(i) ((i) < 16 ? W[i] : (W[i] = Rol(W[(i)-3] ^ W[(i)-8] ^ W[(i)-14] ^ W[(i)-16], 1)))
 #define STEP(f, k, a, b, c, d, e, i) \
   e += (k) + SCHEDULE(i);            \
   e += f(b, c, d);                   \
   b = Rol(b, 30);                    \
   e += Rol(a, 5)
-#define FIVE(f, k, i)                  \
-  STEP(f, k, a, b, c, d, e, i);        \
-  STEP(f, k, e, a, b, c, d, i + 1);    \
-  STEP(f, k, d, e, a, b, c, i + 2);    \
-  STEP(f, k, c, d, e, a, b, i + 3);    \
+#define FIVE(f, k, i)               \
+  STEP(f, k, a, b, c, d, e, i);     \
+  STEP(f, k, e, a, b, c, d, i + 1); \
+  STEP(f, k, d, e, a, b, c, i + 2); \
+  STEP(f, k, c, d, e, a, b, i + 3); \
   STEP(f, k, b, c, d, e, a, i + 4)
 #define TWENTY(f, k, i) \
   FIVE(f, k, i);        \
@@ -154,9 +153,8 @@ bool TDCP_sha1::KnownAnswerTest() {
     const char* message;
     uint8_t digest[20];
   } kVectors[] = {
-      {"abc",
-       {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,
-        0x25, 0x71, 0x78, 0x50, 0xc2, 0x6c, 0x9c, 0xd0, 0xd8, 0x9d}},
+      {"abc", {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,
+               0x25, 0x71, 0x78, 0x50, 0xc2, 0x6c, 0x9c, 0xd0, 0xd8, 0x9d}},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        {0x84, 0x98, 0x3e, 0x44, 0x1c, 0x3b, 0xd2, 0x6e, 0xba, 0xae,
         0x4a, 0xa1, 0xf9, 0x51, 0x29, 0xe5, 0xe5, 0x46, 0x70, 0xf1}},

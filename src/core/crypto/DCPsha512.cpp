@@ -58,27 +58,27 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
   uint64_t a = State[0], b = State[1], c = State[2], d = State[3];
   uint64_t e = State[4], f = State[5], g = State[6], h = State[7];
 
-#define SCHEDULE(i)                                                                  \
-  ((i) < 16 ? W[i]                                                                   \
-            : (W[i] = W[(i)-16] + W[(i)-7] +                                         \
-                      (Ror(W[(i)-15], 1) ^ Ror(W[(i)-15], 8) ^ (W[(i)-15] >> 7)) +   \
+#define SCHEDULE(i)                                                                \
+  ((i) < 16 ? W[i]                                                                 \
+            : (W[i] = W[(i)-16] + W[(i)-7] +                                       \
+                      (Ror(W[(i)-15], 1) ^ Ror(W[(i)-15], 8) ^ (W[(i)-15] >> 7)) + \
                       (Ror(W[(i)-2], 19) ^ Ror(W[(i)-2], 61) ^ (W[(i)-2] >> 6))))
-#define ROUND(a, b, c, d, e, f, g, h, i)                                            \
-  {                                                                                 \
-    uint64_t t1 = h + (Ror(e, 14) ^ Ror(e, 18) ^ Ror(e, 41)) + (g ^ (e & (f ^ g))) + \
-                  K[i] + SCHEDULE(i);                                               \
-    uint64_t t2 = (Ror(a, 28) ^ Ror(a, 34) ^ Ror(a, 39)) + ((a & b) | (c & (a | b))); \
-    d += t1;                                                                        \
-    h = t1 + t2;                                                                    \
+#define ROUND(a, b, c, d, e, f, g, h, i)                                                       \
+  {                                                                                            \
+    uint64_t t1 =                                                                              \
+        h + (Ror(e, 14) ^ Ror(e, 18) ^ Ror(e, 41)) + (g ^ (e & (f ^ g))) + K[i] + SCHEDULE(i); \
+    uint64_t t2 = (Ror(a, 28) ^ Ror(a, 34) ^ Ror(a, 39)) + ((a & b) | (c & (a | b)));          \
+    d += t1;                                                                                   \
+    h = t1 + t2;                                                                               \
   }
-#define EIGHT(i)                           \
-  ROUND(a, b, c, d, e, f, g, h, i);        \
-  ROUND(h, a, b, c, d, e, f, g, i + 1);    \
-  ROUND(g, h, a, b, c, d, e, f, i + 2);    \
-  ROUND(f, g, h, a, b, c, d, e, i + 3);    \
-  ROUND(e, f, g, h, a, b, c, d, i + 4);    \
-  ROUND(d, e, f, g, h, a, b, c, i + 5);    \
-  ROUND(c, d, e, f, g, h, a, b, i + 6);    \
+#define EIGHT(i)                        \
+  ROUND(a, b, c, d, e, f, g, h, i);     \
+  ROUND(h, a, b, c, d, e, f, g, i + 1); \
+  ROUND(g, h, a, b, c, d, e, f, i + 2); \
+  ROUND(f, g, h, a, b, c, d, e, i + 3); \
+  ROUND(e, f, g, h, a, b, c, d, i + 4); \
+  ROUND(d, e, f, g, h, a, b, c, i + 5); \
+  ROUND(c, d, e, f, g, h, a, b, i + 6); \
   ROUND(b, c, d, e, f, g, h, a, i + 7)
 
   EIGHT(0);
@@ -188,19 +188,18 @@ bool TDCP_sha512::KnownAnswerTest() {
     const char* message;
     uint8_t digest[64];
   } kVectors[] = {
-      {"abc",
-       {0xdd, 0xaf, 0x35, 0xa1, 0x93, 0x61, 0x7a, 0xba, 0xcc, 0x41, 0x73, 0x49, 0xae, 0x20,
-        0x41, 0x31, 0x12, 0xe6, 0xfa, 0x4e, 0x89, 0xa9, 0x7e, 0xa2, 0x0a, 0x9e, 0xee, 0xe6,
-        0x4b, 0x55, 0xd3, 0x9a, 0x21, 0x92, 0x99, 0x2a, 0x27, 0x4f, 0xc1, 0xa8, 0x36, 0xba,
-        0x3c, 0x23, 0xa3, 0xfe, 0xeb, 0xbd, 0x45, 0x4d, 0x44, 0x23, 0x64, 0x3c, 0xe8, 0x0e,
-        0x2a, 0x9a, 0xc9, 0x4f, 0xa5, 0x4c, 0xa4, 0x9f}},
+      {"abc", {0xdd, 0xaf, 0x35, 0xa1, 0x93, 0x61, 0x7a, 0xba, 0xcc, 0x41, 0x73, 0x49, 0xae,
+               0x20, 0x41, 0x31, 0x12, 0xe6, 0xfa, 0x4e, 0x89, 0xa9, 0x7e, 0xa2, 0x0a, 0x9e,
+               0xee, 0xe6, 0x4b, 0x55, 0xd3, 0x9a, 0x21, 0x92, 0x99, 0x2a, 0x27, 0x4f, 0xc1,
+               0xa8, 0x36, 0xba, 0x3c, 0x23, 0xa3, 0xfe, 0xeb, 0xbd, 0x45, 0x4d, 0x44, 0x23,
+               0x64, 0x3c, 0xe8, 0x0e, 0x2a, 0x9a, 0xc9, 0x4f, 0xa5, 0x4c, 0xa4, 0x9f}},
       {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
        "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
-       {0x8e, 0x95, 0x9b, 0x75, 0xda, 0xe3, 0x13, 0xda, 0x8c, 0xf4, 0xf7, 0x28, 0x14, 0xfc,
-        0x14, 0x3f, 0x8f, 0x77, 0x79, 0xc6, 0xeb, 0x9f, 0x7f, 0xa1, 0x72, 0x99, 0xae, 0xad,
-        0xb6, 0x88, 0x90, 0x18, 0x50, 0x1d, 0x28, 0x9e, 0x49, 0x00, 0xf7, 0xe4, 0x33, 0x1b,
-        0x99, 0xde, 0xc4, 0xb5, 0x43, 0x3a, 0xc7, 0xd3, 0x29, 0xee, 0xb6, 0xdd, 0x26, 0x54,
-        0x5e, 0x96, 0xe5, 0x5b, 0x87, 0x4b, 0xe9, 0x09}},
+       {0x8e, 0x95, 0x9b, 0x75, 0xda, 0xe3, 0x13, 0xda, 0x8c, 0xf4, 0xf7, 0x28, 0x14,
+        0xfc, 0x14, 0x3f, 0x8f, 0x77, 0x79, 0xc6, 0xeb, 0x9f, 0x7f, 0xa1, 0x72, 0x99,
+        0xae, 0xad, 0xb6, 0x88, 0x90, 0x18, 0x50, 0x1d, 0x28, 0x9e, 0x49, 0x00, 0xf7,
+        0xe4, 0x33, 0x1b, 0x99, 0xde, 0xc4, 0xb5, 0x43, 0x3a, 0xc7, 0xd3, 0x29, 0xee,
+        0xb6, 0xdd, 0x26, 0x54, 0x5e, 0x96, 0xe5, 0x5b, 0x87, 0x4b, 0xe9, 0x09}},
   };
   TDCP_sha512 hash(nullptr);
   bool ok = true;

@@ -30,8 +30,7 @@ TMemoryStream::TMemoryStream(const void* data, size_t size) {
   size_ = size;
 }
 
-TMemoryStream::TMemoryStream(std::string_view bytes)
-    : TMemoryStream(bytes.data(), bytes.size()) {}
+TMemoryStream::TMemoryStream(std::string_view bytes) : TMemoryStream(bytes.data(), bytes.size()) {}
 
 TMemoryStream::~TMemoryStream() { Clear(); }
 

@@ -83,9 +83,7 @@ class TMemoryStream : public TStream {
 
   const uint8_t* Memory() const { return data_; }
   uint8_t* Memory() { return data_; }
-  std::string_view View() const {
-    return {reinterpret_cast<const char*>(data_), size_};
-  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(data_), size_}; }
   std::string DataString() const { return std::string(View()); }
 
  private:

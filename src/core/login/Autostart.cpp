@@ -149,8 +149,7 @@ void SetStartup(const std::string& appTitle, bool enable) {
 
 void AutorunClick(const std::string& appTitle, bool ticked) { SetStartup(appTitle, ticked); }
 
-bool InitStartup(const std::string& appTitle, const std::string& settingsFile,
-                 std::string* error) {
+bool InitStartup(const std::string& appTitle, const std::string& settingsFile, std::string* error) {
   struct stat st {};
   if (stat(settingsFile.c_str(), &st) != 0 && errno == ENOENT) {
     try {
@@ -223,9 +222,7 @@ std::string UnescapeDesktopString(const std::string& value) {
       case 't': out += '\t'; break;
       case 'r': out += '\r'; break;
       case '\\': out += '\\'; break;
-      default:
-        out += '\\';
-        out += next;
+      default: out += '\\'; out += next;
     }
   }
   return out;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/login/sndkey32.h"
+#include "core/vault/VaultTree.h"
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"
-#include "core/vault/VaultTree.h"
 
 namespace murokey {
 namespace {

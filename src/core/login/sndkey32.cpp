@@ -19,15 +19,15 @@ struct KeyName {
 
 // Sorted by the bytes of the name, so a lookup is a binary search.
 constexpr KeyName kKeyNames[] = {
-    {"BACKSPACE", 8}, {"BKSP", 8},     {"BREAK", 3},   {"BS", 8},        {"CAPSLOCK", 20},
-    {"CLEAR", 12},    {"DEL", 46},     {"DELETE", 46}, {"DOWN", 40},     {"END", 35},
-    {"ENTER", 13},    {"ESC", 27},     {"ESCAPE", 27}, {"F1", 112},      {"F10", 121},
-    {"F11", 122},     {"F12", 123},    {"F13", 124},   {"F14", 125},     {"F15", 126},
-    {"F16", 127},     {"F2", 113},     {"F3", 114},    {"F4", 115},      {"F5", 116},
-    {"F6", 117},      {"F7", 118},     {"F8", 119},    {"F9", 120},      {"HELP", 47},
-    {"HOME", 36},     {"INS", 45},     {"LEFT", 37},   {"NUMLOCK", 144}, {"PGDN", 34},
-    {"PGUP", 33},     {"PRTSC", 42},   {"RIGHT", 39},  {"SCROLLLOCK", 145},
-    {"TAB", 9},       {"UP", 38},
+    {"BACKSPACE", 8}, {"BKSP", 8},   {"BREAK", 3},   {"BS", 8},           {"CAPSLOCK", 20},
+    {"CLEAR", 12},    {"DEL", 46},   {"DELETE", 46}, {"DOWN", 40},        {"END", 35},
+    {"ENTER", 13},    {"ESC", 27},   {"ESCAPE", 27}, {"F1", 112},         {"F10", 121},
+    {"F11", 122},     {"F12", 123},  {"F13", 124},   {"F14", 125},        {"F15", 126},
+    {"F16", 127},     {"F2", 113},   {"F3", 114},    {"F4", 115},         {"F5", 116},
+    {"F6", 117},      {"F7", 118},   {"F8", 119},    {"F9", 120},         {"HELP", 47},
+    {"HOME", 36},     {"INS", 45},   {"LEFT", 37},   {"NUMLOCK", 144},    {"PGDN", 34},
+    {"PGUP", 33},     {"PRTSC", 42}, {"RIGHT", 39},  {"SCROLLLOCK", 145}, {"TAB", 9},
+    {"UP", 38},
 };
 static_assert(std::size(kKeyNames) == 41);
 static_assert(std::is_sorted(std::begin(kKeyNames), std::end(kKeyNames),
@@ -43,7 +43,9 @@ constexpr std::uint8_t kVkCloseBrace = 221;  // the ] } key
 constexpr std::size_t kMaxBracedBytes = 20;
 constexpr const char* kCaption = "SendKeys";
 
-constexpr bool IsExtendedKey(std::uint8_t vk) { return (vk >= 33 && vk <= 40) || vk == 45 || vk == 46; }
+constexpr bool IsExtendedKey(std::uint8_t vk) {
+  return (vk >= 33 && vk <= 40) || vk == 45 || vk == 46;
+}
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -62,7 +64,9 @@ std::size_t CharacterLength(const char* s, std::size_t available, char32_t* code
 // The platform's string-to-integer conversion: leading blanks, an optional
 // sign, decimal digits, and the value must fit 32 signed bits.
 std::int32_t StrToInt(const std::string& text) {
-  const auto fail = [&text]() { return ConvertError("'" + text + "' is not a valid integer value"); };
+  const auto fail = [&text]() {
+    return ConvertError("'" + text + "' is not a valid integer value");
+  };
   std::size_t p = 0;
   while (p < text.size() && text[p] == ' ') ++p;
   bool negative = false;
@@ -128,9 +132,7 @@ class ScriptRunner {
         case '{':
           if (!BracedItem(s, length, i)) return false;
           break;
-        default:
-          i += PlainCharacter(s + i, length - i);
-          break;
+        default: i += PlainCharacter(s + i, length - i); break;
       }
     }
     ReleaseHeldModifiers();
@@ -244,7 +246,8 @@ class ScriptRunner {
       AskGuard();
       const bool on = keyboard_.KeyToggled(kVkNumLock);
       KeyboardState state = keyboard_.GetKeyboardState();
-      state[kVkNumLock] = static_cast<std::uint8_t>(on ? state[kVkNumLock] & ~1u : state[kVkNumLock] | 1u);
+      state[kVkNumLock] =
+          static_cast<std::uint8_t>(on ? state[kVkNumLock] & ~1u : state[kVkNumLock] | 1u);
       keyboard_.SetKeyboardState(state);
     } else {
       for (unsigned n = 0; n < count; ++n) {
@@ -310,14 +313,15 @@ class ScriptRunner {
 }  // namespace
 
 std::uint16_t KeyNameToVirtualKey(const std::string& name) {
-  const auto it = std::lower_bound(std::begin(kKeyNames), std::end(kKeyNames), std::string_view(name),
-                                   [](const KeyName& k, std::string_view n) { return k.name < n; });
+  const auto it =
+      std::lower_bound(std::begin(kKeyNames), std::end(kKeyNames), std::string_view(name),
+                       [](const KeyName& k, std::string_view n) { return k.name < n; });
   if (it == std::end(kKeyNames) || it->name != name) return kNoKey;
   return it->vk;
 }
 
-SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard,
-                        MessageSink& sink, KeyGuard& guard) {
+SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink,
+                        KeyGuard& guard) {
   // The script ends at its first zero byte.
   const std::size_t length = std::min(script.find('\0'), script.size());
   if (length == 0) return SendKeysResult::kStopped;
@@ -410,7 +414,12 @@ std::string EscapeForSendKeys(const std::string& text) {
     switch (c) {
       case '{': out += "{{}"; break;
       case '}': out += "{}}"; break;
-      case '+': case '^': case '%': case '~': case '(': case ')':
+      case '+':
+      case '^':
+      case '%':
+      case '~':
+      case '(':
+      case ')':
         out += '{';
         out += c;
         out += '}';

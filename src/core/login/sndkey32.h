@@ -56,8 +56,8 @@ enum class SendKeysResult {
 // events. Throws ConvertError for a repeat count that is no integer.
 // Whatever way it returns or throws, no key it pressed is left down, and the
 // keyboard has been told that typing ended (Keyboard::EndTyping).
-SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard,
-                        MessageSink& sink, KeyGuard& guard);
+SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink,
+                        KeyGuard& guard);
 // The same without a guard: true for kDone, false for kStopped.
 bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink);
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/vault/AtomicFile.h"
-
 #include "core/vault/CodePage.h"
 #include "core/vault/SecureMemory.h"
 #include "core/vault/VaultTree.h"
@@ -57,7 +56,7 @@ size_t LineBreak(std::string_view text) {
   const void* lf = std::memchr(text.data(), '\n', text.size());
   const void* cr = std::memchr(text.data(), '\r', text.size());
   if (lf == nullptr && cr == nullptr) return std::string_view::npos;
-  const char* first = static_cast<const char*>(lf == nullptr  ? cr
+  const char* first = static_cast<const char*>(lf == nullptr   ? cr
                                                : cr == nullptr ? lf
                                                                : std::min(lf, cr));
   return static_cast<size_t>(first - text.data());
@@ -67,8 +66,11 @@ size_t LineBreak(std::string_view text) {
 
 ReportError::ReportError(const std::string& step, const std::string& path, int error,
                          const std::string& reason)
-    : std::runtime_error(step + " " + path + ": " + (reason.empty() ? std::strerror(error) : reason)),
-      step_(step), error_(error), reason_(reason.empty() ? std::strerror(error) : reason) {}
+    : std::runtime_error(step + " " + path + ": " +
+                         (reason.empty() ? std::strerror(error) : reason)),
+      step_(step),
+      error_(error),
+      reason_(reason.empty() ? std::strerror(error) : reason) {}
 
 ReportLabels LabelsFor(ReportLayout layout, UiLanguage language) {
   // Columns of a fixed-width font line the English labels up in both.
@@ -92,11 +94,11 @@ std::vector<std::string> ReportLines(const VaultTree& tree, ReportLayout layout)
 
 std::vector<std::string> ReportLines(const VaultTree& tree, const ReportLabels& labels) {
   size_t count = 0;
-  BuildListing(tree, labels, [&](std::string_view, std::string_view, std::string_view) { ++count; });
+  BuildListing(tree, labels,
+               [&](std::string_view, std::string_view, std::string_view) { ++count; });
   std::vector<std::string> lines;
   lines.reserve(count);
-  BuildListing(tree, labels, [&](std::string_view a, std::string_view b,
-                                            std::string_view c) {
+  BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {
     // A value of several lines (a note, mostly) continues on lines of its
     // own, whichever line ends it was written with. Only values hold them.
     size_t end = LineBreak(b);

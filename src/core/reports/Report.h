@@ -56,8 +56,8 @@ class ReportError : public std::runtime_error {
   // reason: empty for the system's text of error.
   ReportError(const std::string& step, const std::string& path, int error,
               const std::string& reason = {});
-  const std::string& step() const { return step_; }  // "Cannot create", "Cannot write"
-  int error() const { return error_; }                // the errno value
+  const std::string& step() const { return step_; }      // "Cannot create", "Cannot write"
+  int error() const { return error_; }                   // the errno value
   const std::string& reason() const { return reason_; }  // strerror(error) or more precise
 
  private:

@@ -55,8 +55,8 @@ bool ContainsFolded(std::string_view haystack, std::string_view needle) {
   const __m128i want = _mm_set1_epi8(static_cast<char>(target));
   for (; i + 16 <= n && i <= last; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-    unsigned bits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, mask), want)));
+    unsigned bits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, mask), want)));
     while (bits != 0) {
       const size_t at = i + static_cast<size_t>(__builtin_ctz(bits));
       if (at > last) return false;
@@ -168,7 +168,8 @@ std::vector<Node*> FindAll(const VaultTree& tree, const std::string& text) {
   std::vector<Node*> found;
   if (text.empty()) return found;
   FoldedText folded(text);
-  for (int i = 0; i < tree.TopLevelCount(); ++i) CollectInSubtree(tree.TopLevel(i), folded.view(), found);
+  for (int i = 0; i < tree.TopLevelCount(); ++i)
+    CollectInSubtree(tree.TopLevel(i), folded.view(), found);
   return found;
 }
 

@@ -16,8 +16,7 @@ std::string BuildPool(bool letters, bool digits, bool signs) {
 }
 
 int ClampPasswordLength(long long length) {
-  return static_cast<int>(
-      std::clamp<long long>(length, kMinPasswordLength, kMaxPasswordLength));
+  return static_cast<int>(std::clamp<long long>(length, kMinPasswordLength, kMaxPasswordLength));
 }
 
 int PasswordLengthFromText(const std::string& text) {
@@ -32,8 +31,7 @@ int PasswordLengthFromText(const std::string& text) {
   return ClampPasswordLength(value);
 }
 
-std::string ChooseFromDigest(const std::string& pool, std::span<const uint8_t> digest,
-                             int length) {
+std::string ChooseFromDigest(const std::string& pool, std::span<const uint8_t> digest, int length) {
   if (pool.empty()) throw std::invalid_argument("empty character pool");
   if (length < 0 || static_cast<size_t>(length) > digest.size()) {
     throw std::invalid_argument("password longer than the digest");
@@ -58,8 +56,7 @@ void MixCase(std::string& password, Random& random) {
   }
 }
 
-std::optional<std::string> GeneratePlainPassword(const PasswordOptions& options,
-                                                 Random& random) {
+std::optional<std::string> GeneratePlainPassword(const PasswordOptions& options, Random& random) {
   const std::string pool = BuildPool(options.letters, options.digits, options.signs);
   if (pool.empty()) return std::nullopt;
   random.Reseed();

@@ -39,8 +39,7 @@ int PasswordLengthFromText(const std::string& text);
 
 // Character k from byte k of the digest, by plain remainder over the pool.
 // length must not exceed the digest's size; the pool must not be empty.
-std::string ChooseFromDigest(const std::string& pool, std::span<const uint8_t> digest,
-                             int length);
+std::string ChooseFromDigest(const std::string& pool, std::span<const uint8_t> digest, int length);
 // Character k from one unbiased draw below the pool size. Does not reseed.
 std::string ChooseFromRandom(const std::string& pool, Random& random, int length);
 // One draw below 2 per character, first to last; a 0 upper-cases 'a'..'z'.
@@ -49,7 +48,6 @@ void MixCase(std::string& password, Random& random);
 
 // Plain mode from start to end: reseed, choose, mix the case. Nothing when
 // no pool is chosen. The length is clamped.
-std::optional<std::string> GeneratePlainPassword(const PasswordOptions& options,
-                                                 Random& random);
+std::optional<std::string> GeneratePlainPassword(const PasswordOptions& options, Random& random);
 
 }  // namespace murokey

@@ -67,11 +67,10 @@ void Xoshiro256::Seed(uint64_t seed) {
 }
 
 void Xoshiro256::Reseed() {
-  uint64_t clock = static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  clock ^= Rotl(static_cast<uint64_t>(
-                    std::chrono::system_clock::now().time_since_epoch().count()),
-                32);
+  uint64_t clock =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  clock ^=
+      Rotl(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()), 32);
   std::array<uint64_t, 4> w;
   for (auto& x : w) x = SplitMix64(clock);
   std::array<uint64_t, 4> entropy{};

@@ -58,22 +58,25 @@ std::string RandomSuffix() {
   if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
     // Unpredictable names are not what makes this safe (O_EXCL is); only
     // unlikely to collide.
-    const unsigned long seed = static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    const unsigned long seed =
+        static_cast<unsigned long>(::time(nullptr)) ^ static_cast<unsigned long>(::getpid());
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
   }
   std::string s;
   for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
   return s;
 }
 
-
 }  // namespace
 
 FileError::FileError(const std::string& step, const std::string& path, int error,
                      const std::string& reason)
-    : std::runtime_error(step + " \"" + path + "\": " +
-                         (reason.empty() ? std::string(std::strerror(error)) : reason)),
-      step_(step), path_(path), error_(error),
+    : std::runtime_error(step + " \"" + path +
+                         "\": " + (reason.empty() ? std::string(std::strerror(error)) : reason)),
+      step_(step),
+      path_(path),
+      error_(error),
       reason_(reason.empty() ? std::string(std::strerror(error)) : reason) {}
 
 std::string ResolveWriteTarget(const std::string& path) {
@@ -178,7 +181,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, const AtomicWriteOpt
   // The umask may have taken bits away; the mode asked for is the mode given.
   struct stat created {};
   if (::fstat(fd_, &created) != 0) Fail("Cannot create a temporary file for", errno);
-  if ((created.st_mode & 07777) != mode && ::fchmod(fd_, mode) != 0) Fail("Cannot set the mode of", errno);
+  if ((created.st_mode & 07777) != mode && ::fchmod(fd_, mode) != 0)
+    Fail("Cannot set the mode of", errno);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

@@ -24,7 +24,7 @@ class FileError : public std::runtime_error {
             const std::string& reason = {});
   const std::string& step() const { return step_; }  // "Cannot create", "Cannot write", ...
   const std::string& path() const { return path_; }
-  int error() const { return error_; }               // errno value, 0 when there is none
+  int error() const { return error_; }  // errno value, 0 when there is none
   const std::string& reason() const { return reason_; }
 
  private:

@@ -1,7 +1,5 @@
 #include "core/vault/CodePage.h"
 
-#include "core/vault/Utf8.h"
-
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include "core/vault/Utf8.h"
 
 namespace murokey {
 
@@ -70,15 +70,16 @@ std::string CleanUtf8(const std::string& text, const char* bad) {
 class Converter {
  public:
   Converter(std::string from, std::string to) : from_(std::move(from)), to_(std::move(to)) {}
-  ~Converter() { if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_); }
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   // replacement: what an unconvertible or invalid input character becomes
   // (encoded in the target); skip: the input bytes skipped for an invalid
   // sequence of the source.
-  std::string Convert(const std::string& text, const std::string& replacement,
-                      size_t invalidSkip) {
+  std::string Convert(const std::string& text, const std::string& replacement, size_t invalidSkip) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
       cd_ = iconv_open(to_.c_str(), from_.c_str());
       if (cd_ == reinterpret_cast<iconv_t>(-1)) {
@@ -101,7 +102,8 @@ class Converter {
       if (errno == E2BIG) continue;
       // EILSEQ: no equivalent or invalid; EINVAL: cut short at the end.
       out += replacement;
-      const size_t skip = (errno == EINVAL) ? inLeft : std::min(inLeft, SkipLength(in, inLeft, invalidSkip));
+      const size_t skip =
+          (errno == EINVAL) ? inLeft : std::min(inLeft, SkipLength(in, inLeft, invalidSkip));
       in += skip;
       inLeft -= skip;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -134,7 +136,8 @@ class Converter {
 
 Converter& CachedConverter(std::unique_ptr<Converter>& slot, const std::string& from,
                            const std::string& to) {
-  if (!slot || slot->from() != from || slot->to() != to) slot = std::make_unique<Converter>(from, to);
+  if (!slot || slot->from() != from || slot->to() != to)
+    slot = std::make_unique<Converter>(from, to);
   return *slot;
 }
 
@@ -165,7 +168,10 @@ std::string ToUtf8(const std::string& local, const std::string& codeSet) {
   if (IsUtf8Name(codeSet)) return CleanUtf8(local, "\xEF\xBF\xBD");
   bool ascii = true;
   for (unsigned char c : local) {
-    if (c >= 0x80) { ascii = false; break; }
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
   }
   if (ascii) return local;
   thread_local std::unique_ptr<Converter> slot;
@@ -176,7 +182,10 @@ std::string FromUtf8(const std::string& utf8, const std::string& codeSet) {
   if (IsUtf8Name(codeSet)) return CleanUtf8(utf8, "?");
   bool ascii = true;
   for (unsigned char c : utf8) {
-    if (c >= 0x80) { ascii = false; break; }
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
   }
   if (ascii) return utf8;
   thread_local std::unique_ptr<Converter> slot;

@@ -1,11 +1,10 @@
 // ICU collation behind the tree's sort keys.
-#include <unicode/ucol.h>
-#include <unicode/ustring.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <vector>
 
 #include "core/vault/CodePage.h"

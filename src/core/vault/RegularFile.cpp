@@ -29,7 +29,8 @@ int OpenRegularFile(const std::string& path, struct stat& st) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw FileError("Cannot open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, FileKind(st.st_mode));
+    throw FileError("Cannot open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                    FileKind(st.st_mode));
   }
   // Regular files never block; clearing the flag keeps later reads ordinary.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -44,7 +45,9 @@ void ReadExactly(int fd, char* p, std::size_t n, const std::string& path) {
       if (errno == EINTR) continue;
       throw FileError("Cannot read", path, errno);
     }
-    if (got == 0) throw FileError("Cannot read", path, EIO, "the file ended early (it changed while being read)");
+    if (got == 0)
+      throw FileError("Cannot read", path, EIO,
+                      "the file ended early (it changed while being read)");
     p += got;
     n -= static_cast<std::size_t>(got);
   }

@@ -1,6 +1,5 @@
 #include "core/vault/SecureMemory.h"
 
-#include <string.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string.h>
 
 namespace murokey {
 
@@ -60,8 +60,9 @@ void* AllocateSecret(std::size_t n) {
   const std::size_t page = PageSize();
   if (n > SIZE_MAX - sizeof(SecretHeader) - page) throw std::bad_alloc();
   const std::size_t mapped = (n + sizeof(SecretHeader) + page - 1) / page * page;
-  void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | (mapped >= (1u << 20) ? MAP_POPULATE : 0), -1, 0);
+  void* base =
+      ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | (mapped >= (1u << 20) ? MAP_POPULATE : 0), -1, 0);
   if (base == MAP_FAILED) throw std::bad_alloc();
   // Best effort both: a kernel without MADV_DONTDUMP still has the process
   // marked not dumpable (ProtectProcessMemory).

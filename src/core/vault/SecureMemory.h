@@ -31,7 +31,9 @@ struct SecretAllocator {
   T* allocate(std::size_t n) { return static_cast<T*>(AllocateSecret(n * sizeof(T))); }
   void deallocate(T* p, std::size_t n) noexcept { FreeSecret(p, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const SecretAllocator<U>&) const noexcept { return true; }
+  bool operator==(const SecretAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 using SecretBytes = std::basic_string<char, std::char_traits<char>, SecretAllocator<char>>;

@@ -47,8 +47,9 @@ uint16_t ReadHotkey(const pugi::xml_node& root, const char* name, const std::str
   const std::string text = RequiredText(root, name, path);
   // Decimal digits with an optional sign, as a plain integer conversion takes them.
   size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  const bool digitsOnly = i < text.size() &&
-      std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool digitsOnly =
+      i < text.size() && std::all_of(text.begin() + static_cast<long>(i), text.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; });
   errno = 0;
   const long value = digitsOnly ? std::strtol(text.c_str(), nullptr, 10) : -1;
   if (!digitsOnly || errno != 0 || value < 0 || value > 65535) {
@@ -184,8 +185,8 @@ void MakePrivateFolders(const std::string& folder) {
     const std::string part = target.substr(0, slash);
     if (!part.empty() && !MakeFolder(part)) {
       const int error = errno;
-      throw std::runtime_error("Cannot create the folder \"" + part + "\": " +
-                               std::strerror(error != EEXIST ? error : ENOTDIR));
+      throw std::runtime_error("Cannot create the folder \"" + part +
+                               "\": " + std::strerror(error != EEXIST ? error : ENOTDIR));
     }
     if (slash == std::string::npos) break;
   }

@@ -8,11 +8,11 @@
 namespace murokey {
 
 struct Settings {
-  std::string LastFile;            // vault path as last set (code page)
+  std::string LastFile;  // vault path as last set (code page)
   bool QuickLoginEnabled = true;
   std::uint16_t QuickLoginHotkey = 49222;  // Ctrl+Alt+F
   bool AutoSubmit = true;
-  std::string DefaultName;         // code page
+  std::string DefaultName;  // code page
   bool FirstTip = true;
 };
 

@@ -78,13 +78,14 @@ std::string HomeFolder() {
   if (home != nullptr && home[0] == '/') return home;
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
     return found->pw_dir;
   }
-  throw std::runtime_error("Cannot find the home folder: HOME is not set and the user has no entry");
+  throw std::runtime_error(
+      "Cannot find the home folder: HOME is not set and the user has no entry");
 }
 
 }  // namespace murokey

@@ -1,22 +1,19 @@
 #include "core/vault/VaultFile.h"
 
-#include <malloc.h>
-#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <pugixml.hpp>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <initializer_list>
+#include <limits>
+#include <malloc.h>
+#include <pugixml.hpp>
+#include <string.h>
 #include <vector>
 
-#include "core/vault/VaultConstants.h"
 #include "core/crypto/DCPrijndael.h"
 #include "core/crypto/DCPsha1.h"
 #include "core/crypto/Streams.h"
@@ -25,6 +22,7 @@
 #include "core/vault/RegularFile.h"
 #include "core/vault/SecureMemory.h"
 #include "core/vault/Utf8.h"
+#include "core/vault/VaultConstants.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey {
@@ -218,10 +216,16 @@ std::string ParseProblem(const pugi::xml_parse_result& result) {
     case pugi::status_bad_cdata: expected = "']]>' at the end of a CDATA section"; break;
     case pugi::status_bad_doctype: expected = "a complete document type declaration"; break;
     case pugi::status_bad_pcdata: expected = "text or an element"; break;
-    case pugi::status_bad_start_element: expected = "an attribute, '>' or '/>' in a start tag"; break;
-    case pugi::status_bad_attribute: expected = "'=' and a value in quotes after an attribute name"; break;
+    case pugi::status_bad_start_element:
+      expected = "an attribute, '>' or '/>' in a start tag";
+      break;
+    case pugi::status_bad_attribute:
+      expected = "'=' and a value in quotes after an attribute name";
+      break;
     case pugi::status_bad_end_element: expected = "'>' at the end of an end tag"; break;
-    case pugi::status_end_element_mismatch: expected = "the end tag of the element that is open"; break;
+    case pugi::status_end_element_mismatch:
+      expected = "the end tag of the element that is open";
+      break;
     case pugi::status_no_document_element: expected = "a root element"; break;
     default: break;
   }
@@ -297,7 +301,8 @@ void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree
       f = nextFolder;
       continue;
     }
-    Node* folder = fresh.AppendUnsorted(nullptr, FromDocument(f.attribute("Name").value(), utf8), kFolderImage);
+    Node* folder = fresh.AppendUnsorted(nullptr, FromDocument(f.attribute("Name").value(), utf8),
+                                        kFolderImage);
     for (pugi::xml_node r = f.first_child(); r;) {
       pugi::xml_node nextRecord = r.next_sibling();
       if (r.first_child()) CheckDepthBelow(r, 3, base, size);
@@ -324,8 +329,7 @@ void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree
             }
           }
         }
-        fresh.AppendUnsorted(folder, FromDocument(title, utf8), kRecordImage,
-                             std::move(item));
+        fresh.AppendUnsorted(folder, FromDocument(title, utf8), kRecordImage, std::move(item));
       }
       f.remove_child(r);
       r = nextRecord;
@@ -387,9 +391,12 @@ void PrescanImport(std::string_view text) {
       continue;
     }
     if (c == '<') {
-      if (startsWith(i, "<!--")) skipUntil = "-->";
-      else if (startsWith(i, "<![CDATA[")) skipUntil = "]]>";
-      else if (startsWith(i, "<?")) skipUntil = "?>";
+      if (startsWith(i, "<!--"))
+        skipUntil = "-->";
+      else if (startsWith(i, "<![CDATA["))
+        skipUntil = "]]>";
+      else if (startsWith(i, "<?"))
+        skipUntil = "?>";
     } else if (c == '&') {
       size_t j = i + 1;
       bool known = false;
@@ -405,14 +412,19 @@ void PrescanImport(std::string_view text) {
         for (; j < n && digits <= 8; ++j, ++digits) {
           const char d = text[j];
           int v;
-          if (d >= '0' && d <= '9') v = d - '0';
-          else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-          else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-          else break;
+          if (d >= '0' && d <= '9')
+            v = d - '0';
+          else if (hex && d >= 'a' && d <= 'f')
+            v = d - 'a' + 10;
+          else if (hex && d >= 'A' && d <= 'F')
+            v = d - 'A' + 10;
+          else
+            break;
           value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);
         }
         if (digits > 0 && digits <= 8 && j < n && text[j] == ';') {
-          if (value == 0) ImportFault(i, "a NUL character (&#0;): a value would be cut short there");
+          if (value == 0)
+            ImportFault(i, "a NUL character (&#0;): a value would be cut short there");
           if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
             ImportFault(i, "a character reference to no character");
           }
@@ -420,8 +432,9 @@ void PrescanImport(std::string_view text) {
         }
       }
       if (!known) {
-        ImportFault(i, "an '&' that starts no known reference (expected &amp; &lt; &gt; &quot; "
-                       "&apos; or a character reference)");
+        ImportFault(i,
+                    "an '&' that starts no known reference (expected &amp; &lt; &gt; &quot; "
+                    "&apos; or a character reference)");
       }
     }
     ++i;
@@ -450,7 +463,8 @@ void ValidateImport(const pugi::xml_document& doc, const char* base, size_t size
   };
   // The attributes of an element: each allowed name once, values in the code page.
   auto checkAttributes = [&](const pugi::xml_node& e, std::initializer_list<const char*> allowed,
-                             const char* what, const char* noLineBreaks, const char* lineBreakWhat) {
+                             const char* what, const char* noLineBreaks,
+                             const char* lineBreakWhat) {
     std::vector<std::string> seen;
     for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
       bool ok = false;
@@ -465,12 +479,13 @@ void ValidateImport(const pugi::xml_document& doc, const char* base, size_t size
         ImportFault(at(a.name()), std::string("an attribute given twice on a ") + what);
       }
       seen.emplace_back(a.name());
-      if (noLineBreaks != nullptr && std::strcmp(a.name(), noLineBreaks) == 0 && HasLineBreak(a.value())) {
+      if (noLineBreaks != nullptr && std::strcmp(a.name(), noLineBreaks) == 0 &&
+          HasLineBreak(a.value())) {
         ImportFault(at(a.value()), std::string("a line break in ") + lineBreakWhat);
       }
       if (!Representable(a.value(), utf8)) {
-        ImportFault(at(a.value()), "a character that the system code page (" + SystemCodeSet() +
-                                       ") cannot hold");
+        ImportFault(at(a.value()),
+                    "a character that the system code page (" + SystemCodeSet() + ") cannot hold");
       }
     }
   };
@@ -478,7 +493,8 @@ void ValidateImport(const pugi::xml_document& doc, const char* base, size_t size
   pugi::xml_node root;
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_doctype) {
-      ImportFault(at(n.value()), "a document type declaration (<!DOCTYPE>), which is not supported");
+      ImportFault(at(n.value()),
+                  "a document type declaration (<!DOCTYPE>), which is not supported");
     }
     if (isText(n)) ImportFault(at(n.value()), "text outside the root element");
     if (n.type() != pugi::node_element) continue;
@@ -491,7 +507,8 @@ void ValidateImport(const pugi::xml_document& doc, const char* base, size_t size
   }
   checkAttributes(root, {}, "Vorq", nullptr, nullptr);
   for (pugi::xml_node f = root.first_child(); f; f = f.next_sibling()) {
-    if (isText(f)) ImportFault(at(f.value()), "text between the folders (expected Folder elements)");
+    if (isText(f))
+      ImportFault(at(f.value()), "text between the folders (expected Folder elements)");
     if (f.type() != pugi::node_element) continue;
     if (std::strcmp(f.name(), "Record") == 0) {
       ImportFault(elementAt(f), "a Record outside a Folder (expected Folder elements in Vorq)");
@@ -503,8 +520,9 @@ void ValidateImport(const pugi::xml_document& doc, const char* base, size_t size
     if (const pugi::xml_attribute expand = f.attribute("Expand")) {
       bool value = false;
       if (!ParseBoolean(expand.value(), value)) {
-        ImportFault(at(expand.value()), "the Expand value of a folder is not a Boolean "
-                                        "(expected True, False or a number)");
+        ImportFault(at(expand.value()),
+                    "the Expand value of a folder is not a Boolean "
+                    "(expected True, False or a number)");
       }
     }
     for (pugi::xml_node r = f.first_child(); r; r = r.next_sibling()) {
@@ -551,7 +569,8 @@ VaultFileStamp StampOfOpenFile(int fd, const struct stat& st, const std::string&
     const ssize_t got = ::pread(fd, stamp.tail.data() + done, n - done,
                                 static_cast<off_t>(static_cast<size_t>(st.st_size) - n + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw VaultError("Cannot read \"" + path + "\": " + std::strerror(got < 0 ? errno : EIO));
+    if (got <= 0)
+      throw VaultError("Cannot read \"" + path + "\": " + std::strerror(got < 0 ? errno : EIO));
     done += static_cast<size_t>(got);
   }
   return stamp;
@@ -823,7 +842,8 @@ bool OpenVault(const std::string& path, std::string_view password, VaultTree& tr
     SecretString original;
     std::string message = fault.headline + ": " + fault.detail;
     try {
-      if (DecryptFile(path, password, original, key)) message = FaultMessage(fault, original.view());
+      if (DecryptFile(path, password, original, key))
+        message = FaultMessage(fault, original.view());
     } catch (const VaultError&) {
       // The file went away meanwhile: the message without its place.
     }

@@ -56,8 +56,8 @@ std::string BuildDocument(const VaultTree& tree);
 // not exist yet). A read-only file or folder is refused with the reason, and
 // the vault's own stale temporary files are removed. Throws VaultError; on
 // failure an existing file is left untouched.
-void XMLToFile(std::string_view document, const std::string& path,
-               std::string_view password, const VaultKey& key = VaultKey::Default());
+void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
+               const VaultKey& key = VaultKey::Default());
 
 // Reads and decrypts the file. Returns true and sets document when the
 // decrypted text begins with "<Vorq>"; otherwise (wrong password, foreign

@@ -22,7 +22,8 @@ std::string VaultLock::LockPathFor(const std::string& vaultPath) {
     throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": " + e.reason());
   }
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+  const std::string folder =
+      slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   return (folder == "/" ? "" : folder) + "/." + name + ".lock";
 }
@@ -32,20 +33,20 @@ VaultLock::VaultLock(const std::string& vaultPath, std::chrono::milliseconds wai
   // O_NOFOLLOW: a link planted in the lock's place must not make us create
   // or lock some other file. Read-only is enough for flock, and lets a
   // lock file made by another user of a shared folder be used as well.
-  fd_ = ::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-               0600);
+  fd_ = ::open(lockPath_.c_str(),
+               O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd_ < 0) {
     const int error = errno;
-    throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": cannot create the lock file \"" +
-                         lockPath_ + "\": " +
-                         (error == ELOOP ? "it is a symbolic link" : std::strerror(error)));
+    throw VaultLockError(
+        "Cannot lock the vault \"" + vaultPath + "\": cannot create the lock file \"" + lockPath_ +
+        "\": " + (error == ELOOP ? "it is a symbolic link" : std::strerror(error)));
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": the lock file \"" + lockPath_ +
-                         "\" is not a regular file");
+    throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": the lock file \"" +
+                         lockPath_ + "\" is not a regular file");
   }
   // Polled rather than blocking: a blocking flock cannot be given a limit
   // without signals, and the waits are short (a save takes milliseconds).
@@ -69,8 +70,9 @@ VaultLock::VaultLock(const std::string& vaultPath, std::chrono::milliseconds wai
   const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(wait).count();
   char waited[32];
   std::snprintf(waited, sizeof waited, "%g", seconds);
-  throw VaultLockError("The vault \"" + vaultPath + "\" is being changed by another program (lock \"" +
-                       lockPath_ + "\" still held after " + waited + " s); try again in a moment");
+  throw VaultLockError("The vault \"" + vaultPath +
+                       "\" is being changed by another program (lock \"" + lockPath_ +
+                       "\" still held after " + waited + " s); try again in a moment");
 }
 
 VaultLock::~VaultLock() {

@@ -11,17 +11,19 @@
 namespace murokey {
 
 Node::~Node() {
-  for (std::string* s : {&text_, &sortKey_, &data_.URL, &data_.Name, &data_.Password, &data_.Note}) {
+  for (std::string* s :
+       {&text_, &sortKey_, &data_.URL, &data_.Name, &data_.Password, &data_.Note}) {
     SecureClear(*s);
   }
 }
 
 namespace {
 
-const char* const kBuiltInFolders[] = {"Business Sites", "Forums", "FTP Accounts",
-                                       "General Sites", "Local Applications", "Web Mail Sites"};
+const char* const kBuiltInFolders[] = {"Business Sites",     "Forums",
+                                       "FTP Accounts",       "General Sites",
+                                       "Local Applications", "Web Mail Sites"};
 // UTF-8 literals; converted to the code page when they are added.
-const char* const kResetFolders[] = {"商务网站", "论坛", "FTP 帐号",
+const char* const kResetFolders[] = {"商务网站", "论坛",         "FTP 帐号",
                                      "一般网站", "本地应用程序", "电子邮件"};
 
 }  // namespace
@@ -47,8 +49,8 @@ std::vector<std::unique_ptr<Node>>& VaultTree::SiblingsOf(Node* parent) {
 // The row at which a node with this key goes: after every sibling whose key is
 // less than or equal to it. skip (if among the siblings) is treated as absent,
 // and the row returned counts positions without it.
-int VaultTree::SortedRow(const std::vector<std::unique_ptr<Node>>& siblings,
-                         const std::string& key, const Node* skip) const {
+int VaultTree::SortedRow(const std::vector<std::unique_ptr<Node>>& siblings, const std::string& key,
+                         const Node* skip) const {
   const int skipRow = (skip != nullptr) ? skip->row_ : -1;
   int lo = 0;
   int hi = static_cast<int>(siblings.size()) - (skip != nullptr ? 1 : 0);
@@ -105,9 +107,7 @@ Node* VaultTree::AddNode(Node* parent, const std::string& text, int imageIndex,
   return Insert(parent, MakeNode(text, imageIndex, std::move(item)));
 }
 
-Node* VaultTree::AddFolder(const std::string& text) {
-  return AddNode(nullptr, text, kFolderImage);
-}
+Node* VaultTree::AddFolder(const std::string& text) { return AddNode(nullptr, text, kFolderImage); }
 
 Node* VaultTree::AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item) {
   if (!item) item = std::make_unique<TItem>();

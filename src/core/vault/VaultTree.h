@@ -74,14 +74,22 @@ class Node {
 class TreeObserver {
  public:
   virtual ~TreeObserver() = default;
-  virtual void NodeAboutToBeInserted(Node* parent, int row) { (void)parent; (void)row; }
+  virtual void NodeAboutToBeInserted(Node* parent, int row) {
+    (void)parent;
+    (void)row;
+  }
   virtual void NodeInserted(Node* node) { (void)node; }
   virtual void NodeAboutToBeRemoved(Node* node) { (void)node; }
-  virtual void NodeRemoved(Node* parent, int row) { (void)parent; (void)row; }
+  virtual void NodeRemoved(Node* parent, int row) {
+    (void)parent;
+    (void)row;
+  }
   // A node moves to newRow among newParent's children, where newRow counts
   // positions before the move (as QAbstractItemModel::beginMoveRows does).
   virtual void NodeAboutToMove(Node* node, Node* newParent, int newRow) {
-    (void)node; (void)newParent; (void)newRow;
+    (void)node;
+    (void)newParent;
+    (void)newRow;
   }
   virtual void NodeMoved(Node* node) { (void)node; }
   // Text or image index changed.

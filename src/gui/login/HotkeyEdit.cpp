@@ -16,34 +16,57 @@ struct NamedKey {
 
 // Keys other than letters, digits and F-keys, with the names the field shows.
 constexpr NamedKey kNamedKeys[] = {
-    {Qt::Key_Backspace, 0x08, "Backspace"}, {Qt::Key_Tab, 0x09, "Tab"},
-    {Qt::Key_Clear, 0x0C, "Clear"},         {Qt::Key_Return, 0x0D, "Enter"},
-    {Qt::Key_Enter, 0x0D, "Enter"},         {Qt::Key_Pause, 0x13, "Pause"},
-    {Qt::Key_CapsLock, 0x14, "Caps Lock"},  {Qt::Key_Escape, 0x1B, "Esc"},
-    {Qt::Key_Space, 0x20, "Space"},         {Qt::Key_PageUp, 0x21, "Page Up"},
-    {Qt::Key_PageDown, 0x22, "Page Down"},  {Qt::Key_End, 0x23, "End"},
-    {Qt::Key_Home, 0x24, "Home"},           {Qt::Key_Left, 0x25, "Left"},
-    {Qt::Key_Up, 0x26, "Up"},               {Qt::Key_Right, 0x27, "Right"},
-    {Qt::Key_Down, 0x28, "Down"},           {Qt::Key_Print, 0x2C, "Print Screen"},
-    {Qt::Key_Insert, 0x2D, "Insert"},       {Qt::Key_Delete, 0x2E, "Delete"},
-    {Qt::Key_Help, 0x2F, "Help"},           {Qt::Key_Menu, 0x5D, "Menu"},
-    {Qt::Key_NumLock, 0x90, "Num Lock"},    {Qt::Key_ScrollLock, 0x91, "Scroll Lock"},
-    {Qt::Key_Semicolon, 0xBA, ";"},         {Qt::Key_Colon, 0xBA, ";"},
-    {Qt::Key_Equal, 0xBB, "="},             {Qt::Key_Plus, 0xBB, "="},
-    {Qt::Key_Comma, 0xBC, ","},             {Qt::Key_Less, 0xBC, ","},
-    {Qt::Key_Minus, 0xBD, "-"},             {Qt::Key_Underscore, 0xBD, "-"},
-    {Qt::Key_Period, 0xBE, "."},            {Qt::Key_Greater, 0xBE, "."},
-    {Qt::Key_Slash, 0xBF, "/"},             {Qt::Key_Question, 0xBF, "/"},
-    {Qt::Key_QuoteLeft, 0xC0, "`"},         {Qt::Key_AsciiTilde, 0xC0, "`"},
-    {Qt::Key_BracketLeft, 0xDB, "["},       {Qt::Key_BraceLeft, 0xDB, "["},
-    {Qt::Key_Backslash, 0xDC, "\\"},        {Qt::Key_Bar, 0xDC, "\\"},
-    {Qt::Key_BracketRight, 0xDD, "]"},      {Qt::Key_BraceRight, 0xDD, "]"},
-    {Qt::Key_Apostrophe, 0xDE, "'"},        {Qt::Key_QuoteDbl, 0xDE, "'"},
+    {Qt::Key_Backspace, 0x08, "Backspace"},
+    {Qt::Key_Tab, 0x09, "Tab"},
+    {Qt::Key_Clear, 0x0C, "Clear"},
+    {Qt::Key_Return, 0x0D, "Enter"},
+    {Qt::Key_Enter, 0x0D, "Enter"},
+    {Qt::Key_Pause, 0x13, "Pause"},
+    {Qt::Key_CapsLock, 0x14, "Caps Lock"},
+    {Qt::Key_Escape, 0x1B, "Esc"},
+    {Qt::Key_Space, 0x20, "Space"},
+    {Qt::Key_PageUp, 0x21, "Page Up"},
+    {Qt::Key_PageDown, 0x22, "Page Down"},
+    {Qt::Key_End, 0x23, "End"},
+    {Qt::Key_Home, 0x24, "Home"},
+    {Qt::Key_Left, 0x25, "Left"},
+    {Qt::Key_Up, 0x26, "Up"},
+    {Qt::Key_Right, 0x27, "Right"},
+    {Qt::Key_Down, 0x28, "Down"},
+    {Qt::Key_Print, 0x2C, "Print Screen"},
+    {Qt::Key_Insert, 0x2D, "Insert"},
+    {Qt::Key_Delete, 0x2E, "Delete"},
+    {Qt::Key_Help, 0x2F, "Help"},
+    {Qt::Key_Menu, 0x5D, "Menu"},
+    {Qt::Key_NumLock, 0x90, "Num Lock"},
+    {Qt::Key_ScrollLock, 0x91, "Scroll Lock"},
+    {Qt::Key_Semicolon, 0xBA, ";"},
+    {Qt::Key_Colon, 0xBA, ";"},
+    {Qt::Key_Equal, 0xBB, "="},
+    {Qt::Key_Plus, 0xBB, "="},
+    {Qt::Key_Comma, 0xBC, ","},
+    {Qt::Key_Less, 0xBC, ","},
+    {Qt::Key_Minus, 0xBD, "-"},
+    {Qt::Key_Underscore, 0xBD, "-"},
+    {Qt::Key_Period, 0xBE, "."},
+    {Qt::Key_Greater, 0xBE, "."},
+    {Qt::Key_Slash, 0xBF, "/"},
+    {Qt::Key_Question, 0xBF, "/"},
+    {Qt::Key_QuoteLeft, 0xC0, "`"},
+    {Qt::Key_AsciiTilde, 0xC0, "`"},
+    {Qt::Key_BracketLeft, 0xDB, "["},
+    {Qt::Key_BraceLeft, 0xDB, "["},
+    {Qt::Key_Backslash, 0xDC, "\\"},
+    {Qt::Key_Bar, 0xDC, "\\"},
+    {Qt::Key_BracketRight, 0xDD, "]"},
+    {Qt::Key_BraceRight, 0xDD, "]"},
+    {Qt::Key_Apostrophe, 0xDE, "'"},
+    {Qt::Key_QuoteDbl, 0xDE, "'"},
 };
 
 // With Shift held, a US keyboard reports the digit keys as their symbols.
-constexpr int kShiftedDigits[] = {Qt::Key_ParenRight, Qt::Key_Exclam,     Qt::Key_At,
-                                  Qt::Key_NumberSign, Qt::Key_Dollar,     Qt::Key_Percent,
+constexpr int kShiftedDigits[] = {Qt::Key_ParenRight,  Qt::Key_Exclam,    Qt::Key_At,
+                                  Qt::Key_NumberSign,  Qt::Key_Dollar,    Qt::Key_Percent,
                                   Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,
                                   Qt::Key_ParenLeft};
 
@@ -77,9 +100,12 @@ void HotkeyEdit::SetHotKey(std::uint16_t value) {
 }
 
 unsigned HotkeyEdit::VirtualKeyForQtKey(int qtKey) {
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + static_cast<unsigned>(qtKey - Qt::Key_A);
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + static_cast<unsigned>(qtKey - Qt::Key_0);
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 0x70 + static_cast<unsigned>(qtKey - Qt::Key_F1);
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    return 'A' + static_cast<unsigned>(qtKey - Qt::Key_A);
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    return '0' + static_cast<unsigned>(qtKey - Qt::Key_0);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+    return 0x70 + static_cast<unsigned>(qtKey - Qt::Key_F1);
   for (int digit = 0; digit < 10; ++digit)
     if (kShiftedDigits[digit] == qtKey) return '0' + static_cast<unsigned>(digit);
   for (const NamedKey& key : kNamedKeys)
@@ -165,8 +191,8 @@ void HotkeyEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void HotkeyEdit::ShowModifiers(Qt::KeyboardModifiers mods) {
-  const QString prefix = ModifierPrefix(mods & Qt::ControlModifier, mods & Qt::ShiftModifier,
-                                        mods & Qt::AltModifier);
+  const QString prefix =
+      ModifierPrefix(mods & Qt::ControlModifier, mods & Qt::ShiftModifier, mods & Qt::AltModifier);
   setText(prefix.isEmpty() ? HotkeyText(value_) : prefix + QStringLiteral(" + "));
 }
 

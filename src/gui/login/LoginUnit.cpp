@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/login/HotkeyEdit.h"
 #include "core/login/QuickLogin.h"
-#include "platform/Hotkey.h"
 #include "core/vault/Settings.h"
+#include "gui/login/HotkeyEdit.h"
+#include "platform/Hotkey.h"
 #include "ui/Translation.h"
 
 namespace murokey {

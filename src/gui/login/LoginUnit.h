@@ -41,7 +41,6 @@ class TLoginForm : public QDialog {
   // Writes the three values back from the controls.
   void StoreSettings(Settings& settings) const;
 
-
  public slots:
   // Either check box clicked: register the shown hotkey when AutoLogin is
   // ticked, else free it.

@@ -17,13 +17,13 @@
 #include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
 #include "core/vault/CodePage.h"
+#include "core/vault/VaultTree.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginNotice.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
-#include "core/vault/VaultTree.h"
 #include "ui/QtText.h"
 
 namespace murokey {
@@ -99,7 +99,8 @@ class HeldMessages : public MessageSink {
 bool ApplicationWindow(WindowId window) {
   if (window == 0 || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
   for (const QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->internalWinId() != 0 && static_cast<WindowId>(widget->internalWinId()) == window) return true;
+    if (widget->internalWinId() != 0 && static_cast<WindowId>(widget->internalWinId()) == window)
+      return true;
   }
   return false;
 }
@@ -162,7 +163,9 @@ void QuickLoginController::SetBringProgramToFront(std::function<void(QWidget*)> 
   bringProgramToFront_ = std::move(bring);
 }
 
-void QuickLoginController::SetOwnWindows(std::function<bool(WindowId)> own) { ownWindow_ = std::move(own); }
+void QuickLoginController::SetOwnWindows(std::function<bool(WindowId)> own) {
+  ownWindow_ = std::move(own);
+}
 
 void QuickLoginController::Stop() {
   stopped_ = true;
@@ -225,7 +228,8 @@ bool QuickLoginController::WaitForRelease(unsigned hotkeyVk, bool afterDialog) {
 bool QuickLoginController::HandBack(WindowId target) {
   QCoreApplication::processEvents();
   if (target == 0 || !desktop_.BringToFront(target)) return false;
-  return WaitUntil([this, target] { return desktop_.FocusedWindow() == target; }, activationWaitMs_);
+  return WaitUntil([this, target] { return desktop_.FocusedWindow() == target; },
+                   activationWaitMs_);
 }
 
 void QuickLoginController::TypeLogin(const std::string& script, WindowId target) {

@@ -44,8 +44,8 @@ class QuickLoginController : public QObject {
   // login form tells whether an Enter follows the login and which hotkey
   // to wait for.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
-                       MessageSink& messages, const TLoginForm& loginForm,
-                       TSelectForm& selectForm, QObject* parent = nullptr);
+                       MessageSink& messages, const TLoginForm& loginForm, TSelectForm& selectForm,
+                       QObject* parent = nullptr);
   // The same, telling the user through a QuickLoginNotice: the tray, or a
   // note that does not take the focus.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,

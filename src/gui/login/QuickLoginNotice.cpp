@@ -39,7 +39,8 @@ class NoteLabel : public QLabel {
 }  // namespace
 
 QSystemTrayIcon* ProgramTrayIcon() {
-  if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) return nullptr;
+  if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+    return nullptr;
   for (QWidget* window : QApplication::topLevelWidgets()) {
     for (QSystemTrayIcon* icon : window->findChildren<QSystemTrayIcon*>()) {
       if (icon->isVisible()) return icon;

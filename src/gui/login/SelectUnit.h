@@ -41,7 +41,6 @@ class TSelectForm : public QDialog {
   // each escaped so that it is typed as written. Kept until the next OK.
   const std::string& SelectionScript() const { return selectionScript_; }
 
-
  public slots:
   // OK is available exactly while an item is selected.
   void ListViewChange();

@@ -16,24 +16,24 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "ui/Icons.h"
-#include "ui/ImageButton.h"
-#include "ui/Messages.h"
-#include "ui/QtText.h"
-#include "ui/Translation.h"
-#include "gui/mainwindow/TreeDragHelp.h"
-#include "gui/mainwindow/VaultTreeModel.h"
-#include "gui/mainwindow/VaultTreeView.h"
-#include "gui/vault/NewPasswordUnit.h"
-#include "gui/login/LoginUnit.h"
-#include "gui/vault/PasswordUnit.h"
-#include "gui/vault/VaultQuestions.h"
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "gui/login/LoginUnit.h"
+#include "gui/mainwindow/TreeDragHelp.h"
+#include "gui/mainwindow/VaultTreeModel.h"
+#include "gui/mainwindow/VaultTreeView.h"
+#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/PasswordUnit.h"
+#include "gui/vault/VaultQuestions.h"
 #include "ui/Centre.h"
+#include "ui/Icons.h"
+#include "ui/ImageButton.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 
@@ -324,9 +324,9 @@ void TMainForm::VaultFileTouched() {
 }
 
 void TMainForm::SetRecordFieldsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel,
-                                                    NameEdit, NameLabel, PasswordEdit,
-                                                    PasswordLabel, NoteEdit, NoteLabel})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel, NameEdit,
+                                       NameLabel, PasswordEdit, PasswordLabel, NoteEdit, NoteLabel})
     w->setEnabled(enabled);
 }
 
@@ -416,7 +416,7 @@ void TMainForm::NewFolderClick() {
 void TMainForm::NewItemClick() {
   if (Vault().TopLevelCount() == 0) return;
   Node* selected = Selected();
-  Node* parent = !selected                  ? Vault().AbsoluteNode(0)
+  Node* parent = !selected                ? Vault().AbsoluteNode(0)
                  : selected->Level() == 1 ? selected->Parent()
                                           : selected;
   auto item = std::make_unique<TItem>();

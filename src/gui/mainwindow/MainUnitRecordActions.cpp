@@ -3,8 +3,8 @@
 // the button is held. Each button's availability is the parity of its image
 // index (TreeChange sets it); an odd index means the handler does nothing.
 #include "gui/login/RecordActions.h"
-#include "ui/ImageButton.h"
 #include "gui/mainwindow/MainUnit.h"
+#include "ui/ImageButton.h"
 #include "ui/Messages.h"
 
 namespace murokey {

@@ -11,8 +11,7 @@ void TMainForm::BtnViewClick() {
 
 void TMainForm::BtnRightClick() {
   // Any selected node counts, a folder as well: the search goes on after it.
-  FindNextClick(this, Vault(), searchText_, Selected(),
-                [this](Node* node) { SelectNode(node); });
+  FindNextClick(this, Vault(), searchText_, Selected(), [this](Node* node) { SelectNode(node); });
 }
 
 void TMainForm::BtnNoteClick() { ExportClick(this, Vault()); }

@@ -2,9 +2,9 @@
 // one-time tip. Without a tray host, putting the window out of sight means
 // minimising it, so the user is never locked out.
 #include "core/login/Autostart.h"
+#include "gui/mainwindow/MainUnit.h"
 #include "gui/tray/TipUnit.h"
 #include "gui/tray/Tray.h"
-#include "gui/mainwindow/MainUnit.h"
 #include "gui/vault/NewPasswordUnit.h"
 
 namespace murokey {

@@ -66,21 +66,16 @@ int VaultTreeModel::rowCount(const QModelIndex& parent) const {
 
 int VaultTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool VaultTreeModel::hasChildren(const QModelIndex& parent) const {
-  return rowCount(parent) > 0;
-}
+bool VaultTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant VaultTreeModel::data(const QModelIndex& index, int role) const {
   const Node* node = NodeAt(index);
   if (!node) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-      return ToQString(node->Text());
-    case Qt::DecorationRole:
-      return Icon(node->ImageIndex());
-    default:
-      return {};
+    case Qt::EditRole: return ToQString(node->Text());
+    case Qt::DecorationRole: return Icon(node->ImageIndex());
+    default: return {};
   }
 }
 
@@ -122,8 +117,8 @@ void VaultTreeModel::NodeRemoved(Node*, int) { endRemoveRows(); }
 void VaultTreeModel::NodeAboutToMove(Node* node, Node* newParent, int newRow) {
   // Qt refuses moves that leave the node where it is; then there is nothing
   // to tell the views.
-  moving_ = beginMoveRows(IndexOf(node->Parent()), node->Row(), node->Row(), IndexOf(newParent),
-                          newRow);
+  moving_ =
+      beginMoveRows(IndexOf(node->Parent()), node->Row(), node->Row(), IndexOf(newParent), newRow);
 }
 
 void VaultTreeModel::NodeMoved(Node*) {

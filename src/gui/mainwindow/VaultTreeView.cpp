@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-#include "ui/Icons.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
+#include "ui/Icons.h"
 
 namespace murokey {
 
@@ -39,9 +39,7 @@ VaultTreeView::VaultTreeView(QWidget* parent) : QTreeView(parent) {
   });
 }
 
-VaultTreeModel* VaultTreeView::VaultModel() const {
-  return qobject_cast<VaultTreeModel*>(model());
-}
+VaultTreeModel* VaultTreeView::VaultModel() const { return qobject_cast<VaultTreeModel*>(model()); }
 
 void VaultTreeView::setModel(QAbstractItemModel* model) {
   QTreeView::setModel(model);

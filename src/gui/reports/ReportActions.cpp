@@ -10,13 +10,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-
-#include "ui/Messages.h"
-#include "ui/QtText.h"
-#include "ui/Translation.h"
 #include "core/reports/Report.h"
 #include "core/reports/Search.h"
 #include "core/vault/VaultTree.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 namespace {
@@ -149,8 +148,7 @@ bool PrintClick(QWidget* parent, const VaultTree& tree) {
   if (!PrintLines(printer,
                   ReportLines(tree, LabelsFor(ReportLayout::Printout, CurrentUiLanguage()))) ||
       printer.printerState() == QPrinter::Error) {
-    Messages::Error(QStringLiteral("Printing on ") + info.printerName() +
-                        QStringLiteral(" failed"),
+    Messages::Error(QStringLiteral("Printing on ") + info.printerName() + QStringLiteral(" failed"),
                     parent);
     return false;
   }

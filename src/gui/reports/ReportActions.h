@@ -6,11 +6,10 @@
 // answers. None of them changes the tree.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 class QPrinter;
 class QWidget;

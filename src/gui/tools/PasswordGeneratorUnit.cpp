@@ -10,12 +10,12 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "core/tools/PasswordGenerator.h"
+#include "core/vault/CodePage.h"
+#include "gui/tools/RandomCollectorUnit.h"
+#include "ui/Centre.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
-#include "core/tools/PasswordGenerator.h"
-#include "gui/tools/RandomCollectorUnit.h"
-#include "core/vault/CodePage.h"
-#include "ui/Centre.h"
 
 namespace murokey {
 
@@ -43,8 +43,7 @@ QCheckBox* MakeCheckBox(const QString& name, const QString& caption, bool checke
 TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, QWidget* parent)
     : TPasswordGenerator(collector, SharedRandom(), parent) {}
 
-TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, Random& random,
-                                       QWidget* parent)
+TPasswordGenerator::TPasswordGenerator(TRandomCollector& collector, Random& random, QWidget* parent)
     : QWidget(parent, Qt::Tool), collector_(collector), random_(random) {
   Build();
 }
@@ -179,8 +178,7 @@ void TPasswordGenerator::keyPressEvent(QKeyEvent* event) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   QWidget::keyPressEvent(event);
 }

@@ -30,7 +30,6 @@ class TPasswordGenerator : public QWidget {
   // For tests: the generator to draw from (the collector should share it).
   TPasswordGenerator(TRandomCollector& collector, Random& random, QWidget* parent = nullptr);
 
-
  public slots:
   void GenerateButtonClick();
   void LengthBarChange();

@@ -23,7 +23,6 @@ class TPasswordMeter : public QWidget {
   // The colour the bar is drawn in; invalid while it has its default colour.
   QColor MeterColor() const { return meterColor_; }
 
-
  public slots:
   void InputEditChange();
 

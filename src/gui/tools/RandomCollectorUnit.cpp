@@ -1,5 +1,4 @@
 #include "gui/tools/RandomCollectorUnit.h"
-#include "ui/Centre.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -10,6 +9,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+
+#include "ui/Centre.h"
 
 namespace murokey {
 

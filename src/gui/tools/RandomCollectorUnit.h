@@ -30,7 +30,6 @@ class TRandomCollector : public QDialog {
   const RandomCollector::Digest& CollectedDigest() const { return collector_.CollectedDigest(); }
   const RandomCollector& Collector() const { return collector_; }
 
-
  public slots:
   void TimerTimer();
   void CancelButtonClick();

@@ -29,7 +29,6 @@ class TTipForm : public QWidget {
   void MainFormHide();
   void HideTimerTimer();
 
-
  protected:
   void showEvent(QShowEvent* event) override;  // FormShow
   void hideEvent(QHideEvent* event) override;

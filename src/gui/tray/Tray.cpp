@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/AppIcon.h"
 #include "core/login/Autostart.h"
+#include "ui/AppIcon.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
@@ -58,9 +58,10 @@ TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
   Tray->setObjectName(QStringLiteral("Tray"));
   Tray->setToolTip(hooks_.appTitle);
   Tray->setContextMenu(TrayPopup);
-  connect(Tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) TrayClick();
-  });
+  connect(Tray, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) TrayClick();
+          });
   Tray->show();
 
   main_->installEventFilter(this);
@@ -139,8 +140,7 @@ void HideToTray(QWidget* mainWindow) {
 }
 
 void BringToFront(QWidget* mainWindow) {
-  mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) |
-                             Qt::WindowActive);
+  mainWindow->setWindowState((mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   mainWindow->show();
   mainWindow->raise();
   mainWindow->activateWindow();

@@ -70,7 +70,6 @@ class TrayIcon : public QObject {
   // The menu the icon pops up (About1, Autorun, ShowHideApplication1, Exit1).
   QMenu* Menu() const { return TrayPopup; }
 
-
  protected:
   // Minimise to tray: a minimised main window is hidden while the icon can
   // bring it back.

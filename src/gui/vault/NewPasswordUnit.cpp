@@ -7,15 +7,15 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "ui/Messages.h"
-#include "ui/QtText.h"
-#include "ui/Translation.h"
-#include "gui/mainwindow/TreeDragHelp.h"
-#include "gui/vault/VaultQuestions.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultSession.h"
+#include "gui/mainwindow/TreeDragHelp.h"
+#include "gui/vault/VaultQuestions.h"
+#include "ui/Messages.h"
+#include "ui/QtText.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 
@@ -28,7 +28,6 @@ bool FileExists(const std::string& path) {
   const auto status = std::filesystem::status(path, ec);
   return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
-
 
 }  // namespace
 
@@ -183,8 +182,7 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
     case PasswordCheck::TooShort:
       Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;
-    default:
-      break;
+    default: break;
   }
   // The program's own data folder is made on first use; any other folder
   // must exist already.

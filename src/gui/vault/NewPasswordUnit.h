@@ -37,7 +37,6 @@ class TDatabaseForm : public VaultDialog {
   // Open mode: the file named in FileEdit exists.
   bool OpenMode() const { return openMode_; }
 
-
  public slots:
   void FormShow() override;
   void FileEditChange();

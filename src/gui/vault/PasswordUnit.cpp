@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "core/vault/RecordRules.h"
 #include "core/vault/VaultSession.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
-#include "core/vault/RecordRules.h"
 
 namespace murokey {
 
@@ -24,7 +24,6 @@ TPasswordForm::TPasswordForm(VaultSession& session)
   ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
   ConfirmLabel = LabelAbove(tr("确认密码:"), ConfirmEdit);
   ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
-
 
   setTabOrder(OldEdit, NewEdit);
   setTabOrder(NewEdit, ConfirmEdit);
@@ -55,8 +54,7 @@ void TPasswordForm::RzDialogButtons1ClickOk() {
     case PasswordCheck::TooShort:
       Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
       return;
-    case PasswordCheck::Ok:
-      break;
+    case PasswordCheck::Ok: break;
   }
   session_.ChangePassword(newPassword);
   Messages::Information(tr("密码更改完成. 你必须记住你的新密码!"), this);

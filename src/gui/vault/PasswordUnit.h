@@ -17,7 +17,6 @@ class TPasswordForm : public VaultDialog {
   // Changes session's master password; session must outlive the dialog.
   explicit TPasswordForm(VaultSession& session);
 
-
  public slots:
   void FormShow() override;
   // Checks, in order, the old password, the confirmation and the length;

@@ -1,21 +1,20 @@
 #include "gui/vault/VaultDialog.h"
 
-#include <QShowEvent>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
-#include "ui/Jpeg.h"
 #include "ui/Centre.h"
+#include "ui/Jpeg.h"
 #include "ui/Translation.h"
 
 namespace murokey {
 
-VaultDialog::VaultDialog(const QString& objectName, const QString& caption,
-                         const QString& banner)
+VaultDialog::VaultDialog(const QString& objectName, const QString& caption, const QString& banner)
     : QDialog(nullptr) {
   setObjectName(objectName);
   setWindowTitle(caption);

@@ -1,14 +1,14 @@
 #include "platform/x11/X11Desktop.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-#include <algorithm>
-#include <stdexcept>
-#include <vector>
 
 #include "core/vault/CodePage.h"
 #include "platform/x11/X11Errors.h"
@@ -218,7 +218,9 @@ WindowId X11Desktop::ForegroundWindow() {
   return TopLevelOf(candidate);
 }
 
-unsigned long X11Desktop::TopLevelOf(unsigned long start) { return x11::TopLevelOf(display_, start); }
+unsigned long X11Desktop::TopLevelOf(unsigned long start) {
+  return x11::TopLevelOf(display_, start);
+}
 
 std::string X11Desktop::WindowTitle(WindowId window) {
   if (window == 0) return {};
@@ -264,8 +266,7 @@ bool X11Desktop::BringToFront(WindowId window) {
     event.xclient.data.l[0] = 2;  // source: a pager, i.e. on the user's behalf
     event.xclient.data.l[1] = CurrentTime;
     event.xclient.data.l[2] = 0;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display_, False);
   } else {
     x11::Checked(display_, [&] {
@@ -297,11 +298,13 @@ const std::vector<unsigned>& X11Desktop::ModifierKeycodes() {
     XFreeModifiermap(map);
   }
   static constexpr KeySym kModifiers[] = {
-      XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,           XK_Alt_R,
-      XK_Meta_L,  XK_Meta_R,  XK_Super_L,   XK_Super_R,   XK_ISO_Level3_Shift, XK_ISO_Level5_Shift,
+      XK_Shift_L,    XK_Shift_R, XK_Control_L,        XK_Control_R,
+      XK_Alt_L,      XK_Alt_R,   XK_Meta_L,           XK_Meta_R,
+      XK_Super_L,    XK_Super_R, XK_ISO_Level3_Shift, XK_ISO_Level5_Shift,
       XK_Mode_switch};
   for (const KeySym keysym : kModifiers) {
-    if (const KeyCode keycode = XKeysymToKeycode(display_, keysym)) modifierKeycodes_.push_back(keycode);
+    if (const KeyCode keycode = XKeysymToKeycode(display_, keysym))
+      modifierKeycodes_.push_back(keycode);
   }
   return modifierKeycodes_;
 }
@@ -350,7 +353,8 @@ unsigned long X11Desktop::KeysymForVirtualKey(unsigned vk) {
     case 0x26: return XK_Up;
     case 0x27: return XK_Right;
     case 0x28: return XK_Down;
-    case 0x2A: case 0x2C: return XK_Print;
+    case 0x2A:
+    case 0x2C: return XK_Print;
     case 0x2D: return XK_Insert;
     case 0x2E: return XK_Delete;
     case 0x2F: return XK_Help;

@@ -1,9 +1,9 @@
 #include "platform/x11/X11Errors.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 namespace murokey::x11 {
 namespace {

@@ -1,5 +1,11 @@
 #include "platform/x11/X11Keyboard.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -7,12 +13,6 @@
 #include <X11/extensions/XKBstr.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <stdexcept>
-#include <string>
-#include <thread>
 
 #include "platform/x11/X11Errors.h"
 
@@ -146,7 +146,8 @@ bool TypesAscii(KeySym keysym) {
 
 class X11FocusGuard : public KeyGuard {
  public:
-  X11FocusGuard(X11Keyboard& keyboard, unsigned long window) : keyboard_(keyboard), window_(window) {}
+  X11FocusGuard(X11Keyboard& keyboard, unsigned long window)
+      : keyboard_(keyboard), window_(window) {}
   bool MayPress() override { return keyboard_.HoldFocusOn(window_); }
 
  private:
@@ -216,7 +217,8 @@ X11Keyboard::X11Keyboard(Display* display, bool owned) : display_(display), owne
 
 std::unique_ptr<X11Keyboard> X11Keyboard::Open(const char* displayName) {
   const char* name = displayName ? displayName : std::getenv("DISPLAY");
-  if (!name || !*name) throw std::runtime_error("DISPLAY is not set: there is no X display to type on");
+  if (!name || !*name)
+    throw std::runtime_error("DISPLAY is not set: there is no X display to type on");
   Display* display = XOpenDisplay(name);
   if (!display) throw std::runtime_error(std::string("cannot open the X display '") + name + "'");
   return std::unique_ptr<X11Keyboard>(new X11Keyboard(display, true));
@@ -302,7 +304,8 @@ void X11Keyboard::BuildVirtualKeys() {
   for (unsigned c = 0; c < 128; ++c) {
     unsigned keycode = 0;
     bool shift = false;
-    if (const KeySym control = KeysymForControlByte(static_cast<unsigned char>(c)); control != NoSymbol) {
+    if (const KeySym control = KeysymForControlByte(static_cast<unsigned char>(c));
+        control != NoSymbol) {
       keycode = keymap_.KeycodeForKeysym(control, group_);
     } else if (c >= 0x20 && c < 0x7F) {
       const auto place = keymap_.Find(c, group_, 0, lockedMods_ & ~LockMask, true, &usKey);
@@ -429,7 +432,8 @@ bool X11Keyboard::TypeCharacter(char32_t codepoint) {
     for (const unsigned modifier : place->modifiers) FakeKey(modifier, true);
     FakeKey(place->keycode, true);
     FakeKey(place->keycode, false);
-    for (auto it = place->modifiers.rbegin(); it != place->modifiers.rend(); ++it) FakeKey(*it, false);
+    for (auto it = place->modifiers.rbegin(); it != place->modifiers.rend(); ++it)
+      FakeKey(*it, false);
     if (group != group_) XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(lockedGroup_));
     LetGo();
     Sync();
@@ -502,10 +506,12 @@ const X11Keyboard::Binding* X11Keyboard::BindingFor(char32_t c) {
   for (std::size_t i = at == std::u32string::npos ? hint_.size() : at + 1;
        i < hint_.size() && batch.size() < bound_.size(); ++i) {
     const char32_t next = hint_[i];
-    const bool bound = std::any_of(bound_.begin(), bound_.end(), [next](const Binding& b) { return b.character == next; });
+    const bool bound = std::any_of(bound_.begin(), bound_.end(),
+                                   [next](const Binding& b) { return b.character == next; });
     if (!bound && NeedsSpareKeycode(next)) batch.push_back(next);
   }
-  std::sort(bound_.begin(), bound_.end(), [](const Binding& a, const Binding& b) { return a.lastUse < b.lastUse; });
+  std::sort(bound_.begin(), bound_.end(),
+            [](const Binding& a, const Binding& b) { return a.lastUse < b.lastUse; });
   std::vector<std::pair<unsigned, char32_t>> rebind;
   for (std::size_t i = 0; i < batch.size(); ++i) rebind.emplace_back(bound_[i].keycode, batch[i]);
   bound_.erase(bound_.begin(), bound_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
@@ -575,7 +581,8 @@ void X11Keyboard::BeginTyping(const std::u32string& characters) {
   for (const char32_t c : characters) {
     if (wanted.size() >= free.size()) break;
     if (!NeedsSpareKeycode(c)) continue;
-    const bool bound = std::any_of(bound_.begin(), bound_.end(), [c](const Binding& b) { return b.character == c; });
+    const bool bound = std::any_of(bound_.begin(), bound_.end(),
+                                   [c](const Binding& b) { return b.character == c; });
     if (!bound) wanted.emplace_back(free[wanted.size()], c);
   }
   if (!wanted.empty()) Bind(wanted);
@@ -610,7 +617,8 @@ void X11Keyboard::Settle() {
 void X11Keyboard::SettleSince(Clock::time_point since) {
   // The answer to a ping comes as an event: only a connection of our own
   // is sure to see it (its owner may read a borrowed one's first).
-  if (owned_ && PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000)))) return;
+  if (owned_ && PingTarget(Clock::now() + std::max(settleTime_, std::chrono::milliseconds(1000))))
+    return;
   while (Clock::now() < since + settleTime_) Pause();
 }
 
@@ -727,11 +735,13 @@ void X11Keyboard::GiveBack(const std::vector<Binding>& bindings) {
     last = std::max(last, b.keycode);
   }
   int per = 0;
-  KeySym* now = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), static_cast<int>(last - first + 1), &per);
+  KeySym* now = XGetKeyboardMapping(display_, static_cast<KeyCode>(first),
+                                    static_cast<int>(last - first + 1), &per);
   for (const Binding& b : bindings) {
     // A new layout may have filled the keycode meanwhile: only our own
     // character is taken back.
-    if (now && per > 0 && now[static_cast<std::size_t>(b.keycode - first) * per] != b.keysym) continue;
+    if (now && per > 0 && now[static_cast<std::size_t>(b.keycode - first) * per] != b.keysym)
+      continue;
     KeySym none[2] = {NoSymbol, NoSymbol};
     XChangeKeyboardMapping(display_, static_cast<int>(b.keycode), 2, none, 1);
   }
@@ -805,16 +815,17 @@ bool X11Keyboard::OwnChange(const _XkbMapNotifyEvent& map) const {
 
 bool X11Keyboard::WaitForModifiersReleased(std::chrono::milliseconds timeout) {
   std::vector<unsigned> modifierKeycodes;
-  for (const KeySym keysym : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L, XK_Alt_R,
-                              XK_Meta_L, XK_Meta_R}) {
+  for (const KeySym keysym : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,
+                              XK_Alt_R, XK_Meta_L, XK_Meta_R}) {
     if (const KeyCode kc = XKeysymToKeycode(display_, keysym)) modifierKeycodes.push_back(kc);
   }
   const auto deadline = Clock::now() + timeout;
   while (true) {
     char keys[32];
     XQueryKeymap(display_, keys);
-    const bool held = std::any_of(modifierKeycodes.begin(), modifierKeycodes.end(),
-                                  [&](unsigned kc) { return (keys[kc / 8] & (1 << (kc % 8))) != 0; });
+    const bool held =
+        std::any_of(modifierKeycodes.begin(), modifierKeycodes.end(),
+                    [&](unsigned kc) { return (keys[kc / 8] & (1 << (kc % 8))) != 0; });
     if (!held) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

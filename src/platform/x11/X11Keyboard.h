@@ -175,28 +175,28 @@ class X11Keyboard : public Keyboard {
   std::function<void()> drainHook_;
   std::chrono::milliseconds settleTime_{150};
 
-  int xkbEvent_ = 0;        // the XKB extension's event code
+  int xkbEvent_ = 0;  // the XKB extension's event code
   XkbKeymap keymap_;
   bool keymapStale_ = false;
-  int builtGroup_ = -1;     // group and locks the virtual keys were built for
+  int builtGroup_ = -1;  // group and locks the virtual keys were built for
   unsigned builtLocks_ = 0;
-  int group_ = 0;           // the keyboard's group while typing
-  int lockedGroup_ = 0;     // the locked group to return to
+  int group_ = 0;        // the keyboard's group while typing
+  int lockedGroup_ = 0;  // the locked group to return to
   unsigned lockedMods_ = 0;
   bool capsLifted_ = false;
-  int typing_ = 0;          // BeginTyping calls not yet ended
+  int typing_ = 0;  // BeginTyping calls not yet ended
 
   std::uint16_t characterKeys_[128] = {};            // ASCII byte -> key code (0: none)
   std::map<std::uint8_t, unsigned> layoutKeycodes_;  // virtual key -> keycode of the active group
   std::set<unsigned> down_;                          // keycodes we hold down
 
-  std::vector<unsigned> spare_;   // empty keycodes, from the top
-  std::vector<Binding> bound_;    // spare keycodes bound now
-  std::u32string hint_;           // the characters of the script being typed
-  std::set<unsigned> touched_;    // keycodes we have ever bound (their map notices are ours)
+  std::vector<unsigned> spare_;  // empty keycodes, from the top
+  std::vector<Binding> bound_;   // spare keycodes bound now
+  std::u32string hint_;          // the characters of the script being typed
+  std::set<unsigned> touched_;   // keycodes we have ever bound (their map notices are ours)
   std::uint64_t uses_ = 0;
-  bool unsettled_ = false;        // a bound keycode was pressed since the last settle
-  bool noticesUnsettled_ = false; // keycodes were bound since the target last settled
+  bool unsettled_ = false;         // a bound keycode was pressed since the last settle
+  bool noticesUnsettled_ = false;  // keycodes were bound since the target last settled
   std::chrono::steady_clock::time_point lastBind_{};
   x11::FocusTracker focus_;
   unsigned long grabbedFor_ = 0;  // the window whose focus the server grab holds

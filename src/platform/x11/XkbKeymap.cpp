@@ -1,13 +1,13 @@
 #include "platform/x11/XkbKeymap.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XKBstr.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include <algorithm>
-#include <stdexcept>
 
 namespace murokey {
 
@@ -24,9 +24,9 @@ char32_t CharacterForKeysym(unsigned long keysym) {
 }
 
 XkbKeymap XkbKeymap::Read(Display* display) {
-  XkbDescPtr xkb = XkbGetMap(display,
-                             XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbModifierMapMask,
-                             XkbUseCoreKbd);
+  XkbDescPtr xkb =
+      XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbModifierMapMask,
+                XkbUseCoreKbd);
   if (!xkb || !xkb->map) {
     if (xkb) XkbFreeKeyboard(xkb, 0, True);
     throw std::runtime_error("the X server did not give its keyboard map");
@@ -42,7 +42,8 @@ XkbKeymap XkbKeymap::Read(Display* display) {
     const XkbKeyTypeRec& type = xkb->map->types[t];
     map.types_[t].mask = type.mods.mask;
     for (int e = 0; e < type.map_count; ++e) {
-      if (type.map[e].active) map.types_[t].entries.emplace_back(type.map[e].mods.mask, type.map[e].level);
+      if (type.map[e].active)
+        map.types_[t].entries.emplace_back(type.map[e].mods.mask, type.map[e].level);
     }
   }
 
@@ -101,10 +102,8 @@ int XkbKeymap::KeyGroup(unsigned keycode, int group) const {
       const int to = XkbOutOfRangeGroupNumber(key.groupInfo);
       return to < n ? to : 0;
     }
-    case XkbClampIntoRange:
-      return group < 0 ? 0 : n - 1;
-    default:
-      return ((group % n) + n) % n;
+    case XkbClampIntoRange: return group < 0 ? 0 : n - 1;
+    default: return ((group % n) + n) % n;
   }
 }
 
@@ -113,8 +112,9 @@ unsigned long XkbKeymap::Keysym(unsigned keycode, int keyGroup, int level) const
   const Key& key = keys_[keycode];
   if (keyGroup >= static_cast<int>(key.groups.size())) return NoSymbol;
   const Group& g = key.groups[static_cast<std::size_t>(keyGroup)];
-  return level >= 0 && level < static_cast<int>(g.syms.size()) ? g.syms[static_cast<std::size_t>(level)]
-                                                                 : NoSymbol;
+  return level >= 0 && level < static_cast<int>(g.syms.size())
+             ? g.syms[static_cast<std::size_t>(level)]
+             : NoSymbol;
 }
 
 char32_t XkbKeymap::Character(unsigned keycode, int keyGroup, int level) const {
@@ -122,7 +122,9 @@ char32_t XkbKeymap::Character(unsigned keycode, int keyGroup, int level) const {
   const Key& key = keys_[keycode];
   if (keyGroup >= static_cast<int>(key.groups.size())) return 0;
   const Group& g = key.groups[static_cast<std::size_t>(keyGroup)];
-  return level >= 0 && level < static_cast<int>(g.chars.size()) ? g.chars[static_cast<std::size_t>(level)] : 0;
+  return level >= 0 && level < static_cast<int>(g.chars.size())
+             ? g.chars[static_cast<std::size_t>(level)]
+             : 0;
 }
 
 int XkbKeymap::Level(unsigned keycode, int keyGroup, unsigned mods) const {
@@ -147,8 +149,8 @@ std::vector<XkbKeymap::ModifierKey> XkbKeymap::ModifierKeys(int group) const {
   // Shift first: of all the modifier keys it is the one every client takes
   // for what it is.
   static constexpr unsigned long kKinds[][2] = {{XK_Shift_L, XK_Shift_R},
-                                                 {XK_ISO_Level3_Shift, XK_ISO_Level3_Shift},
-                                                 {XK_ISO_Level5_Shift, XK_ISO_Level5_Shift}};
+                                                {XK_ISO_Level3_Shift, XK_ISO_Level3_Shift},
+                                                {XK_ISO_Level5_Shift, XK_ISO_Level5_Shift}};
   std::vector<ModifierKey> found;
   for (const auto& kind : kKinds) {
     for (int kc = min_; kc <= max_; ++kc) {
@@ -166,8 +168,8 @@ std::vector<XkbKeymap::ModifierKey> XkbKeymap::ModifierKeys(int group) const {
   return found;
 }
 
-std::optional<XkbKeymap::Place> XkbKeymap::Find(char32_t c, int group, unsigned held, unsigned locked,
-                                                bool plainOrShift,
+std::optional<XkbKeymap::Place> XkbKeymap::Find(char32_t c, int group, unsigned held,
+                                                unsigned locked, bool plainOrShift,
                                                 const std::vector<bool>* preferred) const {
   if (c == 0) return std::nullopt;
   const std::vector<ModifierKey> modifiers = ModifierKeys(group);
@@ -207,8 +209,8 @@ std::optional<XkbKeymap::Place> XkbKeymap::Find(char32_t c, int group, unsigned 
         if (Level(keycode, keyGroup, mods) != level) continue;
         place.shiftOnly = shiftOnly;
         const bool first = preferred && keycode < preferred->size() && (*preferred)[keycode];
-        const int rank = (preferred && !first ? 100 : 0) + static_cast<int>(place.modifiers.size()) * 10 +
-                         std::min(level, 9);
+        const int rank = (preferred && !first ? 100 : 0) +
+                         static_cast<int>(place.modifiers.size()) * 10 + std::min(level, 9);
         if (!best || rank < bestRank) {
           best = std::move(place);
           bestRank = rank;

@@ -69,8 +69,7 @@ class XkbKeymap {
   // others; among equals the lower keycode. Nothing when no key of the group
   // has it at a level those modifiers reach.
   std::optional<Place> Find(char32_t c, int group, unsigned held, unsigned locked,
-                            bool plainOrShift,
-                            const std::vector<bool>* preferred = nullptr) const;
+                            bool plainOrShift, const std::vector<bool>* preferred = nullptr) const;
   // The character at a level of a key's group (0: none).
   char32_t Character(unsigned keycode, int keyGroup, int level) const;
 

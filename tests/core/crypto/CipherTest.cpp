@@ -1,15 +1,14 @@
 // AES and the block modes against FIPS 197 and NIST SP 800-38A, the CBC
 // rule for a trailing partial block, the stream operations and the rules of
 // the cipher protocol.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
+#include "Hex.h"
 #include "core/crypto/DCPbase64.h"
 #include "core/crypto/DCPrijndael.h"
-#include "Hex.h"
 
 namespace murokey {
 namespace {
@@ -238,7 +237,8 @@ TEST(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
 }
 
 TEST(Cipher, KeySizeRule) {
-  const std::string key = Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20");
+  const std::string key =
+      Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20");
   Probe c(nullptr);
   for (uint32_t bits : {0u, 2u, 6u, 130u, 260u}) {
     SCOPED_TRACE(bits);
@@ -262,9 +262,9 @@ TEST(Cipher, KeySizeRule) {
     uint32_t standardBits;
     size_t usedBytes;
   } accepted[] = {
-      {4, 10, 128, 0},    {12, 10, 128, 1},   {128, 10, 128, 16}, {132, 10, 128, 16},
-      {136, 12, 192, 17}, {160, 12, 192, 20}, {196, 12, 192, 24}, {200, 14, 256, 25},
-      {256, 14, 256, 32},
+      {4, 10, 128, 0},    {12, 10, 128, 1},   {128, 10, 128, 16},
+      {132, 10, 128, 16}, {136, 12, 192, 17}, {160, 12, 192, 20},
+      {196, 12, 192, 24}, {200, 14, 256, 25}, {256, 14, 256, 32},
   };
   const std::string block = Unhex(kPlain).substr(0, 16);
   for (const auto& a : accepted) {
@@ -439,8 +439,12 @@ TEST(Base64, Rfc4648Vectors) {
   const struct {
     const char* plain;
     const char* text;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
                {"foobar", "Zm9vYmFy"}};
   for (const auto& k : cases) {
     EXPECT_EQ(Base64EncodeStr(k.plain), k.text);

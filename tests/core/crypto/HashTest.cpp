@@ -1,16 +1,16 @@
 // SHA-1 and SHA-512 against the FIPS 180 examples, the padding boundaries
 // and the rules of the digest protocol.
-#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "Hex.h"
 #include "core/crypto/DCPsha1.h"
 #include "core/crypto/DCPsha512.h"
-#include "Hex.h"
 
 namespace murokey {
 namespace {

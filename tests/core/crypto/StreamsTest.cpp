@@ -1,9 +1,9 @@
 // Memory and file streams, and component ownership.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "core/crypto/Component.h"

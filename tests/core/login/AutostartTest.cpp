@@ -1,14 +1,14 @@
-#include "core/login/Autostart.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
+
+#include "core/login/Autostart.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +47,10 @@ class AutostartTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     std::error_code ec;
     fs::permissions(root_, fs::perms::owner_all, ec);
@@ -167,8 +169,7 @@ TEST_F(AutostartTest, WriteFailureNamesTheTitleAndTheReason) {
          setenv("XDG_CONFIG_HOME", (root_ / "plain").c_str(), 1);
        }},
       {"read-only file system", [] { setenv("XDG_CONFIG_HOME", "/proc", 1); }},
-      {"entry name taken by a folder",
-       [&] { fs::create_directories(Entry() / "inside"); }},
+      {"entry name taken by a folder", [&] { fs::create_directories(Entry() / "inside"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,16 +1,15 @@
 // Quick login's rules without a window: matching a window title to a record,
 // the login script, and the hotkey value.
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/login/QuickLogin.h"
 #include "core/login/sndkey32.h"
+#include "core/vault/VaultTree.h"
 #include "platform/Hotkey.h"
 #include "support/FakeKeyboard.h"
-#include "core/vault/VaultTree.h"
 
 namespace murokey {
 namespace {
@@ -64,12 +63,12 @@ TEST(QuickLoginMatch, Table) {
       {"", "Anything", false},                                         // empty never matches
       {"", "", false},
       {"x", "", false},
-      {"Login", "Login", true},                                        // whole title
-      {"n - B", "Login - Browser", true},                              // spans words
-      {"Caf\xC3\xA9", "Caf\xC3\xA9 Login", true},                       // non-ASCII: exact bytes
-      {"CAF\xC3\x89", "caf\xC3\xA9 login", false},                      // É is not é: no folding
-      {"caf\xC3\xA9", "CAF\xC3\xA9 LOGIN", true},                       // ASCII part folds
-      {"\xD6\xD0\xCE\xC4", "GBK \xD6\xD0\xCE\xC4 page", true},           // GBK bytes
+      {"Login", "Login", true},                                 // whole title
+      {"n - B", "Login - Browser", true},                       // spans words
+      {"Caf\xC3\xA9", "Caf\xC3\xA9 Login", true},               // non-ASCII: exact bytes
+      {"CAF\xC3\x89", "caf\xC3\xA9 login", false},              // É is not é: no folding
+      {"caf\xC3\xA9", "CAF\xC3\xA9 LOGIN", true},               // ASCII part folds
+      {"\xD6\xD0\xCE\xC4", "GBK \xD6\xD0\xCE\xC4 page", true},  // GBK bytes
       {"\xD6\xD0\xCE\xC4", "GBK \xD6\xD0\xCE\xE4 page", false},
       {"ab", "xa", false},  // first byte only at the end
   };
@@ -144,7 +143,8 @@ TEST(QuickLoginHotkey, SplitAndMake) {
       {49222, {'F', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
       {0xC04C, {'L', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
       {0x2000 | 0x70, {0x70, true, false, false}, kHotkeyModShift},
-      {0xE000 | 0x1FFF, {0x1FFF, true, true, true},
+      {0xE000 | 0x1FFF,
+       {0x1FFF, true, true, true},
        kHotkeyModShift | kHotkeyModControl | kHotkeyModAlt},
       {0x0041, {'A', false, false, false}, 0},
   };
@@ -157,13 +157,12 @@ TEST(QuickLoginHotkey, SplitAndMake) {
 
 TEST(QuickLoginHotkey, CompletionAddsCtrlAltToBareKeysAndShiftAlone) {
   const std::vector<std::pair<std::uint16_t, std::uint16_t>> cases = {
-      {0x0046, 0xC046},           // F        -> Ctrl+Alt+F
-      {0x2046, 0xE046},           // Shift+F  -> Ctrl+Alt+Shift+F
-      {0x4046, 0x4046},           // Ctrl+F stays
-      {0x8046, 0x8046},           // Alt+F stays
-      {0x6046, 0x6046},           // Ctrl+Shift+F stays
-      {0xC046, 0xC046},
-      {0x0000, 0x0000},           // no key: nothing to complete
+      {0x0046, 0xC046},                    // F        -> Ctrl+Alt+F
+      {0x2046, 0xE046},                    // Shift+F  -> Ctrl+Alt+Shift+F
+      {0x4046, 0x4046},                    // Ctrl+F stays
+      {0x8046, 0x8046},                    // Alt+F stays
+      {0x6046, 0x6046},                    // Ctrl+Shift+F stays
+      {0xC046, 0xC046}, {0x0000, 0x0000},  // no key: nothing to complete
       {0x2000, 0x2000},
   };
   for (const auto& [typed, completed] : cases) EXPECT_EQ(CompleteHotkey(typed), completed) << typed;

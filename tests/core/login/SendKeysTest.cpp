@@ -1,11 +1,10 @@
 // The keystroke script engine against the recording US keyboard.
-#include <clocale>
-#include <locale.h>
 #include <stdlib.h>
 
-#include <gtest/gtest.h>
-
+#include <clocale>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <locale.h>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -21,8 +20,8 @@ void PrintTo(const FakeKeyboard::Event& e, std::ostream* os) {
   if (e.character) {
     *os << "char U+" << std::hex << static_cast<unsigned>(e.character) << std::dec;
   } else {
-    *os << "(vk " << int(e.vk) << ", scan 0x" << std::hex << int(e.scan) << std::dec << ", flags " << e.flags
-        << ")";
+    *os << "(vk " << int(e.vk) << ", scan 0x" << std::hex << int(e.scan) << std::dec << ", flags "
+        << e.flags << ")";
   }
 }
 
@@ -92,45 +91,43 @@ TEST_P(SendKeysTable, SendsExactlyTheExpectedEvents) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SendKeysTable,
     ::testing::Values(
-        Case{"", {}, {}, false},
-        Case{"abc", Cat({Tap('A'), Tap('B'), Tap('C')})},
-        Case{"ABC", Cat({ShiftTap('A'), ShiftTap('B'), ShiftTap('C')})},
-        Case{"{TAB}", Tap(kTab)},
-        Case{"{tab}", Tap(kTab)},
-        Case{"{TAB 3}", Repeat(Tap(kTab), 3)},
-        Case{"{TAB 0}", {}},
+        Case{"", {}, {}, false}, Case{"abc", Cat({Tap('A'), Tap('B'), Tap('C')})},
+        Case{"ABC", Cat({ShiftTap('A'), ShiftTap('B'), ShiftTap('C')})}, Case{"{TAB}", Tap(kTab)},
+        Case{"{tab}", Tap(kTab)}, Case{"{TAB 3}", Repeat(Tap(kTab), 3)}, Case{"{TAB 0}", {}},
         Case{"{BACKSPACE}{BKSP}{BS}", Repeat(Tap(8), 3)},
         Case{"{UP}", {{38, 0x48, 1, 0}, {38, 0x48, 3, 0}}},
-        Case{"{PGUP}{DEL}{INS}", {{33, 0x49, 1, 0}, {33, 0x49, 3, 0}, {46, 0x53, 1, 0}, {46, 0x53, 3, 0},
-                                  {45, 0x52, 1, 0}, {45, 0x52, 3, 0}}},
+        Case{"{PGUP}{DEL}{INS}",
+             {{33, 0x49, 1, 0},
+              {33, 0x49, 3, 0},
+              {46, 0x53, 1, 0},
+              {46, 0x53, 3, 0},
+              {45, 0x52, 1, 0},
+              {45, 0x52, 3, 0}}},
         Case{"+(ab)c", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}, Tap('C')})},
         Case{"^+a", Cat({{Down(kCtrl), Down(kShift)}, Tap('A'), {Up(kShift), Up(kCtrl)}})},
         // The release order is Shift, Ctrl, Alt whatever the order of the prefixes.
-        Case{"%^+{F5}", Cat({{Down(kAlt), Down(kCtrl), Down(kShift)}, Tap(116), {Up(kShift), Up(kCtrl), Up(kAlt)}})},
+        Case{"%^+{F5}", Cat({{Down(kAlt), Down(kCtrl), Down(kShift)},
+                             Tap(116),
+                             {Up(kShift), Up(kCtrl), Up(kAlt)}})},
         // A character that needs Shift presses it again inside a Shift group.
         Case{"+(A)", Cat({{Down(kShift)}, ShiftTap('A'), {Up(kShift)}})},
-        Case{"{{}", ShiftTap(219)},
-        Case{"{}}", ShiftTap(221)},
-        Case{"{TAB}}", ShiftTap(221)},
-        Case{"{{x", ShiftTap(219)},
-        Case{"}", ShiftTap(221)},
+        Case{"{{}", ShiftTap(219)}, Case{"{}}", ShiftTap(221)}, Case{"{TAB}}", ShiftTap(221)},
+        Case{"{{x", ShiftTap(219)}, Case{"}", ShiftTap(221)},
         Case{"{a}{+}{~}{(}", Cat({ShiftTap('A'), ShiftTap(0xBB), ShiftTap(0xC0), ShiftTap('9')})},
         Case{"~+~", Cat({Tap(kEnter), {Down(kShift)}, Tap(kEnter), {Up(kShift)}})},
-        Case{"a{b", Tap('A'), {kNoClose}, false},
-        Case{"{XYZ}q", Tap('Q'), {kInvalidName}},
-        Case{"{}", {}, {kInvalidName}},
-        Case{"{SCROLLLOCKSCROLLLOCKX}", {}, {kInvalidName}},
+        Case{"a{b", Tap('A'), {kNoClose}, false}, Case{"{XYZ}q", Tap('Q'), {kInvalidName}},
+        Case{"{}", {}, {kInvalidName}}, Case{"{SCROLLLOCKSCROLLLOCKX}", {}, {kInvalidName}},
         // Only the first 20 bytes count: the count is read as 1, the rest is dropped.
-        Case{"{TAB 0000000000000001XYZ}", Tap(kTab)},
-        Case{"{TAB 65537}", Tap(kTab)},
-        Case{"{TAB  +2}", Repeat(Tap(kTab), 2)},
-        Case{"{TAB -2147483648}", {}},
+        Case{"{TAB 0000000000000001XYZ}", Tap(kTab)}, Case{"{TAB 65537}", Tap(kTab)},
+        Case{"{TAB  +2}", Repeat(Tap(kTab), 2)}, Case{"{TAB -2147483648}", {}},
         // The modifiers of the key code wrap all repeats.
         Case{"{a 2}", Cat({{Down(kShift)}, Repeat(Tap('A'), 2), {Up(kShift)}})},
         // A byte without a key shows its message and leaves the held Shift held.
-        Case{"+\x01" "a", Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}), {kInvalidKeyName}},
-        Case{"{\x01}", {}},
-        Case{std::string("ab\0c", 4), Cat({Tap('A'), Tap('B')})},
+        Case{"+\x01"
+             "a",
+             Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}),
+             {kInvalidKeyName}},
+        Case{"{\x01}", {}}, Case{std::string("ab\0c", 4), Cat({Tap('A'), Tap('B')})},
         // Whatever the script leaves pressed is lifted before SendKeys returns.
         Case{"+(ab", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}})},
         Case{"^(a{b", Cat({{Down(kCtrl)}, Tap('A'), {Up(kCtrl)}}), {kNoClose}, false},
@@ -225,8 +222,8 @@ class ThreadLocale {
   locale_t previous_ = nullptr;
 };
 
-const std::string kZhong = "\xE4\xB8\xAD";    // U+4E2D
-const std::string kEAcute = "\xC3\xA9";       // U+00E9
+const std::string kZhong = "\xE4\xB8\xAD";  // U+4E2D
+const std::string kEAcute = "\xC3\xA9";     // U+00E9
 
 // ---------------------------------------------------------------- the guard
 
@@ -255,7 +252,9 @@ TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
       // A repeat stops between two presses.
       {"{TAB 5}", 3, Repeat(Tap(kTab), 2)},
       // A character typed by the keyboard is a press like any other.
-      {"a\xE4\xB8\xAD" "b", 2, Tap('A')},
+      {"a\xE4\xB8\xAD"
+       "b",
+       2, Tap('A')},
   };
   ThreadLocale utf8("C.UTF-8");
   for (const GuardCase& c : cases) {
@@ -269,7 +268,8 @@ TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
     EXPECT_EQ(kb.Ends(), 1);
     // Asked once more than it allowed, then never again.
     EXPECT_EQ(guard.Asked(), c.allowed + 1);
-    for (const std::uint8_t vk : {kShift, kCtrl, kAlt}) EXPECT_EQ(kb.GetKeyboardState()[vk] & 0x80, 0);
+    for (const std::uint8_t vk : {kShift, kCtrl, kAlt})
+      EXPECT_EQ(kb.GetKeyboardState()[vk] & 0x80, 0);
   }
 }
 
@@ -326,8 +326,9 @@ TEST(SendKeysLayout, CharactersWithoutAKeyOfTheirOwnAreTypedAsCharacters) {
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("a@{{}{}}{@ 2}+@", false, kb, sink));
   const Event at{0, 0, 0, U'@'};
-  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {at, Event{0, 0, 0, U'{'}, Event{0, 0, 0, U'}'}, at, at, Down(kShift), at,
-                                         Up(kShift)}}));
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'),
+                              {at, Event{0, 0, 0, U'{'}, Event{0, 0, 0, U'}'}, at, at, Down(kShift),
+                               at, Up(kShift)}}));
   EXPECT_TRUE(sink.Messages().empty());
   EXPECT_EQ(kb.TypedText(), "a@{}@@@");
 
@@ -341,14 +342,14 @@ TEST(SendKeysLayout, CharactersWithoutAKeyOfTheirOwnAreTypedAsCharacters) {
 
 TEST(KeyNameTable, HoldsTheFortyOneNames) {
   const std::pair<const char*, int> names[] = {
-      {"BACKSPACE", 8}, {"BKSP", 8},       {"BREAK", 3},    {"BS", 8},     {"CAPSLOCK", 20},
-      {"CLEAR", 12},    {"DEL", 46},       {"DELETE", 46},  {"DOWN", 40},  {"END", 35},
-      {"ENTER", 13},    {"ESC", 27},       {"ESCAPE", 27},  {"F1", 112},   {"F2", 113},
-      {"F3", 114},      {"F4", 115},       {"F5", 116},     {"F6", 117},   {"F7", 118},
-      {"F8", 119},      {"F9", 120},       {"F10", 121},    {"F11", 122},  {"F12", 123},
-      {"F13", 124},     {"F14", 125},      {"F15", 126},    {"F16", 127},  {"HELP", 47},
-      {"HOME", 36},     {"INS", 45},       {"LEFT", 37},    {"NUMLOCK", 144}, {"PGDN", 34},
-      {"PGUP", 33},     {"PRTSC", 42},     {"RIGHT", 39},   {"SCROLLLOCK", 145}, {"TAB", 9},
+      {"BACKSPACE", 8}, {"BKSP", 8},   {"BREAK", 3},   {"BS", 8},           {"CAPSLOCK", 20},
+      {"CLEAR", 12},    {"DEL", 46},   {"DELETE", 46}, {"DOWN", 40},        {"END", 35},
+      {"ENTER", 13},    {"ESC", 27},   {"ESCAPE", 27}, {"F1", 112},         {"F2", 113},
+      {"F3", 114},      {"F4", 115},   {"F5", 116},    {"F6", 117},         {"F7", 118},
+      {"F8", 119},      {"F9", 120},   {"F10", 121},   {"F11", 122},        {"F12", 123},
+      {"F13", 124},     {"F14", 125},  {"F15", 126},   {"F16", 127},        {"HELP", 47},
+      {"HOME", 36},     {"INS", 45},   {"LEFT", 37},   {"NUMLOCK", 144},    {"PGDN", 34},
+      {"PGUP", 33},     {"PRTSC", 42}, {"RIGHT", 39},  {"SCROLLLOCK", 145}, {"TAB", 9},
       {"UP", 38}};
   static_assert(std::size(names) == 41);
   for (const auto& [name, vk] : names) EXPECT_EQ(KeyNameToVirtualKey(name), vk) << name;
@@ -357,15 +358,16 @@ TEST(KeyNameTable, HoldsTheFortyOneNames) {
   }
 }
 
-
 TEST(SendKeysMultibyte, TypesACharacterOfTheCodePageAsOneCharacter) {
   ThreadLocale utf8("C.UTF-8");
   FakeKeyboard kb;
   kb.SetCanTypeCharacters(true);
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("a" + kZhong + "+" + kEAcute + "b", false, kb, sink));
-  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {Event{0, 0, 0, 0x4E2D}, Down(kShift), Event{0, 0, 0, 0xE9}, Up(kShift)},
-                              Tap('B')}));
+  EXPECT_EQ(kb.Events(),
+            Cat({Tap('A'),
+                 {Event{0, 0, 0, 0x4E2D}, Down(kShift), Event{0, 0, 0, 0xE9}, Up(kShift)},
+                 Tap('B')}));
   EXPECT_TRUE(sink.Messages().empty());
 }
 
@@ -386,9 +388,12 @@ TEST(SendKeysMultibyte, BytesThatFormNoCharacterOfTheLocaleStayBytes) {
     FakeKeyboard kb;
     kb.SetCanTypeCharacters(true);
     RecordingMessageSink sink;
-    const std::string script = std::string(locale) == "C" ? kZhong : "\xB8" "a";
+    const std::string script = std::string(locale) == "C" ? kZhong
+                                                          : "\xB8"
+                                                            "a";
     EXPECT_TRUE(SendKeys(script, false, kb, sink));
-    EXPECT_EQ(sink.Messages(), std::vector<std::string>(std::string(locale) == "C" ? 3 : 1, kInvalidKeyName));
+    EXPECT_EQ(sink.Messages(),
+              std::vector<std::string>(std::string(locale) == "C" ? 3 : 1, kInvalidKeyName));
   }
 }
 
@@ -405,9 +410,11 @@ TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
     }
   } cleanup{folder};
   using namespace std::chrono_literals;
-  const auto made = test::RunClient({"localedef", "-i", "zh_CN", "-f", "GBK", cleanup.folder + "/zh_CN.GBK"}, 120s);
-  ASSERT_EQ(made.exitStatus, 0) << "cannot generate a GBK locale with localedef (needs the locales package):\n"
-                                << made.out << made.err;
+  const auto made = test::RunClient(
+      {"localedef", "-i", "zh_CN", "-f", "GBK", cleanup.folder + "/zh_CN.GBK"}, 120s);
+  ASSERT_EQ(made.exitStatus, 0)
+      << "cannot generate a GBK locale with localedef (needs the locales package):\n"
+      << made.out << made.err;
   ASSERT_EQ(setenv("LOCPATH", folder, 1), 0);
   ThreadLocale gbk("zh_CN.GBK");
 
@@ -421,8 +428,13 @@ TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
   kb.SetCanTypeCharacters(true);
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", false, kb, sink));
-  EXPECT_EQ(kb.Events(), Cat({Tap('A'), {Event{0, 0, 0, 0x4E84}}, ShiftTap(219), Tap('B'), ShiftTap(221),
-                              {Event{0, 0, 0, 0x4E2D}, Event{0, 0, 0, 0x4E87}}, Tap(kTab)}));
+  EXPECT_EQ(kb.Events(), Cat({Tap('A'),
+                              {Event{0, 0, 0, 0x4E84}},
+                              ShiftTap(219),
+                              Tap('B'),
+                              ShiftTap(221),
+                              {Event{0, 0, 0, 0x4E2D}, Event{0, 0, 0, 0x4E87}},
+                              Tap(kTab)}));
   EXPECT_TRUE(sink.Messages().empty());
 
   // A keyboard that cannot type it: one message for the character, and its

@@ -1,25 +1,23 @@
-#include "core/reports/Report.h"
-
 #include <langinfo.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
-#include <iterator>
-#include <vector>
-#include <algorithm>
-
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <vector>
 
+#include "core/reports/Report.h"
 #include "support/TempDir.h"
 #include "support/TreeBuilder.h"
 
@@ -49,11 +47,11 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The labels of the file, spelled out byte for byte (UTF-8).
-const std::string kTitle = "  \xE6\xA0\x87\xE9\xA2\x98     : ";     // 标题
-const std::string kUrl = "  \xE7\xBD\x91\xE5\x9D\x80     : ";       // 网址
+const std::string kTitle = "  \xE6\xA0\x87\xE9\xA2\x98     : ";         // 标题
+const std::string kUrl = "  \xE7\xBD\x91\xE5\x9D\x80     : ";           // 网址
 const std::string kName = "  \xE7\x94\xA8\xE6\x88\xB7\xE5\x90\x8D : ";  // 用户名
-const std::string kPassword = "  \xE5\xAF\x86\xE7\xA0\x81  : ";     // 密码
-const std::string kNote = "  \xE8\xAF\xB4\xE6\x98\x8E      : ";     // 说明
+const std::string kPassword = "  \xE5\xAF\x86\xE7\xA0\x81  : ";         // 密码
+const std::string kNote = "  \xE8\xAF\xB4\xE6\x98\x8E      : ";         // 说明
 
 // The report starts under the C or a UTF-8 locale, where the code page is UTF-8.
 class ReportTest : public ::testing::Test {
@@ -64,11 +62,12 @@ class ReportTest : public ::testing::Test {
 
 TEST_F(ReportTest, OneFolderOneRecordIsNineLines) {
   auto tree = MakeTree({{"Web", {{"Mail", "https://mail.example", "alice", "pw1", "hi"}}}});
-  const std::string expected = "\r\n"
-                               "[Web]\r\n"
-                               "\r\n" +
-                               kTitle + "Mail\r\n" + kUrl + "https://mail.example\r\n" + kName +
-                               "alice\r\n" + kPassword + "pw1\r\n" + kNote + "hi\r\n" + "\r\n";
+  const std::string expected =
+      "\r\n"
+      "[Web]\r\n"
+      "\r\n" +
+      kTitle + "Mail\r\n" + kUrl + "https://mail.example\r\n" + kName + "alice\r\n" + kPassword +
+      "pw1\r\n" + kNote + "hi\r\n" + "\r\n";
   EXPECT_EQ(ReportText(*tree), expected);
 }
 
@@ -79,14 +78,11 @@ TEST_F(ReportTest, FoldersRecordsEmptyFieldsAndNotes) {
       {"Empty", {}},
       {"Banks", {{"B2", "u2", "n2", "p2", "line one\r\nline two"}, {"B1", "u1", "n1", "p1", ""}}},
   });
-  const std::string expected = "\r\n[Banks]\r\n\r\n" +
-                               kTitle + "B1\r\n" + kUrl + "u1\r\n" + kName + "n1\r\n" +
-                               kPassword + "p1\r\n" + kNote + "\r\n\r\n" +
-                               kTitle + "B2\r\n" + kUrl + "u2\r\n" + kName + "n2\r\n" +
-                               kPassword + "p2\r\n" + kNote + "line one\r\nline two\r\n\r\n" +
-                               "\r\n[Shops]\r\n\r\n" +
-                               kTitle + "Zoo\r\n" + kUrl + "\r\n" + kName + "\r\n" +
-                               kPassword + "\r\n" + kNote + "\r\n\r\n";
+  const std::string expected =
+      "\r\n[Banks]\r\n\r\n" + kTitle + "B1\r\n" + kUrl + "u1\r\n" + kName + "n1\r\n" + kPassword +
+      "p1\r\n" + kNote + "\r\n\r\n" + kTitle + "B2\r\n" + kUrl + "u2\r\n" + kName + "n2\r\n" +
+      kPassword + "p2\r\n" + kNote + "line one\r\nline two\r\n\r\n" + "\r\n[Shops]\r\n\r\n" +
+      kTitle + "Zoo\r\n" + kUrl + "\r\n" + kName + "\r\n" + kPassword + "\r\n" + kNote + "\r\n\r\n";
   EXPECT_EQ(ReportText(*tree), expected);
 }
 
@@ -135,11 +131,15 @@ TEST_F(ReportTest, PrintoutDiffersOnlyInTheTitleAndUrlLabels) {
   auto tree = MakeTree({{"F", {{"T", "U", "N", "P", "X"}}}});
   const std::vector<std::string> file = ReportLines(*tree, ReportLayout::File);
   const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);
-  const std::vector<std::string> expected = {
-      "", "[F]", "",
-      "  \xE6\xA0\x87\xE9\xA2\x98    : T",       // four spaces
-      "  \xE7\xBD\x91\xE5\x9D\x80      : U",     // six spaces
-      kName + "N", kPassword + "P", kNote + "X", ""};
+  const std::vector<std::string> expected = {"",
+                                             "[F]",
+                                             "",
+                                             "  \xE6\xA0\x87\xE9\xA2\x98    : T",    // four spaces
+                                             "  \xE7\xBD\x91\xE5\x9D\x80      : U",  // six spaces
+                                             kName + "N",
+                                             kPassword + "P",
+                                             kNote + "X",
+                                             ""};
   EXPECT_EQ(print, expected);
   ASSERT_EQ(file.size(), print.size());
   for (size_t i = 0; i < file.size(); ++i) {
@@ -152,8 +152,8 @@ TEST_F(ReportTest, PrintoutLinesSplitAValueOfSeveralLines) {
   auto tree = MakeTree({{"F", {{"T", "U", "N", "P", "one\r\ntwo\nthree\rfour\r\n\r\nsix\n"}}}});
   const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);
   const std::vector<std::string> notePart(print.begin() + 7, print.end());
-  EXPECT_EQ(notePart, (std::vector<std::string>{kNote + "one", "two", "three", "four", "", "six",
-                                                "", ""}));
+  EXPECT_EQ(notePart,
+            (std::vector<std::string>{kNote + "one", "two", "three", "four", "", "six", "", ""}));
   // The file keeps the note byte for byte.
   EXPECT_NE(ReportText(*tree).find(kNote + "one\r\ntwo\nthree\rfour\r\n\r\nsix\n\r\n"),
             std::string::npos);
@@ -185,9 +185,7 @@ TEST_F(ReportTest, CreateReportWritesTheTextPrivately) {
 TEST_F(ReportTest, FailuresNameTheFileAndTheReason) {
   auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
   TempDir dir;
-  {
-    std::ofstream notADirectory(dir / "file");
-  }
+  { std::ofstream notADirectory(dir / "file"); }
   struct Case {
     std::string path;
     std::string step;
@@ -218,9 +216,7 @@ TEST_F(ReportTest, LinksFifosFoldersAndDevicesAtThePathAreRefused) {
   auto tree = MakeTree({{"Web", {{"Mail", "u", "n", "secret", ""}}}});
   TempDir dir;
   const std::string victim = dir / "victim.txt";
-  {
-    std::ofstream(victim) << "keep me";
-  }
+  { std::ofstream(victim) << "keep me"; }
   ASSERT_EQ(::symlink(victim.c_str(), (dir / "link.txt").c_str()), 0);
   ASSERT_EQ(::symlink((dir / "nowhere.txt").c_str(), (dir / "dangling.txt").c_str()), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -251,9 +247,11 @@ TEST_F(ReportTest, LinksFifosFoldersAndDevicesAtThePathAreRefused) {
   EXPECT_EQ(::lstat((dir / "link.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"dangling.txt", "fifo", "folder", "link.txt", "victim.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"dangling.txt", "fifo", "folder", "link.txt", "victim.txt"}));
 }
 
 // A write that fails part way (here: the file size limit) reports the
@@ -261,15 +259,15 @@ TEST_F(ReportTest, LinksFifosFoldersAndDevicesAtThePathAreRefused) {
 TEST_F(ReportTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   std::vector<test::FolderRow> folders{{"Big", {}}};
   for (int i = 0; i < 3000; ++i) {
-    folders[0].records.push_back({"record " + std::to_string(i), "https://example.com", "user", "pw", ""});
+    folders[0].records.push_back(
+        {"record " + std::to_string(i), "https://example.com", "user", "pw", ""});
   }
   auto tree = MakeTree(folders);
   TempDir dir;
   const std::string path = dir / "Report.txt";
-  {
-    std::ofstream(path) << "old report";
-  }
-  struct sigaction ignore {}, saved {};
+  { std::ofstream(path) << "old report"; }
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
   rlimit limit{}, savedLimit{};
@@ -288,7 +286,8 @@ TEST_F(ReportTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG));
   EXPECT_EQ(ReadFile(path), "old report");
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Report.txt"});
 }
 
@@ -313,8 +312,8 @@ TEST_F(ReportTest, LabelsFollowTheCodePage) {
                                "  \xB1\xEA\xCC\xE2     : " + title + "\r\n" +  // 标题
                                "  \xCD\xF8\xD6\xB7     : u\r\n" +              // 网址
                                "  \xD3\xC3\xBB\xA7\xC3\xFB : n\r\n" +          // 用户名
-                               "  \xC3\xDC\xC2\xEB  : p\r\n" +                  // 密码
-                               "  \xCB\xB5\xC3\xF7      : x\r\n" +              // 说明
+                               "  \xC3\xDC\xC2\xEB  : p\r\n" +                 // 密码
+                               "  \xCB\xB5\xC3\xF7      : x\r\n" +             // 说明
                                "\r\n";
   EXPECT_EQ(ReportText(*tree), expected);
   const std::vector<std::string> print = ReportLines(*tree, ReportLayout::Printout);

@@ -1,7 +1,6 @@
-#include "core/reports/Search.h"
-
 #include <gtest/gtest.h>
 
+#include "core/reports/Search.h"
 #include "support/TreeBuilder.h"
 
 namespace murokey {
@@ -30,14 +29,14 @@ TEST(ContainsIgnoringAsciiCase, FoldsOnlyAsciiLetters) {
   const Case cases[] = {
       {"Hello World", "WORLD", true},
       {"HELLO", "hello", true},
-      {"hello", "hello!", false},           // needle longer than haystack
-      {"aaab", "AAB", true},                // a partial match first, then the real one
+      {"hello", "hello!", false},  // needle longer than haystack
+      {"aaab", "AAB", true},       // a partial match first, then the real one
       {"abcab", "CABX", false},
-      {"xyz", "Z", true},                   // at the very end
+      {"xyz", "Z", true},  // at the very end
       {"", "a", false},
-      {"abc", "", false},                   // the empty text is in nothing
-      {"[x]", "{X}", false},                // '[' and '{' are not letters
-      {"@home", "`HOME", false},            // nor '@' and '`'
+      {"abc", "", false},                     // the empty text is in nothing
+      {"[x]", "{X}", false},                  // '[' and '{' are not letters
+      {"@home", "`HOME", false},              // nor '@' and '`'
       {"caf\xC3\xA9", "CAF\xC3\x89", false},  // é and É differ outside ASCII
       {"caf\xC3\xA9", "CAF\xC3\xA9", true},
       {"\xE7\xBD\x91\xE7\xAB\x99", "\xE7\xAB\x99", true},
@@ -71,7 +70,7 @@ TEST(NodeMatches, EachFieldAndNeverAFolder) {
       {"SECOND LINE", true, false},   // second line of the note
       {"line\r\nsec", true, false},   // across the line break
       {"example", true, true},
-      {"Alpha", false, false},        // the folder's title is not the record's
+      {"Alpha", false, false},  // the folder's title is not the record's
       {"", false, false},
   };
   for (const Case& c : cases) {

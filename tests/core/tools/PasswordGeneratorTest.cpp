@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <map>
 #include <numeric>
 #include <string>
@@ -40,9 +39,11 @@ TEST(PasswordPool, PoolsJoinInTheirFixedOrder) {
 
 TEST(PasswordLength, ClampedInto4To64) {
   const std::pair<std::string, int> cases[] = {
-      {"8", 8},   {"4", 4},   {"64", 64},   {"3", 4},   {"0", 4},
-      {"-5", 4},  {"65", 64}, {"1000", 64}, {"99999999999999999999999", 64},
-      {"", 4},    {"abc", 4}, {"12abc", 4}, {" 12", 12}, {"12 ", 12},
+      {"8", 8},    {"4", 4},     {"64", 64},
+      {"3", 4},    {"0", 4},     {"-5", 4},
+      {"65", 64},  {"1000", 64}, {"99999999999999999999999", 64},
+      {"", 4},     {"abc", 4},   {"12abc", 4},
+      {" 12", 12}, {"12 ", 12},
   };
   for (const auto& [text, length] : cases) {
     EXPECT_EQ(PasswordLengthFromText(text), length) << '"' << text << '"';
@@ -122,8 +123,7 @@ TEST(PlainPassword, HonoursPoolsCaseAndLength) {
   const Case cases[] = {
       {{true, false, false, false, 20}, "abcdefghijklmnopqrstuvwxyz", 20},
       {{false, true, true, true, 64}, "0123456789_-=+*/\\?\"@#$%&", 64},
-      {{true, false, false, true, 64},
-       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 64},
+      {{true, false, false, true, 64}, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 64},
       {{false, true, false, false, 2}, "0123456789", 4},
       {{false, true, false, false, 500}, "0123456789", 64},
   };

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 
@@ -46,7 +45,10 @@ TEST(PasswordMeter, ScoresLevelsAndColours) {
       {"two Chinese, GBK", "\xC3\xDC\xC2\xEB", 1, "Very Poor", 0x0054A6},
       // "密码测试" in code page 936: eight distinct bytes.
       {"Chinese, GBK", "\xC3\xDC\xC2\xEB\xB2\xE2\xCA\xD4", 7, "Poor", 0x4BBD7B},
-      {"GBK with letters", "\xC3\xDC\xC2\xEB" "Abcd1", 16, "Excellent", 0xFF0000},
+      {"GBK with letters",
+       "\xC3\xDC\xC2\xEB"
+       "Abcd1",
+       16, "Excellent", 0xFF0000},
   };
   for (const RatingCase& c : cases) {
     const StrengthRating r = RatePassword(c.text);
@@ -75,9 +77,9 @@ TEST(PasswordMeter, UniqueCharsFoldsOnlyAsciiLetters) {
 
 TEST(PasswordMeter, LevelNames) {
   const std::pair<int, const char*> cases[] = {
-      {0, "n/a"},   {1, "Very Poor"}, {3, "Very Poor"},  {4, "Poor"},      {7, "Poor"},
-      {8, "Good"},  {11, "Good"},     {12, "Very Good"}, {15, "Very Good"}, {16, "Excellent"},
-      {17, "Excellent"},
+      {0, "n/a"},        {1, "Very Poor"},  {3, "Very Poor"},  {4, "Poor"},
+      {7, "Poor"},       {8, "Good"},       {11, "Good"},      {12, "Very Good"},
+      {15, "Very Good"}, {16, "Excellent"}, {17, "Excellent"},
   };
   for (const auto& [score, name] : cases) EXPECT_EQ(LevelName(score), name) << score;
 }

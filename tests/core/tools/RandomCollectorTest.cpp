@@ -1,7 +1,6 @@
+#include <array>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
-
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -81,16 +80,13 @@ TEST_F(RandomCollectorTest, KeepsASampleOnlyWhenTheCursorMoved) {
     int count;
   };
   const Step steps[] = {
-      {5, 5, Tick::Kept, 1},        // the first tick always keeps its sample
-      {5, 5, Tick::Unchanged, 1},   // held still
-      {5, 5, Tick::Unchanged, 1},
-      {6, 5, Tick::Kept, 2},
-      {5, 5, Tick::Kept, 3},        // back to an earlier sample is a move
-      {5, 5, Tick::Unchanged, 3},   // the last kept one is not
-      {5, -3, Tick::Kept, 4},
-      {900, -3, Tick::Unchanged, 4},  // negative Y hides X
-      {-40, -3, Tick::Unchanged, 4},
-      {-40, 3, Tick::Kept, 5},
+      {5, 5, Tick::Kept, 1},       // the first tick always keeps its sample
+      {5, 5, Tick::Unchanged, 1},  // held still
+      {5, 5, Tick::Unchanged, 1},    {6, 5, Tick::Kept, 2},
+      {5, 5, Tick::Kept, 3},       // back to an earlier sample is a move
+      {5, 5, Tick::Unchanged, 3},  // the last kept one is not
+      {5, -3, Tick::Kept, 4},        {900, -3, Tick::Unchanged, 4},  // negative Y hides X
+      {-40, -3, Tick::Unchanged, 4}, {-40, 3, Tick::Kept, 5},
   };
   for (const Step& s : steps) {
     cursor.Hold(s.x, s.y);

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 
 #include "core/vault/CodePage.h"
@@ -16,9 +15,9 @@ namespace {
 using test::TempDir;
 
 // "中文" and friends, written as UTF-8 bytes.
-const std::string kZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";   // 中文
-const std::string kZhong = "\xE4\xB8\xAD";                  // 中
-const std::string kGbkZhongWen = "\xD6\xD0\xCE\xC4";        // 中文 in GBK
+const std::string kZhongWen = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
+const std::string kZhong = "\xE4\xB8\xAD";                 // 中
+const std::string kGbkZhongWen = "\xD6\xD0\xCE\xC4";       // 中文 in GBK
 
 TEST(CodePage, Utf8LocalePassesTextThroughAndCountsUtf8Bytes) {
   test::UseUtf8Locale();
@@ -26,8 +25,13 @@ TEST(CodePage, Utf8LocalePassesTextThroughAndCountsUtf8Bytes) {
   EXPECT_EQ(ToUtf8(kZhongWen), kZhongWen);
   EXPECT_EQ(FromUtf8(kZhongWen), kZhongWen);
   // Bytes that are not UTF-8 cannot be written as XML: they are replaced.
-  EXPECT_EQ(ToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(FromUtf8("a\xC3" "b"), "a?b");
+  EXPECT_EQ(ToUtf8("a\xFF"
+                   "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(FromUtf8("a\xC3"
+                     "b"),
+            "a?b");
   // Two Chinese characters are six bytes here, so they make a long enough password; one is not.
   EXPECT_EQ(CheckNewVaultPassword(kZhongWen, kZhongWen), PasswordCheck::Ok);
   EXPECT_EQ(CheckNewVaultPassword(kZhong, kZhong), PasswordCheck::TooShort);
@@ -48,7 +52,8 @@ class GbkCodePage : public ::testing::Test {
     ASSERT_EQ(rc, 0) << "cannot generate a GBK locale with `" << command
                      << "` (needs localedef and the locales package)";
     ASSERT_EQ(setenv("LOCPATH", dir_.path().c_str(), 1), 0);
-    ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr) << "the generated GBK locale does not load";
+    ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr)
+        << "the generated GBK locale does not load";
     ASSERT_EQ(SystemCodeSet(), "GBK");
   }
   void TearDown() override {
@@ -69,7 +74,9 @@ TEST_F(GbkCodePage, ByteLengthsFollowTheCodePage) {
   EXPECT_EQ(CheckPasswordChange("old", "old", FromUtf8(kZhong) + "a", FromUtf8(kZhong) + "a"),
             PasswordCheck::TooShort);
   // Characters GBK cannot hold are lost on reading.
-  EXPECT_EQ(FromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(FromUtf8("a\xF0\x9F\x98\x80"
+                     "b"),
+            "a?b");
   EXPECT_EQ(FromUtf8("\xE0\xB8\x81t\xE0\xB8\x81"), "?t?");  // nor is Thai
   // A GBK byte sequence cut short.
   EXPECT_EQ(ToUtf8("ab\xD6"), "ab\xEF\xBF\xBD");
@@ -194,11 +201,15 @@ TEST(FileNames, UnderAUtf8LocaleNamesPassThrough) {
 TEST(RecordRules, NewRecordUrlFollowsTheFolderName) {
   test::UseUtf8Locale();
   const std::pair<std::string, std::string> cases[] = {
-      {"FTP Accounts", "ftp://"},       {"my ftp stuff", "ftp://"},
+      {"FTP Accounts", "ftp://"},
+      {"my ftp stuff", "ftp://"},
       {"FTP \xE5\xB8\x90\xE5\x8F\xB7", "ftp://"},  // FTP 帐号
-      {"Local Applications", "n/a"},    {"LOCAL applications", "n/a"},
-      {"Local Applications 2", "http://"}, {"Web Mail Sites", "http://"},
-      {"", "http://"},                  {"\xE6\x9C\xAC\xE5\x9C\xB0\xE5\xBA\x94\xE7\x94\xA8\xE7\xA8\x8B\xE5\xBA\x8F", "http://"},
+      {"Local Applications", "n/a"},
+      {"LOCAL applications", "n/a"},
+      {"Local Applications 2", "http://"},
+      {"Web Mail Sites", "http://"},
+      {"", "http://"},
+      {"\xE6\x9C\xAC\xE5\x9C\xB0\xE5\xBA\x94\xE7\x94\xA8\xE7\xA8\x8B\xE5\xBA\x8F", "http://"},
   };
   for (const auto& [folder, url] : cases) EXPECT_EQ(NewRecordUrl(folder), url) << folder;
   EXPECT_EQ(AsciiUpper("aBz\xC3\xA9-ftp"), "ABZ\xC3\xA9-FTP");
@@ -234,9 +245,9 @@ TEST(RecordRules, EditingANoteKeepsItsLineEnds) {
       {"a\r\n\r\nb", "a\n\n\nb", "a\r\n\r\n\r\nb"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(KeepLineEnds(c.before, c.edited), c.kept) << ::testing::PrintToString(c.before)
-                                                        << " edited to "
-                                                        << ::testing::PrintToString(c.edited);
+    EXPECT_EQ(KeepLineEnds(c.before, c.edited), c.kept)
+        << ::testing::PrintToString(c.before) << " edited to "
+        << ::testing::PrintToString(c.edited);
   }
 }
 
@@ -256,7 +267,8 @@ TEST(RecordRules, PasswordChecksRunInOrder) {
       {"Master", "abcd", "abcd", PasswordCheck::WrongOld},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CheckPasswordChange(c.typedOld, "master", c.newPw, c.confirm), c.expected) << c.typedOld;
+    EXPECT_EQ(CheckPasswordChange(c.typedOld, "master", c.newPw, c.confirm), c.expected)
+        << c.typedOld;
   }
   EXPECT_EQ(CheckNewVaultPassword("ab", "abc"), PasswordCheck::Mismatch);
   EXPECT_EQ(CheckNewVaultPassword("abc", "abc"), PasswordCheck::TooShort);

@@ -1,11 +1,9 @@
 // Files a vault path should never have been given, and documents nobody
 // should have written: each is refused with a clear error, nothing crashes,
 // hangs or is changed without a word.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,8 +11,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <spawn.h>
 
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
@@ -70,8 +70,8 @@ TEST_F(HostileFileTest, NestingIsLimitedWithoutRecursionOnLoadImportAndOpen) {
   };
   // 300,000 levels crashed the freeing of the parsed document (one stack
   // frame per level); the limit is checked before anything walks it.
-  const Case cases[] = {{3, true}, {kMaxDocumentDepth, true}, {kMaxDocumentDepth + 1, false},
-                        {300000, false}};
+  const Case cases[] = {
+      {3, true}, {kMaxDocumentDepth, true}, {kMaxDocumentDepth + 1, false}, {300000, false}};
   for (const Case& c : cases) {
     const std::string document = Nested(c.depth);
     const std::string path = dir_ / "deep.vorq";
@@ -92,8 +92,9 @@ TEST_F(HostileFileTest, NestingIsLimitedWithoutRecursionOnLoadImportAndOpen) {
       // Import wants nothing inside a record.
       EXPECT_EQ(fromImport.find("nested"), std::string::npos) << fromImport;
     } else {
-      const std::string where =
-          "line 1, column " + std::to_string(42 + 3 * (kMaxDocumentDepth - 3)) + ": an element more than 256";
+      const std::string where = "line 1, column " +
+                                std::to_string(42 + 3 * (kMaxDocumentDepth - 3)) +
+                                ": an element more than 256";
       for (const std::string& m : {fromLoad, fromOpen, fromImport}) {
         EXPECT_NE(m.find("nested too deeply"), std::string::npos) << c.depth << ": " << m;
         EXPECT_NE(m.find(where), std::string::npos) << c.depth << ": " << m;
@@ -149,9 +150,11 @@ TEST_F(HostileFileTest, NonRegularFilesAreRefusedAtOnce) {
       std::string document;
       const std::string m = ErrorOf([&] { FileToXML(c.path, "pw12", document, key_); });
       const std::string m2 = ErrorOf([&] { OpenVault(c.path, "pw12", tree, key_); });
-      return m.find(c.reason) != std::string::npos && m.find(c.path) != std::string::npos && m2 == m;
+      return m.find(c.reason) != std::string::npos && m.find(c.path) != std::string::npos &&
+             m2 == m;
     });
-    EXPECT_EQ(status, 0) << c.path << (status == 128 + SIGALRM ? ": blocked" : ": wrong or no error");
+    EXPECT_EQ(status, 0) << c.path
+                         << (status == 128 + SIGALRM ? ": blocked" : ": wrong or no error");
   }
   ::close(sock);
 }
@@ -248,14 +251,15 @@ TEST_F(HostileFileTest, ASaveRemovesItsOwnStaleTemporaryFilesOnly) {
       {".v.vorq.murokey-xY34zW", 5, false, false},     // may be a save running now
       {".v.vorq.murokey-Ab12Cd7", 120, false, false},  // not our pattern
       {".v.vorq.murokey-Ab12C", 120, false, false},
-      {".w.vorq.murokey-Ab12Cd", 120, false, false},   // another file's
-      {"v.vorq.backup", 120, false, false},            // the user's own file
-      {".v.vorq.murokey-Zz99Zz", 120, true, false},    // another user's
+      {".w.vorq.murokey-Ab12Cd", 120, false, false},  // another file's
+      {"v.vorq.backup", 120, false, false},           // the user's own file
+      {".v.vorq.murokey-Zz99Zz", 120, true, false},   // another user's
   };
   for (const Case& c : cases) {
     const std::string file = dir_ / c.name;
     WriteFile(file, "leftover");
-    const timespec times[2] = {{::time(nullptr) - c.ageSeconds, 0}, {::time(nullptr) - c.ageSeconds, 0}};
+    const timespec times[2] = {{::time(nullptr) - c.ageSeconds, 0},
+                               {::time(nullptr) - c.ageSeconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     if (c.otherUser) {
       ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
@@ -278,21 +282,30 @@ TEST_F(HostileFileTest, ImportRefusesWhatItCannotKeepAndSaysWhere) {
   const std::string tail = "</Folder>\n</Vorq>";
   const Case cases[] = {
       {"<Vault><Folder Name=\"a\"/></Vault>", "line 1, column 1: the root element is not Vorq"},
-      {"<Vorq>\n<Record Title=\"x\" Password=\"p\"/>\n</Vorq>", "line 2, column 1: a Record outside a Folder"},
+      {"<Vorq>\n<Record Title=\"x\" Password=\"p\"/>\n</Vorq>",
+       "line 2, column 1: a Record outside a Folder"},
       {"<Vorq>\n<Group Name=\"a\"/>\n</Vorq>", "line 2, column 1: an element other than Folder"},
       {"<Vorq/><Vorq/>", "line 1, column 8: a second root element"},
-      {head + "<Record Title=\"t\" Password=\"ab&#0;cd\"/>" + tail, "line 2, column 48: a NUL character"},
-      {head + "<Record Title=\"t\" Note=\"&#x000;\"/>" + tail, "line 2, column 42: a NUL character"},
+      {head + "<Record Title=\"t\" Password=\"ab&#0;cd\"/>" + tail,
+       "line 2, column 48: a NUL character"},
+      {head + "<Record Title=\"t\" Note=\"&#x000;\"/>" + tail,
+       "line 2, column 42: a NUL character"},
       {head + "<Record Title=\"t\" Note=\"a" + std::string(1, '\0') + "b\"/>" + tail,
        "line 2, column 43: a NUL character"},
-      {head + "<Record Title=\"t\" Note=\"\xC3\x28\"/>" + tail, "line 2, column 42: bytes that are not UTF-8"},
+      {head + "<Record Title=\"t\" Note=\"\xC3\x28\"/>" + tail,
+       "line 2, column 42: bytes that are not UTF-8"},
       {head + "<Record Title=\"t\" Note=\"\xED\xA0\x80\"/>" + tail, "bytes that are not UTF-8"},
-      {head + "<Record Title=\"t\" Note=\"&#xD800;\"/>" + tail, "a character reference to no character"},
-      {head + "<Record Title=\"t\" Note=\"&nbsp;\"/>" + tail, "line 2, column 42: an '&' that starts no"},
-      {head + "<Record Title=\"two\nlines\"/>" + tail, "line 2, column 33: a line break in a record title"},
+      {head + "<Record Title=\"t\" Note=\"&#xD800;\"/>" + tail,
+       "a character reference to no character"},
+      {head + "<Record Title=\"t\" Note=\"&nbsp;\"/>" + tail,
+       "line 2, column 42: an '&' that starts no"},
+      {head + "<Record Title=\"two\nlines\"/>" + tail,
+       "line 2, column 33: a line break in a record title"},
       {head + "<Record Title=\"two&#13;&#10;lines\"/>" + tail, "a line break in a record title"},
-      {"<Vorq><Folder Name=\"a&#10;b\"/></Vorq>", "line 1, column 21: a line break in a folder name"},
-      {head + "<Record Title=\"t\" Secret=\"x\"/>" + tail, "line 2, column 36: an unknown attribute on a Record"},
+      {"<Vorq><Folder Name=\"a&#10;b\"/></Vorq>",
+       "line 1, column 21: a line break in a folder name"},
+      {head + "<Record Title=\"t\" Secret=\"x\"/>" + tail,
+       "line 2, column 36: an unknown attribute on a Record"},
       {head + "<Record Title=\"t\" Title=\"u\"/>" + tail, "an attribute given twice on a Record"},
       {"<Vorq><Folder Name=\"a\" Colour=\"red\"/></Vorq>", "an unknown attribute on a Folder"},
       {"<Vorq Version=\"2\"/>", "an unknown attribute on a Vorq"},
@@ -361,8 +374,10 @@ TEST_F(HostileFileTest, ImportUnderGbkRefusesCharactersTheCodePageCannotHold) {
   ASSERT_STREQ(nl_langinfo(CODESET), "GBK");
   VaultTree tree(RootCollator());
   const std::string m = ErrorOf([&] {
-    ImportTree("<Vorq><Folder Name=\"\xE4\xB8\xAD\"><Record Title=\"t\" Note=\"\xF0\x9F\x98\x80\"/></Folder></Vorq>",
-               tree);
+    ImportTree(
+        "<Vorq><Folder Name=\"\xE4\xB8\xAD\"><Record Title=\"t\" "
+        "Note=\"\xF0\x9F\x98\x80\"/></Folder></Vorq>",
+        tree);
   });
   std::setlocale(LC_ALL, "C.UTF-8");
   EXPECT_NE(m.find("line 1, column 48: a character that the system code page (GBK) cannot hold"),

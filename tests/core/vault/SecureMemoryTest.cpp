@@ -1,8 +1,5 @@
 // Secret memory as the kernel sees it: left out of core dumps, locked in
 // RAM while the limit allows, and a process that cannot be dumped at all.
-#include "core/vault/SecureMemory.h"
-
-#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,7 +7,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+
+#include "core/vault/SecureMemory.h"
 
 namespace murokey {
 namespace {
@@ -62,7 +62,7 @@ TEST(SecureMemory, SecretsAreLeftOutOfDumpsAndLockedWhileTheLimitAllows) {
     SecretString password("a master password longer than the short-string buffer");
     const std::string flags = FlagsOfMappingAt(password.data());
     ASSERT_NE(flags, "") << "no mapping holds the password";
-    EXPECT_TRUE(HasFlag(flags, "dd")) << flags;  // MADV_DONTDUMP
+    EXPECT_TRUE(HasFlag(flags, "dd")) << flags;                   // MADV_DONTDUMP
     if (kMlockWorks) EXPECT_TRUE(HasFlag(flags, "lo")) << flags;  // mlock
     EXPECT_GT(LockedSecretBytes(), before);
 

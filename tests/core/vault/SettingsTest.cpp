@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 
 #include "core/vault/Settings.h"
@@ -52,7 +52,8 @@ TEST_F(SettingsTest, WrittenValuesReadBack) {
   WriteSettings(path_, written);
   EXPECT_EQ(ReadFile(path_),
             "<Settings LastFile=\"\" QuickLoginEnabled=\"False\" QuickLoginHotkey=\"24651\" "
-            "AutoSubmit=\"False\" DefaultName=\"张三 &quot;&amp;&lt;>&quot; O'Neil\" FirstTip=\"False\"/>");
+            "AutoSubmit=\"False\" DefaultName=\"张三 &quot;&amp;&lt;>&quot; O'Neil\" "
+            "FirstTip=\"False\"/>");
   Settings read;
   read.LastFile = "will be replaced";
   ReadSettings(path_, read);
@@ -97,7 +98,8 @@ TEST_F(SettingsTest, FailuresStopAtTheFailingValueWithEarlierValuesApplied) {
     int applied;  // how many of the six values were set before the failure
   };
   const std::string full =
-      "LastFile=\"/v.vorq\" QuickLoginEnabled=\"False\" QuickLoginHotkey=\"1\" AutoSubmit=\"False\" "
+      "LastFile=\"/v.vorq\" QuickLoginEnabled=\"False\" QuickLoginHotkey=\"1\" "
+      "AutoSubmit=\"False\" "
       "DefaultName=\"me\" FirstTip=\"False\"";
   auto without = [&](const std::string& attr) {
     std::string d = full;
@@ -247,9 +249,9 @@ TEST_F(ProgramFoldersTest, MissingFoldersAreMadePrivateAndExistingOnesLeftAlone)
   MakePrivateFolders(folders.settings);
   MakePrivateFolders(folders.settings);  // again: nothing to do
   ::umask(oldMask);
-  for (const std::string& made : {home_ + "/.local", home_ + "/.local/share",
-                                  home_ + "/.local/share/murokey", home_ + "/.config",
-                                  home_ + "/.config/murokey"}) {
+  for (const std::string& made :
+       {home_ + "/.local", home_ + "/.local/share", home_ + "/.local/share/murokey",
+        home_ + "/.config", home_ + "/.config/murokey"}) {
     EXPECT_EQ(ModeOf(made), 0700u) << made;
   }
   EXPECT_EQ(ModeOf(home_), 0755u);

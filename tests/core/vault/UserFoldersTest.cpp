@@ -1,16 +1,15 @@
 // The per-user runtime folder: XDG_RUNTIME_DIR when it is private, else a
 // folder of the user's own in the temporary folder, checked, never trusted
 // because of its name.
-#include "core/vault/UserFolders.h"
-
-#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
+#include "core/vault/UserFolders.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -23,12 +22,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -61,7 +64,11 @@ TEST(UserFolders, RuntimeFolderIsPrivateOrRefused) {
       {"relative/path", nothing, fallback},
       // Another user took the name in the shared folder: the home folder.
       {std::nullopt, [&] { ::mkdir(fallback.c_str(), 0755); }, inHome},
-      {std::nullopt, [&] { ::mkdir(fallback.c_str(), 0700); ::chown(fallback.c_str(), 65534, 65534); },
+      {std::nullopt,
+       [&] {
+         ::mkdir(fallback.c_str(), 0700);
+         ::chown(fallback.c_str(), 65534, 65534);
+       },
        inHome},
       {std::nullopt, [&] { ::symlink((dir / "private").c_str(), fallback.c_str()); }, inHome},
       // Nothing private anywhere: refused, with every reason.

@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "core/crypto/DCPrijndael.h"
 #include "core/crypto/DCPsha1.h"
@@ -36,7 +36,8 @@ std::array<uint8_t, 20> ReferenceDigest(const std::string& password, const Vault
 }
 
 // CBC over whole blocks, the chaining value encrypted once more for the tail.
-std::string ReferenceEncrypt(const std::string& plain, const std::string& password, const VaultKey& key) {
+std::string ReferenceEncrypt(const std::string& plain, const std::string& password,
+                             const VaultKey& key) {
   TDCP_rijndael c(nullptr);
   const auto digest = ReferenceDigest(password, key);
   c.Init(digest.data(), 160, key.iv.data());
@@ -103,7 +104,8 @@ TEST_F(VaultFileTest, DocumentBytesAreExact) {
             "  <Folder Name=\"Forums\" Expand=\"False\"/>\r\n"
             "  <Folder Name=\"Web Mail Sites\" Expand=\"True\">"
             "<Record Title=\"Another\" URL=\"\" Name=\"\" Password=\"\" Note=\"\"/>"
-            "<Record Title=\"Mail\" URL=\"http://mail.example.com\" Name=\"bob\" Password=\"s3cret\" Note=\"n\"/>"
+            "<Record Title=\"Mail\" URL=\"http://mail.example.com\" Name=\"bob\" "
+            "Password=\"s3cret\" Note=\"n\"/>"
             "</Folder>\r\n"
             "</Vorq>");
 }
@@ -152,7 +154,9 @@ TEST_F(VaultFileTest, SpecialCharactersAndLineBreaksSurviveSaveAndLoad) {
   VaultTree tree(RootCollator());
   const std::string nasty = "a&b<c>d\"e'f &amp; ]]> \t tab";
   Node* f = tree.AddFolder(nasty);
-  tree.AddRecord(f, "<Title \"quoted\">", Item("http://x/?a=1&b=2", "名字", "p\"<&>'w", "line one\r\nline two\nthree\rfour\n"));
+  tree.AddRecord(
+      f, "<Title \"quoted\">",
+      Item("http://x/?a=1&b=2", "名字", "p\"<&>'w", "line one\r\nline two\nthree\rfour\n"));
   tree.AddRecord(f, "", Item("", "", "", ""));
   tree.SetExpanded(f, true);
   const std::string path = dir_ / "v.vorq";
@@ -177,8 +181,8 @@ TEST_F(VaultFileTest, WrongPasswordAndForeignFilesChangeNothing) {
   target.AddFolder("Mine");
   const std::string before = Dump(target);
   std::string document = "untouched";
-  for (const auto& [file, password] : {std::pair{path, "wrong"}, {path, "Right"}, {foreign, "right"},
-                                      {empty, "right"}}) {
+  for (const auto& [file, password] :
+       {std::pair{path, "wrong"}, {path, "Right"}, {foreign, "right"}, {empty, "right"}}) {
     EXPECT_FALSE(FileToXML(file, password, document, key_)) << file << " " << password;
     EXPECT_FALSE(OpenVault(file, password, target, key_));
     EXPECT_EQ(document, "untouched");
@@ -228,7 +232,8 @@ TEST_F(VaultFileTest, LoadSkipsStrayRecordsUnknownElementsAndReadsExpand) {
       "  <Record Title=\"stray\"/>\r\n"
       "  <!-- a comment --><Other Name=\"x\"><Folder Name=\"deep\"/></Other>\r\n"
       "  <Folder Name=\"b\" Expand=\"true\">text<Record Title=\"r2\" URL=\"u\"/><Unknown/>"
-      "<Record Title=\"r1\" Name=\"n\" Password=\"p\" Note=\"o\"/><Folder Name=\"nested\"/></Folder>\r\n"
+      "<Record Title=\"r1\" Name=\"n\" Password=\"p\" Note=\"o\"/><Folder "
+      "Name=\"nested\"/></Folder>\r\n"
       "  <Folder Name=\"a\" Expand=\"1\"/>\r\n"
       "  <Folder Name=\"c\"/>\r\n"
       "  <Folder Name=\"d\" Expand=\"FALSE\"/>\r\n"
@@ -266,15 +271,19 @@ TEST_F(VaultFileTest, BadExpandOrParseErrorLeavesTheTreeExactlyAsItWas) {
     std::vector<std::string> inMessage;
   };
   const Case cases[] = {
-      {"<Vorq>\r\n  <Folder Name=\"ok\" Expand=\"True\"><Record Title=\"x\" Password=\"hunter2\"/></Folder>\r\n"
+      {"<Vorq>\r\n  <Folder Name=\"ok\" Expand=\"True\"><Record Title=\"x\" "
+       "Password=\"hunter2\"/></Folder>\r\n"
        "  <Folder Name=\"hunter2\" Expand=\"yes\"/>\r\n</Vorq>",
        {"line 3, column 34", "Expand", "Boolean"}},
-      {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"><Record Title=\"hunter2\"</Folder>\r\n</Vorq>",
+      {"<Vorq>\r\n  <Folder Name=\"a\" Expand=\"True\"><Record "
+       "Title=\"hunter2\"</Folder>\r\n</Vorq>",
        {"line 2, column 57", "Error parsing start element tag", "expected an attribute"}},
       {"<Vorq>\r\n  <Folder Name=\"hunter2\" Expand=\"True\"/>\r\n  <Folder Name=\"b\">\r\n</Vorq>",
        {"line 4, column 3", "Start-end tags mismatch", "expected the end tag"}},
-      {"<Vorq>\r\n\r\n\r\n  <Folder Name=hunter2/>\r\n</Vorq>", {"line 4, column 16", "expected '='"}},
-      {"<Vorq>\n<Folder Name=\"\xE4\xB8\xAD\xE6\x96\x87\"><Record Password=\"hunter2\"></Folder></Vorq>",
+      {"<Vorq>\r\n\r\n\r\n  <Folder Name=hunter2/>\r\n</Vorq>",
+       {"line 4, column 16", "expected '='"}},
+      {"<Vorq>\n<Folder Name=\"\xE4\xB8\xAD\xE6\x96\x87\"><Record "
+       "Password=\"hunter2\"></Folder></Vorq>",
        {"line 2, column 48"}},  // characters, not bytes
       {"<Vorq>", {"line 1, column 6", "expected the end tag"}},
   };
@@ -298,9 +307,10 @@ TEST_F(VaultFileTest, DamagedVaultWithTheRightPasswordFailsClearlyAndLeavesTheTr
   const std::string path = dir_ / "v.vorq";
   // The line breaks inside the first Name are real ones, which in-place
   // parsing turns into spaces: the position is still counted in the text.
-  XMLToFile("<Vorq>\r\n  <Folder Name=\"a\nb\" Expand=\"True\"/>\r\n  <Folder Name=\"x\"\r\n"
-            "Expand=\"False\"><Record Title=\"t\" Password=\"hunter2\"></Folder>\r\n</Vorq>",
-            path, "pw12", key_);
+  XMLToFile(
+      "<Vorq>\r\n  <Folder Name=\"a\nb\" Expand=\"True\"/>\r\n  <Folder Name=\"x\"\r\n"
+      "Expand=\"False\"><Record Title=\"t\" Password=\"hunter2\"></Folder>\r\n</Vorq>",
+      path, "pw12", key_);
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
   const std::string before = Dump(tree);
@@ -350,7 +360,8 @@ class FailingSaveTest : public VaultFileTest {
     oldBytes_ = ReadFile(path_);
     Node* f = big_.AddFolder("Big");
     for (int i = 0; i < 2000; ++i) {
-      big_.AddRecord(f, "record " + std::to_string(i), Item("http://example.com/", "user", "password", "note"));
+      big_.AddRecord(f, "record " + std::to_string(i),
+                     Item("http://example.com/", "user", "password", "note"));
     }
   }
   void ExpectOldVaultIntact() {
@@ -368,7 +379,8 @@ class FailingSaveTest : public VaultFileTest {
 
 TEST_F(FailingSaveTest, WriteFailingPartWayLeavesTheOldVault) {
   // A file size limit makes write() fail with EFBIG once the new file passes it.
-  struct sigaction ignore {}, saved {};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
   rlimit limit{}, savedLimit{};
@@ -419,13 +431,15 @@ TEST_F(FailingSaveTest, ReadOnlyFolderIsReportedAndLeavesTheOldVault) {
       _exit(1);
     } catch (const VaultError& e) {
       const std::string m = e.what();
-      _exit(m.find(path_) != std::string::npos && m.find("is read-only") != std::string::npos ? 0 : 2);
+      _exit(m.find(path_) != std::string::npos && m.find("is read-only") != std::string::npos ? 0
+                                                                                              : 2);
     }
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: unclear message, 3: could not drop root";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: saved anyway, 2: unclear message, 3: could not drop root";
   ASSERT_EQ(chmod(dir_.path().c_str(), 0700), 0);
   ExpectOldVaultIntact();
 }
@@ -470,11 +484,11 @@ TEST(ParseBoolean, FollowsTheTrueFalseOrNumberRule) {
     bool ok;
     bool value;
   };
-  const Case cases[] = {{"True", true, true},   {"true", true, true},   {"tRUE", true, true},
-                        {"False", true, false}, {"FALSE", true, false}, {"1", true, true},
-                        {"0", true, false},     {"-1", true, true},     {"2.5", true, true},
-                        {"0.0", true, false},   {"", false, false},     {"yes", false, false},
-                        {"Truex", false, false}, {"1x", false, false},  {"T", false, false}};
+  const Case cases[] = {{"True", true, true},    {"true", true, true},   {"tRUE", true, true},
+                        {"False", true, false},  {"FALSE", true, false}, {"1", true, true},
+                        {"0", true, false},      {"-1", true, true},     {"2.5", true, true},
+                        {"0.0", true, false},    {"", false, false},     {"yes", false, false},
+                        {"Truex", false, false}, {"1x", false, false},   {"T", false, false}};
   for (const Case& c : cases) {
     bool value = !c.value;
     EXPECT_EQ(ParseBoolean(c.text, value), c.ok) << c.text;

@@ -1,12 +1,12 @@
 // The writers' lock of a vault: one holder at a time, also across the
 // atomic replacement of the vault, also when the vault is reached through a
 // link.
-#include "core/vault/VaultLock.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "core/vault/VaultLock.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -48,7 +48,8 @@ TEST(VaultLock, OneHolderAtATimeAcrossSavesAndLinks) {
       VaultLock waiting(vault, 100ms);
       ADD_FAILURE() << "took a held lock";
     } catch (const VaultLockError& e) {
-      EXPECT_NE(std::string(e.what()).find("is being changed by another program"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("is being changed by another program"),
+                std::string::npos)
           << e.what();
     }
     VaultLock moved = std::move(held);

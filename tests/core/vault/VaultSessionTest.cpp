@@ -1,11 +1,11 @@
 // The session against other writers: a change on disk is never saved over
 // without being asked for, a read-only vault is never written, a file that
 // appeared is never overwritten by a create.
-#include "core/vault/VaultSession.h"
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
+
+#include "core/vault/VaultSession.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {

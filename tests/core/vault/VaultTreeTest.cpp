@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 
 #include "core/vault/CodePage.h"
@@ -59,7 +58,8 @@ TEST(VaultTree, ResetFoldersAreTheSixTranslatedNames) {
   tree.AddResetFolders();
   std::vector<std::string> texts = Texts(tree, nullptr);
   std::sort(texts.begin(), texts.end());
-  std::vector<std::string> expected = {"商务网站", "论坛", "FTP 帐号", "一般网站", "本地应用程序", "电子邮件"};
+  std::vector<std::string> expected = {"商务网站", "论坛",         "FTP 帐号",
+                                       "一般网站", "本地应用程序", "电子邮件"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(texts, expected);
 }
@@ -95,14 +95,17 @@ TEST(VaultTree, BulkBuiltTreeIsSortedAndTakesInsertionsInPlace) {
   for (const char* t : {"delta", "Alpha", "charlie", "alpha", "Bravo"}) {
     tree.AppendUnsorted(b, t, kRecordImage, Item(t, "", "", ""));
   }
-  for (const char* t : {"x", "y"}) tree.AppendUnsorted(a, t, kRecordImage, nullptr);  // already sorted
+  for (const char* t : {"x", "y"})
+    tree.AppendUnsorted(a, t, kRecordImage, nullptr);  // already sorted
   tree.FinishBulk();
   EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(Texts(tree, b), (std::vector<std::string>{"alpha", "Alpha", "Bravo", "charlie", "delta"}));
+  EXPECT_EQ(Texts(tree, b),
+            (std::vector<std::string>{"alpha", "Alpha", "Bravo", "charlie", "delta"}));
   tree.AddRecord(b, "beta", nullptr);
   tree.AddRecord(a, "w", nullptr);
   tree.AddRecord(a, "xx", nullptr);
-  EXPECT_EQ(Texts(tree, b), (std::vector<std::string>{"alpha", "Alpha", "beta", "Bravo", "charlie", "delta"}));
+  EXPECT_EQ(Texts(tree, b),
+            (std::vector<std::string>{"alpha", "Alpha", "beta", "Bravo", "charlie", "delta"}));
   EXPECT_EQ(Texts(tree, a), (std::vector<std::string>{"w", "x", "xx", "y"}));
   EXPECT_EQ(tree.Count(), 12);
   EXPECT_EQ(tree.RecordCount(), 10);
@@ -112,7 +115,8 @@ TEST(VaultTree, DeleteAndClearReleaseNodesAndItems) {
   VaultTree tree(RootCollator());
   tree.AddBuiltInFolders();
   Node* ftp = tree.TopLevel(2);
-  for (int i = 0; i < 5; ++i) tree.AddRecord(ftp, "r" + std::to_string(i), Item("a", "b", "c", "d"));
+  for (int i = 0; i < 5; ++i)
+    tree.AddRecord(ftp, "r" + std::to_string(i), Item("a", "b", "c", "d"));
   tree.AddRecord(tree.TopLevel(0), "keep", Item("", "", "", ""));
   EXPECT_EQ(tree.Count(), 12);
   EXPECT_EQ(tree.RecordCount(), 6);
@@ -265,7 +269,8 @@ class Mirror : public TreeObserver {
     if (static_cast<int>(list.size()) != n) return false;
     for (int i = 0; i < n; ++i) {
       const Node* c = parent != nullptr ? parent->Child(i) : tree_.TopLevel(i);
-      if (list[static_cast<size_t>(i)]->node != c || !Same(list[static_cast<size_t>(i)]->children, c)) {
+      if (list[static_cast<size_t>(i)]->node != c ||
+          !Same(list[static_cast<size_t>(i)]->children, c)) {
         return false;
       }
     }
@@ -299,7 +304,9 @@ TEST(VaultTree, NotificationsLetAViewFollowEveryChange) {
   tree.AddObserver(&mirror);
   std::mt19937 rng(1234);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  auto word = [&] { return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(3)); };
+  auto word = [&] {
+    return std::string(1, static_cast<char>('a' + pick(6))) + std::to_string(pick(3));
+  };
   tree.AddBuiltInFolders();
   for (int step = 0; step < 400; ++step) {
     const int op = pick(10);
@@ -336,7 +343,8 @@ TEST(VaultTree, CollatorFollowsTheLocaleAndConvertsFromTheCodePage) {
   EXPECT_LT(root->SortKey("é"), root->SortKey("f"));
   EXPECT_EQ(root->SortKey(""), root->SortKey(""));
   // Comparing two texts agrees with comparing their keys.
-  const std::vector<std::string> texts = {"", "a", "A", "ab", "a b", "Forums", "FTP", "中文", "é", "\xFF", "z"};
+  const std::vector<std::string> texts = {"",    "a",    "A", "ab",   "a b", "Forums",
+                                          "FTP", "中文", "é", "\xFF", "z"};
   for (const auto& a : texts) {
     for (const auto& b : texts) {
       const int byKeys = root->SortKey(a).compare(root->SortKey(b));

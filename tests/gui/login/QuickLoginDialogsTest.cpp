@@ -1,7 +1,5 @@
 // The quick-login dialogs, the hotkey controller and the record buttons,
 // driven through their widgets against the fake desktop and keyboard.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,26 +16,27 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/EngineMessageBox.h"
-#include "gui/login/HotkeyEdit.h"
-#include "gui/login/LoginUnit.h"
 #include "core/login/QuickLogin.h"
 #include "core/vault/CodePage.h"
+#include "core/vault/Settings.h"
+#include "core/vault/VaultTree.h"
+#include "gui/login/HotkeyEdit.h"
+#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/RecordActions.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
+#include "support/Controls.h"
 #include "support/FakeDesktop.h"
-#include "ui/Translation.h"
 #include "support/FakeKeyboard.h"
 #include "support/ScopedEnvironment.h"
-#include "core/vault/Settings.h"
-#include "core/vault/VaultTree.h"
-#include "support/Controls.h"
+#include "ui/EngineMessageBox.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 namespace {
@@ -79,29 +78,44 @@ TEST(LoginForm, LayoutAndTexts) {
     QWidget* widget;
     QRect geometry;
   };
-  for (const Expect& e : std::vector<Expect>{{test::Control<QCheckBox>(form, "AutoLogin"), {16, 62, 153, 17}},
-                                            {test::Control<HotkeyEdit>(form, "LoginHotkey"), {184, 60, 121, 21}},
-                                            {test::Control<QCheckBox>(form, "AutoSubmit"), {16, 214, 177, 17}},
-                                            {test::Control<QLabel>(form, "Label1"), {16, 16, 364, 26}},
-                                            {test::Control<QLabel>(form, "Label8"), {16, 170, 358, 39}}})
+  for (const Expect& e :
+       std::vector<Expect>{{test::Control<QCheckBox>(form, "AutoLogin"), {16, 62, 153, 17}},
+                           {test::Control<HotkeyEdit>(form, "LoginHotkey"), {184, 60, 121, 21}},
+                           {test::Control<QCheckBox>(form, "AutoSubmit"), {16, 214, 177, 17}},
+                           {test::Control<QLabel>(form, "Label1"), {16, 16, 364, 26}},
+                           {test::Control<QLabel>(form, "Label8"), {16, 170, 358, 39}}})
     EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
   EXPECT_EQ(test::Control<QLabel>(form, "Label2")->text(), QStringLiteral("第一步:"));
   EXPECT_EQ(test::Control<QLabel>(form, "Label3")->text(), QStringLiteral("第二步:"));
   EXPECT_EQ(test::Control<QLabel>(form, "Label6")->text(), QStringLiteral("第三步:"));
   EXPECT_EQ(test::Control<QLabel>(form, "Label7")->text(), QStringLiteral("第四步:"));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label4")->text(), QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label5")->text(), QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
-  EXPECT_TRUE(test::Control<QLabel>(form, "Label8")->text().startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label4")->text(),
+            QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label5")->text(),
+            QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
+  EXPECT_TRUE(test::Control<QLabel>(form, "Label8")
+                  ->text()
+                  .startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
   EXPECT_EQ(test::Control<QLabel>(form, "Label8")->text().count(QLatin1Char('\n')), 2);
   EXPECT_EQ(test::Control<QLabel>(form, "Label2")->pos(), QPoint(16, 44));
   EXPECT_EQ(test::Control<QLabel>(form, "Label7")->pos(), QPoint(16, 152));
-  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->text(), QStringLiteral("启用自动登录热键"));
-  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->text(), QStringLiteral("自动提交登录表格"));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Cancel)->text(),
+  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->text(),
+            QStringLiteral("启用自动登录热键"));
+  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->text(),
+            QStringLiteral("自动提交登录表格"));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
+                ->button(QDialogButtonBox::Ok)
+                ->text(),
+            QStringLiteral("确定"));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
+                ->button(QDialogButtonBox::Cancel)
+                ->text(),
             QStringLiteral("取消"));
-  EXPECT_TRUE(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")->button(QDialogButtonBox::Ok)->isDefault());
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + F"));
+  EXPECT_TRUE(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
+                  ->button(QDialogButtonBox::Ok)
+                  ->isDefault());
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+            QStringLiteral("Ctrl + Alt + F"));
 }
 
 TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
@@ -126,21 +140,25 @@ TEST(LoginForm, CheckBoxesDriveTheRegistration) {
   TLoginForm form(desktop);
   const auto id = form.HotkeyIdentifier();
 
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);  // untick: freed at once
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"),
+                    Qt::LeftButton);  // untick: freed at once
   EXPECT_FALSE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
   EXPECT_EQ(desktop.Registered(id), nullptr);
 
   desktop.ClearCalls();
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"), Qt::LeftButton);  // while off: stays free
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"),
+                    Qt::LeftButton);  // while off: stays free
   EXPECT_EQ(desktop.Registered(id), nullptr);
   EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"unregister"});
 
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);  // tick: registers the shown value
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"),
+                    Qt::LeftButton);  // tick: registers the shown value
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'F'}));
 
   desktop.ClearCalls();
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"), Qt::LeftButton);  // toggling re-registers
+  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"),
+                    Qt::LeftButton);  // toggling re-registers
   EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register 3 70 ok"}));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'F'));
 }
@@ -152,9 +170,11 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
   form.show();
   test::Control<HotkeyEdit>(form, "LoginHotkey")->setFocus();
 
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_L,
+                  Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(form.QuickLoginHotkey(), 0xC04C);
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + L"));
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+            QStringLiteral("Ctrl + Alt + L"));
   EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'L'));
 
@@ -165,9 +185,9 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
     QString text;
   };
   const std::vector<Case> cases = {
-      {Qt::Key_K, Qt::NoModifier, 0xC04B, "Ctrl + Alt + K"},                   // completed
-      {Qt::Key_K, Qt::ShiftModifier, 0xE04B, "Ctrl + Shift + Alt + K"},        // Shift alone
-      {Qt::Key_F5, Qt::ControlModifier, 0x4074, "Ctrl + F5"},                  // kept
+      {Qt::Key_K, Qt::NoModifier, 0xC04B, "Ctrl + Alt + K"},             // completed
+      {Qt::Key_K, Qt::ShiftModifier, 0xE04B, "Ctrl + Shift + Alt + K"},  // Shift alone
+      {Qt::Key_F5, Qt::ControlModifier, 0x4074, "Ctrl + F5"},            // kept
       {Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 0x6031, "Ctrl + Shift + 1"},
       {Qt::Key_Home, Qt::AltModifier, 0x8024, "Alt + Home"},
       {Qt::Key_7, Qt::ControlModifier | Qt::AltModifier, 0xC037, "Ctrl + Alt + 7"},
@@ -184,7 +204,8 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
   // A change with AutoLogin off registers all the same.
   QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);
   EXPECT_EQ(desktop.Registered(id), nullptr);
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_M,
+                  Qt::ControlModifier | Qt::AltModifier);
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'M'}));
 }
@@ -193,7 +214,8 @@ TEST(LoginForm, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
   FakeDesktop desktop;
   TLoginForm form(desktop);
   int changes = 0;
-  QObject::connect(test::Control<HotkeyEdit>(form, "LoginHotkey"), &HotkeyEdit::hotkeyChanged, [&] { ++changes; });
+  QObject::connect(test::Control<HotkeyEdit>(form, "LoginHotkey"), &HotkeyEdit::hotkeyChanged,
+                   [&] { ++changes; });
   desktop.ClearCalls();
   test::Control<HotkeyEdit>(form, "LoginHotkey")->SetHotKey(0xC04C);
   EXPECT_EQ(changes, 0);
@@ -201,9 +223,11 @@ TEST(LoginForm, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
 
   desktop.TakeCombination(kCtrlAlt, 'P');
   form.show();
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_P,
+                  Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), QStringLiteral("Ctrl + Alt + P"));
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+            QStringLiteral("Ctrl + Alt + P"));
   EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
   EXPECT_EQ(desktop.Registered(form.HotkeyIdentifier()), nullptr);
   EXPECT_EQ(desktop.Calls().back(), "register 3 80 taken");
@@ -219,8 +243,8 @@ TEST(LoginForm, SettingsRoundTripThroughTheFile) {
     std::uint16_t hotkey;
     bool submit;
   };
-  for (const Case& c : std::vector<Case>{{false, 0xC04C, false}, {true, 0x4074, false},
-                                         {true, 49222, true}}) {
+  for (const Case& c :
+       std::vector<Case>{{false, 0xC04C, false}, {true, 0x4074, false}, {true, 49222, true}}) {
     FakeDesktop desktop;
     Settings written;
     {
@@ -237,8 +261,8 @@ TEST(LoginForm, SettingsRoundTripThroughTheFile) {
       const auto* reg = desktop.Registered(form.HotkeyIdentifier());
       if (c.enabled) {
         ASSERT_NE(reg, nullptr);
-        EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.hotkey),
-                                                   SplitHotkey(c.hotkey).vk}));
+        EXPECT_EQ(*reg,
+                  (FakeDesktop::Registration{HotkeyModifiers(c.hotkey), SplitHotkey(c.hotkey).vk}));
       } else {
         EXPECT_EQ(reg, nullptr);
       }
@@ -266,9 +290,11 @@ TEST(SelectForm, OneGroupPerFolderWithRecords) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录 - 手动选择"));
   EXPECT_EQ(form.size(), QSize(390, 264));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(test::Control<QLabel>(form, "Label1")->text(), QStringLiteral("记录无法找到.请选择手动操作:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "Label1")->text(),
+            QStringLiteral("记录无法找到.请选择手动操作:"));
   EXPECT_EQ(test::Control<QTreeWidget>(form, "ListView")->geometry(), QRect(16, 24, 361, 205));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定K"));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok)->text(),
+            QStringLiteral("确定K"));
 
   // A stale list is replaced.
   VaultTree other(Collator::ForLocale("root"));
@@ -343,14 +369,20 @@ TEST(SelectForm, EnterAcceptsEscCancelsDoubleClickAccepts) {
   TSelectForm form;
   form.Fill(v.tree);
   form.SelectRecord(v.mail);
-  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Return); }),
-            QDialog::Accepted);
+  EXPECT_EQ(
+      ExecWith(
+          form,
+          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Return); }),
+      QDialog::Accepted);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");
 
   form.Fill(v.tree);
   form.SelectRecord(v.work);
-  EXPECT_EQ(ExecWith(form, [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Escape); }),
-            QDialog::Rejected);
+  EXPECT_EQ(
+      ExecWith(
+          form,
+          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Escape); }),
+      QDialog::Rejected);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");  // unchanged by Cancel
 
   form.Fill(v.tree);
@@ -375,8 +407,7 @@ struct ControllerRig {
   RecordingMessageSink messages;
   TLoginForm loginForm{desktop};
   TSelectForm selectForm;
-  QuickLoginController controller{vault.tree, desktop,  keyboard,  messages,
-                                  loginForm,  selectForm};
+  QuickLoginController controller{vault.tree, desktop, keyboard, messages, loginForm, selectForm};
   int dialogs = 0;
   ControllerRig() {
     controller.SetTiming(0, 1000, 1000);
@@ -423,8 +454,9 @@ TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter)
     EXPECT_EQ(rig.desktop.ForegroundWindow(), 7u);
     EXPECT_FALSE(rig.desktop.ModifiersHeld());  // the run waited them out
     // The hotkey's own letter was waited for too.
-    EXPECT_NE(std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(), unsigned{'F'}),
-              rig.desktop.KeysAsked().end());
+    EXPECT_NE(
+        std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(), unsigned{'F'}),
+        rig.desktop.KeysAsked().end());
     EXPECT_EQ(rig.dialogs, 0);
     EXPECT_TRUE(rig.messages.Messages().empty());
   }
@@ -440,7 +472,9 @@ TEST(QuickLoginController, WithoutAMatchTheChosenRecordIsTyped) {
       EXPECT_TRUE(rig.desktop.Press(kCtrlAlt, 'F'));
       QCoreApplication::processEvents();
       rig.selectForm.SelectRecord(rig.vault.shop);
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+          ->button(QDialogButtonBox::Ok)
+          ->click();
     });
   });
   rig.PressHotkey();
@@ -453,7 +487,11 @@ TEST(QuickLoginController, CancelTypesNothing) {
   ControllerRig rig;
   rig.desktop.SetForeground(9);
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
-    QTimer::singleShot(0, [&] { test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Cancel)->click(); });
+    QTimer::singleShot(0, [&] {
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+          ->button(QDialogButtonBox::Cancel)
+          ->click();
+    });
   });
   rig.PressHotkey();
   EXPECT_EQ(rig.dialogs, 1);
@@ -474,18 +512,18 @@ struct WrongWindowCase {
 
 TEST(QuickLoginController, NothingMoreIsTypedOnceTheTargetLosesTheFocus) {
   const WrongWindowCase cases[] = {
-      {"target closed while the hotkey is held", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, -1, "",
-       kQuickLoginTargetLost},
-      {"focus moved to another window", [](ControllerRig& r) { r.desktop.SetForeground(9); }, -1, "",
-       kQuickLoginTargetLost},
-      {"focus moved to our own window", [](ControllerRig& r) { r.desktop.SetForeground(42); }, -1, "",
-       kQuickLoginTargetLost},
+      {"target closed while the hotkey is held",
+       [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, -1, "", kQuickLoginTargetLost},
+      {"focus moved to another window", [](ControllerRig& r) { r.desktop.SetForeground(9); }, -1,
+       "", kQuickLoginTargetLost},
+      {"focus moved to our own window", [](ControllerRig& r) { r.desktop.SetForeground(42); }, -1,
+       "", kQuickLoginTargetLost},
       // Focus queries: 0 before typing, 1 before the first key, then one
       // before each press: 2 "a", 3 "l", 4 "i"... 7 the Tab.
-      {"focus moved away in the middle of typing", [](ControllerRig& r) { r.desktop.SetForeground(9); }, 4, "al",
-       kQuickLoginTargetLost},
-      {"target closed in the middle of typing", [](ControllerRig& r) { r.desktop.RemoveWindow(7); }, 7, "alice",
-       kQuickLoginTargetLost},
+      {"focus moved away in the middle of typing",
+       [](ControllerRig& r) { r.desktop.SetForeground(9); }, 4, "al", kQuickLoginTargetLost},
+      {"target closed in the middle of typing", [](ControllerRig& r) { r.desktop.RemoveWindow(7); },
+       7, "alice", kQuickLoginTargetLost},
   };
   for (const WrongWindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,8 +545,8 @@ TEST(QuickLoginController, NothingMoreIsTypedOnceTheTargetLosesTheFocus) {
     KeyboardState state = rig.keyboard.GetKeyboardState();
     for (unsigned vk = 0; vk < 256; ++vk) EXPECT_EQ(state[vk] & 0x80, 0) << vk;
     EXPECT_TRUE(rig.desktop.Activations().empty());
-    EXPECT_EQ(rig.messages.Messages(), std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
-                                                                FromUtf8(c.notice)});
+    EXPECT_EQ(rig.messages.Messages(),
+              std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(c.notice)});
   }
 }
 
@@ -557,7 +595,9 @@ TEST(QuickLoginController, AfterTheDialogATargetThatCannotComeBackGetsNothing) {
     QTimer::singleShot(0, [&] {
       rig.desktop.RemoveWindow(9);  // closed while the user chose
       rig.selectForm.SelectRecord(rig.vault.shop);
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")->button(QDialogButtonBox::Ok)->click();
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+          ->button(QDialogButtonBox::Ok)
+          ->click();
     });
   });
   rig.PressHotkey();
@@ -621,7 +661,8 @@ TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
   EXPECT_EQ(text, QStringLiteral("Invalid Key Name"));
 
   std::vector<std::string> routed;
-  EngineMessageBox toSeam([&](const std::string& t, const std::string& c) { routed.push_back(c + ": " + t); });
+  EngineMessageBox toSeam(
+      [&](const std::string& t, const std::string& c) { routed.push_back(c + ": " + t); });
   toSeam.Show("No Close", "SendKeys");
   EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
@@ -654,7 +695,8 @@ TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
   // The note: on screen, not modal, not active, not taking the focus.
   QWidget* note = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible() && label->text().contains("KeyName"))
+    if (auto* label = qobject_cast<QLabel*>(w);
+        label && label->isVisible() && label->text().contains("KeyName"))
       note = label;
   }
   ASSERT_NE(note, nullptr);
@@ -686,8 +728,11 @@ TEST(RecordActions, TitleInfoShowsTheFiveLineHint) {
   const QStringList lines = shown[0].split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 5);
   EXPECT_TRUE(lines[3].isEmpty());
-  EXPECT_EQ(lines[0], QStringLiteral("使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在"));
-  EXPECT_EQ(lines[2], QStringLiteral("将会记录任何像\"Gmail\"的记录标题.它将不会区分大小写.例如 Gmail = gMail."));
+  EXPECT_EQ(lines[0],
+            QStringLiteral("使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在"));
+  EXPECT_EQ(
+      lines[2],
+      QStringLiteral("将会记录任何像\"Gmail\"的记录标题.它将不会区分大小写.例如 Gmail = gMail."));
   EXPECT_EQ(lines[4], QStringLiteral("更多信息请点击位于工具栏的 \"快速登录\"按钮."));
   EXPECT_FALSE(shown[0].contains(QLatin1Char('\r')));
 }

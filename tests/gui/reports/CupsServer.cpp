@@ -82,29 +82,45 @@ void CupsServer::Start() {
   MakeDir(dir_ / "log", 0755);
   WriteFile(dir_ / "etc/cupsd.conf",
             "LogLevel debug\n"
-            "Listen " + Socket() + "\n"
-            "Browsing No\n"
-            "WebInterface No\n"
-            "DefaultAuthType None\n"
-            "ErrorPolicy abort-job\n"
-            // Job files on disk at once, for the tests that read them.
-            "DirtyCleanInterval 0\n"
-            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-            "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
-            "  </Limit>\n</Policy>\n");
-  WriteFile(dir_ / "etc/cups-files.conf",
-            "ServerRoot " + (dir_ / "etc") + "\n"
-            "RequestRoot " + SpoolDir() + "\n"
-            "TempDir " + (dir_ / "tmp") + "\n"
-            "CacheDir " + (dir_ / "cache") + "\n"
-            "StateDir " + (dir_ / "run") + "\n"
-            "AccessLog " + (dir_ / "log/access_log") + "\n"
-            "ErrorLog " + (dir_ / "log/error_log") + "\n"
-            "PageLog " + (dir_ / "log/page_log") + "\n"
-            "ServerBin /usr/lib/cups\n"
-            "DataDir /usr/share/cups\n"
-            "User lp\nGroup lp\nSystemGroup root\n"
-            "Sandboxing Relaxed\n");
+            "Listen " +
+                Socket() +
+                "\n"
+                "Browsing No\n"
+                "WebInterface No\n"
+                "DefaultAuthType None\n"
+                "ErrorPolicy abort-job\n"
+                // Job files on disk at once, for the tests that read them.
+                "DirtyCleanInterval 0\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                "  </Limit>\n</Policy>\n");
+  WriteFile(dir_ / "etc/cups-files.conf", "ServerRoot " + (dir_ / "etc") +
+                                              "\n"
+                                              "RequestRoot " +
+                                              SpoolDir() +
+                                              "\n"
+                                              "TempDir " +
+                                              (dir_ / "tmp") +
+                                              "\n"
+                                              "CacheDir " +
+                                              (dir_ / "cache") +
+                                              "\n"
+                                              "StateDir " +
+                                              (dir_ / "run") +
+                                              "\n"
+                                              "AccessLog " +
+                                              (dir_ / "log/access_log") +
+                                              "\n"
+                                              "ErrorLog " +
+                                              (dir_ / "log/error_log") +
+                                              "\n"
+                                              "PageLog " +
+                                              (dir_ / "log/page_log") +
+                                              "\n"
+                                              "ServerBin /usr/lib/cups\n"
+                                              "DataDir /usr/share/cups\n"
+                                              "User lp\nGroup lp\nSystemGroup root\n"
+                                              "Sandboxing Relaxed\n");
   cupsd_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       "/usr/sbin/cupsd", "-f", "-c", dir_ / "etc/cupsd.conf", "-s", dir_ / "etc/cups-files.conf"});
   const std::string socket = Socket();
@@ -155,8 +171,8 @@ std::string CupsPdfOutputDir() {
   }
   const passwd* pw = ::getpwuid(::geteuid());
   if (!pw) throw std::runtime_error("this process's user has no passwd entry");
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"${HOME}", pw->pw_dir},
-                                   {"${USER}", pw->pw_name}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"${HOME}", pw->pw_dir}, {"${USER}", pw->pw_name}}) {
     for (size_t at; (at = out.find(key)) != std::string::npos;) out.replace(at, key.size(), value);
   }
   return out;

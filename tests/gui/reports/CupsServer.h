@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace murokey::test {
 

@@ -5,21 +5,20 @@
 
 #include <QApplication>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "CupsServer.h"
-#include "support/ScriptedMessages.h"
-#include "ui/Translation.h"
 #include "gui/reports/ReportActions.h"
+#include "support/ScriptedMessages.h"
 #include "support/TreeBuilder.h"
+#include "ui/Translation.h"
 
 namespace murokey {
 namespace {
@@ -27,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::CupsServer;
-using test::ScriptedMessages;
 using test::MakeTree;
 using test::RunClient;
+using test::ScriptedMessages;
 
 // pdftotext keeps the columns only roughly, so runs of spaces count as one.
 std::string CollapseSpaces(const std::string& text) {
@@ -76,7 +75,7 @@ class PrintTest : public ::testing::Test {
   }
 
   struct Printed {
-    bool ok = false;  // set once everything below has been read
+    bool ok = false;          // set once everything below has been read
     test::ClientResult text;  // pdftotext -layout
     test::ClientResult info;  // pdfinfo
   };
@@ -167,14 +166,14 @@ TEST_F(PrintTest, PrintsTheListingAsOneTitledJob) {
            "[Alpha]",
            "\xE6\xA0\x87\xE9\xA2\x98 : Mail",                  // 标题
            "\xE7\xBD\x91\xE5\x9D\x80 : https://mail.example",  // 网址
-           "\xE7\x94\xA8\xE6\x88\xB7\xE5\x90\x8D : alice",    // 用户名
+           "\xE7\x94\xA8\xE6\x88\xB7\xE5\x90\x8D : alice",     // 用户名
            "\xE5\xAF\x86\xE7\xA0\x81 : Tr0ub4dor",             // 密码, in clear
            "\xE8\xAF\xB4\xE6\x98\x8E : first note",            // 说明
-           "[\xE7\xBD\x91\xE7\xAB\x99]",
-           "Rec100",
+           "[\xE7\xBD\x91\xE7\xAB\x99]", "Rec100",
            "\xE8\xAF\xB4\xE6\x98\x8E : note139",  // the last line: nothing lost at a page end
        }) {
-    EXPECT_NE(collapsed.find(expected), std::string::npos) << expected << "\n--- text:\n" << text.out;
+    EXPECT_NE(collapsed.find(expected), std::string::npos) << expected << "\n--- text:\n"
+                                                           << text.out;
   }
   EXPECT_EQ(text.out.find("[Empty]"), std::string::npos);
   EXPECT_NE(info.out.find("Title:"), std::string::npos);
@@ -200,9 +199,8 @@ TEST_F(PrintTest, ANoteOfSeveralLinesIsPrintedAsItsLines) {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\f')) line.erase(0, 1);
     if (!line.empty()) lines.push_back(line);
   }
-  const std::vector<std::string> expected = {
-      "\xE8\xAF\xB4\xE6\x98\x8E : first line",  // 说明
-      "second line", "third line", "after a gap"};
+  const std::vector<std::string> expected = {"\xE8\xAF\xB4\xE6\x98\x8E : first line",  // 说明
+                                             "second line", "third line", "after a gap"};
   const auto at = std::find(lines.begin(), lines.end(), expected[0]);
   ASSERT_NE(at, lines.end()) << printed.text.out;
   EXPECT_EQ(std::vector<std::string>(at, lines.end()), expected) << printed.text.out;

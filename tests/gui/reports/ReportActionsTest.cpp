@@ -1,27 +1,25 @@
 // The toolbar commands with their boxes answered through the message seam.
-#include "gui/reports/ReportActions.h"
-
 #include <QApplication>
 #include <QFile>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
-#include <gtest/gtest.h>
-
-#include "support/ScriptedMessages.h"
 #include "core/reports/Report.h"
+#include "gui/reports/ReportActions.h"
+#include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 #include "support/TreeBuilder.h"
 
 namespace murokey {
 namespace {
 
-using test::ScriptedMessages;
 using test::MakeTree;
 using test::NodeNamed;
+using test::ScriptedMessages;
 using test::TempDir;
 
 class ReportActionsTest : public ::testing::Test {

@@ -1,8 +1,6 @@
 // The three tool windows under the offscreen platform: layout and texts,
 // the collector's ticks and results, the generator's controls and modes,
 // the meter's captions and bar.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -22,22 +20,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "ui/Messages.h"
-#include "support/Process.h"
 #include "core/tools/PasswordGenerator.h"
+#include "core/vault/CodePage.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
-#include "support/ScriptedCursor.h"
-#include "support/ScriptedRandom.h"
-#include "core/vault/CodePage.h"
 #include "support/Controls.h"
+#include "support/Process.h"
+#include "support/ScriptedCursor.h"
 #include "support/ScriptedMessages.h"
+#include "support/ScriptedRandom.h"
 #include "support/TempDir.h"
+#include "ui/Messages.h"
 
 namespace murokey {
 namespace {
@@ -100,7 +99,8 @@ TEST_F(CollectorWindow, LayoutAndTexts) {
   EXPECT_EQ(w.size(), QSize(392, 95));
   EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(test::Control<QFrame>(w, "MainPanel")->geometry(), QRect(0, 0, 392, 95));
-  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->text(), QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."));
+  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->text(),
+            QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."));
   EXPECT_EQ(test::Control<QLabel>(w, "Label1")->pos(), QPoint(23, 16));
   EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->geometry(), QRect(16, 38, 361, 17));
   EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->minimum(), 0);
@@ -160,7 +160,8 @@ TEST_F(CollectorWindow, CancelKeepsTheDigestAndTheNextShowingStartsAtZero) {
   const RandomCollector::Digest first = w.CollectedDigest();
 
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-      {"button", [&] { QTest::mouseClick(test::Control<QPushButton>(w, "CancelButton"), Qt::LeftButton); }},
+      {"button",
+       [&] { QTest::mouseClick(test::Control<QPushButton>(w, "CancelButton"), Qt::LeftButton); }},
       {"Esc", [&] { QTest::keyClick(&w, Qt::Key_Escape); }},
   };
   for (const auto& [name, cancel] : ways) {
@@ -231,7 +232,10 @@ TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
       {test::Control<QCheckBox>(g, "Signs"), "使用特殊字符", false, {216, 16}},
       {test::Control<QCheckBox>(g, "Numbers"), "使用数字 ('0'..'9')", true, {16, 40}},
       {test::Control<QCheckBox>(g, "MixCase"), "使用混合字符", true, {216, 40}},
-      {test::Control<QCheckBox>(g, "SafeMode"), "高级随机字符收集 (使用鼠标, 强烈推荐)", true, {16, 64}},
+      {test::Control<QCheckBox>(g, "SafeMode"),
+       "高级随机字符收集 (使用鼠标, 强烈推荐)",
+       true,
+       {16, 64}},
   };
   for (const auto& [box, caption, checked, pos] : boxes) {
     EXPECT_EQ(box->text(), QString::fromUtf8(caption));
@@ -250,7 +254,8 @@ TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
   EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->geometry(), QRect(128, 88, 249, 25));
   EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->text(), QStringLiteral("生成"));
   EXPECT_FALSE(test::Control<QToolButton>(g, "GenerateButton")->icon().isNull());
-  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->toolButtonStyle(),
+            Qt::ToolButtonTextBesideIcon);
   EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(test::Control<QLabel>(g, "OutputLabel")->text(), QStringLiteral("输出:"));
   EXPECT_TRUE(test::Control<QLineEdit>(g, "OutputEdit")->isReadOnly());
@@ -258,8 +263,11 @@ TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
   EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), QString());
 
   // Tab order, as the focus chain runs through the named controls.
-  const std::vector<QWidget*> order = {test::Control<QLineEdit>(g, "OutputEdit"), test::Control<QCheckBox>(g, "Letters"),      test::Control<QCheckBox>(g, "Numbers"),  test::Control<QCheckBox>(g, "MixCase"),
-                                       test::Control<QCheckBox>(g, "Signs"),      test::Control<QSpinBox>(g, "OutputLength"), test::Control<QCheckBox>(g, "SafeMode"), test::Control<QSlider>(g, "LengthBar")};
+  const std::vector<QWidget*> order = {
+      test::Control<QLineEdit>(g, "OutputEdit"), test::Control<QCheckBox>(g, "Letters"),
+      test::Control<QCheckBox>(g, "Numbers"),    test::Control<QCheckBox>(g, "MixCase"),
+      test::Control<QCheckBox>(g, "Signs"),      test::Control<QSpinBox>(g, "OutputLength"),
+      test::Control<QCheckBox>(g, "SafeMode"),   test::Control<QSlider>(g, "LengthBar")};
   std::vector<QWidget*> seen;
   QWidget* w = test::Control<QLineEdit>(g, "OutputEdit");
   do {
@@ -306,9 +314,8 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
     int length;
   };
   const Case cases[] = {
-      {true, true, false, true, 8},   {true, false, false, false, 12},
-      {false, true, true, true, 64},  {true, true, true, true, 33},
-      {false, false, true, false, 4},
+      {true, true, false, true, 8}, {true, false, false, false, 12}, {false, true, true, true, 64},
+      {true, true, true, true, 33}, {false, false, true, false, 4},
   };
   for (const Case& k : cases) {
     RepeatableRandom random(7), reference(7);
@@ -326,7 +333,8 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
     std::string expected =
         ChooseFromRandom(BuildPool(k.letters, k.numbers, k.signs), reference, k.length);
     if (k.mixCase) MixCase(expected, reference);
-    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), expected) << k.length;
+    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), expected)
+        << k.length;
   }
   EXPECT_TRUE(messages.Shown().empty());
 }
@@ -337,7 +345,8 @@ TEST_F(GeneratorWindow, ALengthTypedOutsideTheRangeIsClamped) {
   TPasswordGenerator g(c, random);
   test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
   test::Control<QSpinBox>(g, "OutputLength")->selectAll();
-  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"), "2");  // still being typed: below the minimum
+  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"),
+                   "2");  // still being typed: below the minimum
   ASSERT_EQ(test::Control<QSpinBox>(g, "OutputLength")->cleanText(), QStringLiteral("2"));
   GeneratePlain(g, c);
   EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().size(), 4);
@@ -356,9 +365,10 @@ TEST_F(GeneratorWindow, MouseModeTakesByteKForCharacterK) {
       WhenShown(c, [&c] { TickTimes(c, 96); });
       test::Control<QToolButton>(g, "GenerateButton")->click();
       EXPECT_EQ(random.reseeds, reseeds + 1) << "a new collection each time";
-      const std::string plain = ChooseFromDigest(BuildPool(true, true, false),
-                                                 c.CollectedDigest(), length);
-      EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), word % 2 ? plain : Upper(plain));
+      const std::string plain =
+          ChooseFromDigest(BuildPool(true, true, false), c.CollectedDigest(), length);
+      EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(),
+                word % 2 ? plain : Upper(plain));
     }
   }
 }
@@ -446,18 +456,22 @@ TEST_F(MeterWindow, EveryChangeRescores) {
     QRgb color;
   };
   const Step steps[] = {
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "abcde"); }, 4, "Security level: Poor", 0x1C9285},
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "1234"); }, 9, "Security level: Good", 0x9ED889},
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "!"); }, 13, "Security level: Very Good", 0xFFCA00},
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "abcde"); }, 4,
+       "Security level: Poor", 0x1C9285},
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "1234"); }, 9,
+       "Security level: Good", 0x9ED889},
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "!"); }, 13,
+       "Security level: Very Good", 0xFFCA00},
       {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("abcDE1234!")); }, 16,
        "Security level: Excellent", 0xFF0000},
       // Deleting down to nothing: n/a, an empty bar, the colour left as it was.
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->clear(); }, 0, "Security level: n/a", 0xFF0000},
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("aaaaaaaaaaaa")); }, 1,
-       "Security level: Very Poor", 0x0054A6},
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->clear(); }, 0, "Security level: n/a",
+       0xFF0000},
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("aaaaaaaaaaaa")); },
+       1, "Security level: Very Poor", 0x0054A6},
       // Four Chinese characters: twelve bytes of UTF-8, eleven distinct.
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("密码测试")); }, 8, "Security level: Good",
-       0x6FC881},
+      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("密码测试")); }, 8,
+       "Security level: Good", 0x6FC881},
   };
   for (const Step& s : steps) {
     s.edit();
@@ -500,8 +514,8 @@ class MeterWindowGbk : public ToolWindows {
 TEST_F(MeterWindowGbk, CountsTheBytesOfTheCodePage) {
   TPasswordMeter m;
   const std::tuple<const char*, int, const char*> cases[] = {
-      {"密码", 1, "Security level: Very Poor"},   // 4 bytes (6 in UTF-8)
-      {"密码测试", 7, "Security level: Poor"},    // 8 distinct bytes
+      {"密码", 1, "Security level: Very Poor"},  // 4 bytes (6 in UTF-8)
+      {"密码测试", 7, "Security level: Poor"},   // 8 distinct bytes
       {"密码Abcd1", 16, "Security level: Excellent"},
   };
   for (const auto& [text, score, caption] : cases) {
