@@ -386,11 +386,28 @@ TEST_F(MainWindowTest, TreeKeysRunTheCommands) {
   EXPECT_TRUE(Find("新建文件夹"));
 }
 
+// A drag holds a node of the tree: whatever takes that node away (deleting
+// its folder, opening a vault or resetting it) must leave no pointer to it.
+TEST_F(MainWindowTest, ADraggedRecordThatLeavesTheTreeIsForgotten) {
+  OpenVault(kVault);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"Mail/Gmail", [&] { Main().Vault().Delete(Find("Mail")); }},
+      {"Shops/Books", [&] { Main().Vault().Clear(); }},
+  };
+  for (const auto& [record, remove] : cases) {
+    Select(record);
+    ASSERT_TRUE(Main().TreeStartDrag());
+    ASSERT_EQ(Main().Dragged(), Find(record));
+    remove();
+    EXPECT_EQ(Main().Dragged(), nullptr) << record;
+  }
+}
+
 TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
   OpenVault(kVault);
   Select("Mail/Gmail");
   ASSERT_TRUE(Main().TreeStartDrag());
-  EXPECT_EQ(TreeDragHelp::Dragged(), Find("Mail/Gmail"));
+  EXPECT_EQ(Main().Dragged(), Find("Mail/Gmail"));
   QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
   // Onto a record or onto empty space: refused.
   EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail/Outlook").center()));

@@ -70,6 +70,7 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   setFont(f);
 
   model_ = new VaultTreeModel(session_.Tree(), this);
+  drag_ = std::make_unique<TreeDragHelp>(session_.Tree());
   session_.AddObserver(this);
   watcher_ = new QFileSystemWatcher(this);
   touchedTimer_ = new QTimer(this);
@@ -90,6 +91,8 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   Tree->onDragOver = [this](QObject* source, QPoint pos) { return TreeDragOver(source, pos); };
   Tree->onDragDrop = [this](QObject* source, QPoint pos) { TreeDragDrop(source, pos); };
   Tree->onKeyDown = [this](int key, Qt::KeyboardModifiers shift) { TreeKeyDown(key, shift); };
+  // A drag that ended anywhere but on a folder must not leave a node behind.
+  Tree->onDragEnd = [this] { drag_->Forget(); };
   connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             // The current node is the selected one.
@@ -124,7 +127,6 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
 TMainForm::~TMainForm() {
   session_.RemoveObserver(this);
-  TreeDragHelp::Forget();
   // The view and the model speak to the core tree, which goes before the
   // children of this widget would.
   delete Tree;
@@ -263,6 +265,8 @@ void TMainForm::FormCreate(const ProgramFolders& folders) {
   folders_ = folders;
   SetupTray();
 }
+
+Node* TMainForm::Dragged() const { return drag_->Dragged(); }
 
 Node* TMainForm::Selected() const { return model_->NodeAt(Tree->currentIndex()); }
 
@@ -434,7 +438,6 @@ void TMainForm::BtnDeleteClick() {
   Node* selected = Selected();
   if (!selected) return;
   if (!Messages::Confirm(tr("请确认项目删除."), this)) return;
-  TreeDragHelp::Forget();
   Vault().Delete(selected);
 }
 
@@ -448,28 +451,28 @@ void TMainForm::TreeKeyDown(int key, Qt::KeyboardModifiers) {
 }
 
 bool TMainForm::TreeStartDrag() {
-  TreeDragHelp::DragStart(Tree);
-  const Node* dragged = TreeDragHelp::Dragged();
+  drag_->DragStart(Tree);
+  const Node* dragged = drag_->Dragged();
   // Only records move; a folder dropped into a folder would stand where
   // saving writes it back as a folder of its own and new records get lost.
   return dragged && dragged->HasData();
 }
 
 bool TMainForm::TreeDragOver(QObject* source, QPoint pos) {
-  TreeDragHelp::DragOver(Tree->viewport(), source, pos);
+  drag_->DragOver(Tree->viewport(), source, pos);
   const Node* under = model_->NodeAt(Tree->indexAt(pos));
-  const Node* dragged = TreeDragHelp::Dragged();
+  const Node* dragged = drag_->Dragged();
   return under && under->Level() == 0 && dragged && dragged->HasData();
 }
 
 void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
   const Node* under = model_->NodeAt(Tree->indexAt(pos));
-  const Node* dragged = TreeDragHelp::Dragged();
+  const Node* dragged = drag_->Dragged();
   if (!under || under->Level() != 0 || !dragged || !dragged->HasData()) {
-    TreeDragHelp::Forget();
+    drag_->Forget();
     return;
   }
-  TreeDragHelp::Drop(Tree->viewport(), source, pos);
+  drag_->Drop(Tree->viewport(), source, pos);
 }
 
 void TMainForm::BtnSelectFolderClick() {
@@ -493,7 +496,6 @@ void TMainForm::BtnUtilitiesClick() {
 
 void TMainForm::BtnNewClick() {
   if (!Messages::Confirm(tr("请确认数据库清理."), this)) return;
-  TreeDragHelp::Forget();
   // The reset throws records away; like every change of the tree it marks
   // the vault as changed, so a run whose only change it is still writes it.
   Vault().Clear();

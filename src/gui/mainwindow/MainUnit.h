@@ -36,6 +36,7 @@ namespace murokey {
 
 class ImageButton;
 class TrayIcon;
+class TreeDragHelp;
 class VaultTreeModel;
 class VaultTreeView;
 
@@ -61,6 +62,8 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   VaultTreeModel& Model() { return *model_; }
   // The selected node, or null.
   Node* Selected() const;
+  // The record being dragged in the tree, or null.
+  Node* Dragged() const;
   // Selects the node, shows it (its folder expands) and fills the fields.
   void SelectNode(Node* node);
   // The end of the desktop session (SIGTERM, SIGHUP, the session manager):
@@ -217,6 +220,7 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   ProgramFolders folders_;
   const Forms& forms_;
   VaultTreeModel* model_;
+  std::unique_ptr<TreeDragHelp> drag_;
   Node* shown_ = nullptr;  // the node whose fields are shown
   bool filling_ = false;   // TreeChange is filling the fields
   bool ended_ = false;

@@ -4,12 +4,9 @@
 
 #include "gui/mainwindow/VaultTreeModel.h"
 
-namespace murokey::TreeDragHelp {
+namespace murokey {
 
 namespace {
-
-Node* dragged = nullptr;
-Node* hovered = nullptr;
 
 VaultTreeModel* ModelOf(QTreeView* tree) {
   return tree ? qobject_cast<VaultTreeModel*>(tree->model()) : nullptr;
@@ -28,19 +25,35 @@ QTreeView* SameTree(QWidget* target, QObject* source) {
 
 }  // namespace
 
-void DragStart(QTreeView* tree) {
-  VaultTreeModel* model = ModelOf(tree);
-  dragged = model ? model->NodeAt(tree->currentIndex()) : nullptr;
-  hovered = nullptr;
+TreeDragHelp::TreeDragHelp(VaultTree& tree) : tree_(tree) { tree_.AddObserver(this); }
+
+TreeDragHelp::~TreeDragHelp() { tree_.RemoveObserver(this); }
+
+void TreeDragHelp::NodeAboutToBeRemoved(Node* node) {
+  // The node goes with everything below it.
+  for (Node* n : {dragged_, hovered_}) {
+    for (const Node* p = n; p != nullptr; p = p->Parent()) {
+      if (p == node) {
+        Forget();
+        return;
+      }
+    }
+  }
 }
 
-void DragOver(QWidget* target, QObject* source, QPoint pos) {
+void TreeDragHelp::DragStart(QTreeView* tree) {
+  VaultTreeModel* model = ModelOf(tree);
+  dragged_ = model ? model->NodeAt(tree->currentIndex()) : nullptr;
+  hovered_ = nullptr;
+}
+
+void TreeDragHelp::DragOver(QWidget* target, QObject* source, QPoint pos) {
   QTreeView* tree = SameTree(target, source);
   VaultTreeModel* model = ModelOf(tree);
   if (!model) return;
   const QModelIndex under = tree->indexAt(pos);
   if (!under.isValid()) return;
-  hovered = model->NodeAt(under);
+  hovered_ = model->NodeAt(under);
   const QModelIndex top = tree->indexAt(QPoint(1, 1));
   if (under == top) {
     const QModelIndex above = tree->indexAbove(top);
@@ -53,27 +66,23 @@ void DragOver(QWidget* target, QObject* source, QPoint pos) {
   }
 }
 
-bool Drop(QWidget* target, QObject* source, QPoint pos) {
+bool TreeDragHelp::Drop(QWidget* target, QObject* source, QPoint pos) {
   QTreeView* tree = SameTree(target, source);
   VaultTreeModel* model = ModelOf(tree);
-  if (!model || !dragged) return false;
+  if (!model || !dragged_) return false;
   const QModelIndex under = tree->indexAt(pos);
   Node* onto = model->NodeAt(under);
-  Node* node = dragged;
-  dragged = nullptr;
-  hovered = nullptr;
+  Node* node = dragged_;
+  Forget();
   if (!onto || onto == node || node->Parent() == onto) return false;
-  if (!model->Tree().Move(node, onto)) return false;
+  if (!tree_.Move(node, onto)) return false;
   tree->expand(model->IndexOf(onto));
   return true;
 }
 
-Node* Dragged() { return dragged; }
-Node* Hovered() { return hovered; }
-
-void Forget() {
-  dragged = nullptr;
-  hovered = nullptr;
+void TreeDragHelp::Forget() {
+  dragged_ = nullptr;
+  hovered_ = nullptr;
 }
 
-}  // namespace murokey::TreeDragHelp
+}  // namespace murokey

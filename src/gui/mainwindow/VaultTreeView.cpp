@@ -86,8 +86,7 @@ void VaultTreeView::startDrag(Qt::DropActions) {
   drag->setMimeData(mime);
   drag->setPixmap(IconPixmap(30));
   drag->exec(Qt::MoveAction, Qt::MoveAction);
-  // A drag that ended anywhere but on a folder must not leave a node behind.
-  TreeDragHelp::Forget();
+  if (onDragEnd) onDragEnd();
 }
 
 void VaultTreeView::dragEnterEvent(QDragEnterEvent* event) {

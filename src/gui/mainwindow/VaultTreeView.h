@@ -26,6 +26,8 @@ class VaultTreeView : public QTreeView {
   std::function<bool(QObject* source, QPoint pos)> onDragOver;
   std::function<void(QObject* source, QPoint pos)> onDragDrop;
   std::function<void(int key, Qt::KeyboardModifiers modifiers)> onKeyDown;
+  // The drag started here has ended, wherever it was dropped.
+  std::function<void()> onDragEnd;
 
   // The MIME type of a drag inside the tree; the dragged node itself is
   // remembered by TreeDragHelp.

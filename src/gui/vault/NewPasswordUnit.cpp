@@ -11,7 +11,6 @@
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultSession.h"
-#include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/vault/VaultQuestions.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
@@ -165,7 +164,6 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
     if (!MayReplaceTree(session_, this)) return;
   }
   // All or nothing: the tree changes only when the whole document loaded.
-  TreeDragHelp::Forget();
   if (!session_.Open(path, password)) {
     Messages::Error(tr("错误密码!"), this);
     return;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "core/vault/VaultSession.h"
-#include "gui/mainwindow/TreeDragHelp.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 
@@ -18,7 +17,6 @@ struct VaultQuestions {
 
 // The tree is about to be replaced: a drag in progress holds its nodes.
 bool Reload(VaultSession& session, QWidget* parent) {
-  TreeDragHelp::Forget();
   try {
     if (session.Reload()) return true;
     Messages::Error(VaultQuestions::tr("无法重新载入数据库: 当前密码已不能打开该文件!"), parent);
