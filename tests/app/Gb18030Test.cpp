@@ -14,6 +14,7 @@
 #include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "support/Controls.h"
+#include "support/Locales.h"
 
 namespace murokey::test {
 namespace {
@@ -27,9 +28,7 @@ class Gb18030Environment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     const std::string folder = dir_.path().toStdString();
-    const std::string command = "localedef -i zh_CN -f GB18030 '" + folder + "/zh_CN.GB18030' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << "cannot generate a GB18030 locale with `" << command << "` (needs the locales package)";
+    ASSERT_EQ(MakeLocale(folder, "zh_CN.GB18030"), "");
     setenv("LOCPATH", folder.c_str(), 1);
     setenv("LC_ALL", "zh_CN.GB18030", 1);
     unsetenv("G_FILENAME_ENCODING");

@@ -10,6 +10,7 @@
 #include "core/vault/CodePage.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
+#include "support/Locales.h"
 #include "ui/QtText.h"
 
 namespace murokey::test {
@@ -22,9 +23,7 @@ class GbkEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     const std::string folder = dir_.path().toStdString();
-    const std::string command = "localedef -i zh_CN -f GBK '" + folder + "/zh_CN.GBK' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << "cannot generate a GBK locale with `" << command << "` (needs localedef and locales)";
+    ASSERT_EQ(MakeLocale(folder, "zh_CN.GBK"), "");
     setenv("LOCPATH", folder.c_str(), 1);
     setenv("LC_ALL", "zh_CN.GBK", 1);
     ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "the generated GBK locale does not load";

@@ -14,6 +14,7 @@
 #include "core/vault/VaultFile.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
+#include "support/FileSizeLimit.h"
 
 namespace murokey::test {
 namespace {
@@ -404,15 +405,10 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
   gmail->Data()->Note = std::string(64 * 1024, 'n');
   Session().SetModified(true);
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 16 * 1024;
-  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  Main().BtnExitClick();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
+  {
+    test::FileSizeLimit full(16 * 1024);
+    Main().BtnExitClick();
+  }
 
   EXPECT_FALSE(Main().HasEnded());
   EXPECT_TRUE(Main().ExitFlag());

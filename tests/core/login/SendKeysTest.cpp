@@ -12,6 +12,7 @@
 
 #include "core/login/sndkey32.h"
 #include "support/FakeKeyboard.h"
+#include "support/Locales.h"
 #include "support/Process.h"
 
 namespace murokey {
@@ -410,11 +411,7 @@ TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
     }
   } cleanup{folder};
   using namespace std::chrono_literals;
-  const auto made = test::RunClient(
-      {"localedef", "-i", "zh_CN", "-f", "GBK", cleanup.folder + "/zh_CN.GBK"}, 120s);
-  ASSERT_EQ(made.exitStatus, 0)
-      << "cannot generate a GBK locale with localedef (needs the locales package):\n"
-      << made.out << made.err;
+  ASSERT_EQ(test::MakeLocale(cleanup.folder, "zh_CN.GBK"), "");
   ASSERT_EQ(setenv("LOCPATH", folder, 1), 0);
   ThreadLocale gbk("zh_CN.GBK");
 

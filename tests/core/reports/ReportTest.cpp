@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/reports/Report.h"
+#include "support/FileSizeLimit.h"
+#include "support/Locales.h"
 #include "support/TempDir.h"
 #include "support/TreeBuilder.h"
 
@@ -28,18 +30,6 @@ using test::MakeTree;
 using test::TempDir;
 
 extern "C" char** environ;
-
-// Runs a program (looked up in PATH) to its end; its exit status, or -1.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -266,23 +256,13 @@ TEST_F(ReportTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir / "Report.txt";
   { std::ofstream(path) << "old report"; }
-  struct sigaction ignore {
-  }, saved{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-  rlimit limit{}, savedLimit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
-  limit = savedLimit;
-  limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::string message;
   try {
+    test::FileSizeLimit full(20000);
     CreateReport(*tree, path);
   } catch (const ReportError& e) {
     message = e.what();
   }
-  setrlimit(RLIMIT_FSIZE, &savedLimit);
-  sigaction(SIGXFSZ, &saved, nullptr);
   EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG));
   EXPECT_EQ(ReadFile(path), "old report");
   std::vector<std::string> names;
@@ -295,10 +275,7 @@ TEST_F(ReportTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
 // through as the bytes they are.
 TEST_F(ReportTest, LabelsFollowTheCodePage) {
   TempDir dir;
-  const int made = RunProgram({"localedef", "-c", "-i", "zh_CN", "-f", "GBK", dir / "zh_CN.GBK"});
-  ASSERT_TRUE(std::ifstream(dir / "zh_CN.GBK/LC_CTYPE").good())
-      << "localedef could not make a GBK locale (exit status " << made
-      << "; it needs the locales package's zh_CN and GBK sources)";
+  ASSERT_EQ(test::MakeLocale(dir.path(), "zh_CN.GBK"), "");
   ASSERT_EQ(::setenv("LOCPATH", dir.path().c_str(), 1), 0);
   const char* set = std::setlocale(LC_ALL, "zh_CN.GBK");
   ::unsetenv("LOCPATH");

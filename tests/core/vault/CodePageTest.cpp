@@ -7,6 +7,7 @@
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
+#include "support/Locales.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -47,10 +48,7 @@ TEST(CodePage, TheCLocaleIsReadAsUtf8) {
 class GbkCodePage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string command = "localedef -i zh_CN -f GBK '" + (dir_ / "zh_CN.GBK") + "' 2>&1";
-    const int rc = std::system(command.c_str());
-    ASSERT_EQ(rc, 0) << "cannot generate a GBK locale with `" << command
-                     << "` (needs localedef and the locales package)";
+    ASSERT_EQ(test::MakeLocale(dir_.path(), "zh_CN.GBK"), "");
     ASSERT_EQ(setenv("LOCPATH", dir_.path().c_str(), 1), 0);
     ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr)
         << "the generated GBK locale does not load";
@@ -110,10 +108,7 @@ class ChineseFileNames : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     const std::string name = std::string("zh_CN.") + GetParam();
-    const std::string command =
-        "localedef -i zh_CN -f " + std::string(GetParam()) + " '" + (locales_ / name) + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0)
-        << "cannot make " << name << " with `" << command << "` (needs the locales package)";
+    ASSERT_EQ(test::MakeLocale(locales_.path(), name), "");
     env_.Set("LOCPATH", locales_.path());
     env_.Set("G_FILENAME_ENCODING", std::nullopt);
     env_.Set("G_BROKEN_FILENAMES", std::nullopt);

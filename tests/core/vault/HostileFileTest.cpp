@@ -19,6 +19,7 @@
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/VaultFile.h"
+#include "support/Locales.h"
 #include "support/VaultTestSupport.h"
 
 extern char** environ;
@@ -349,24 +350,10 @@ TEST_F(HostileFileTest, ImportKeepsEverythingItAcceptsExactly) {
             "18-[Empty]\n");
 }
 
-// Runs a program (looked up in PATH) to its end; its exit status, or -1.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 // Under a GBK locale a character that GBK cannot hold would come back as
 // '?': refused instead.
 TEST_F(HostileFileTest, ImportUnderGbkRefusesCharactersTheCodePageCannotHold) {
-  const int made = RunProgram({"localedef", "-c", "-i", "zh_CN", "-f", "GBK", dir_ / "zh_CN.GBK"});
-  ASSERT_TRUE(std::ifstream(dir_ / "zh_CN.GBK/LC_CTYPE").good())
-      << "localedef could not make a GBK locale (exit status " << made << ")";
+  ASSERT_EQ(test::MakeLocale(dir_.path(), "zh_CN.GBK"), "");
   ASSERT_EQ(::setenv("LOCPATH", dir_.path().c_str(), 1), 0);
   const char* set = std::setlocale(LC_ALL, "zh_CN.GBK");
   ::unsetenv("LOCPATH");

@@ -10,6 +10,7 @@
 #include "core/crypto/DCPrijndael.h"
 #include "core/crypto/DCPsha1.h"
 #include "core/vault/VaultFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -379,23 +380,13 @@ class FailingSaveTest : public VaultFileTest {
 
 TEST_F(FailingSaveTest, WriteFailingPartWayLeavesTheOldVault) {
   // A file size limit makes write() fail with EFBIG once the new file passes it.
-  struct sigaction ignore {
-  }, saved{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
-  rlimit limit{}, savedLimit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
-  limit = savedLimit;
-  limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::string message;
   try {
+    test::FileSizeLimit full(20000);
     SaveDB(big_, path_, "pw12", key_);
   } catch (const VaultError& e) {
     message = e.what();
   }
-  setrlimit(RLIMIT_FSIZE, &savedLimit);
-  sigaction(SIGXFSZ, &saved, nullptr);
   EXPECT_NE(message.find(path_), std::string::npos) << message;
   EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
   ExpectOldVaultIntact();

@@ -31,6 +31,7 @@
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
 #include "support/Controls.h"
+#include "support/Locales.h"
 #include "support/Process.h"
 #include "support/ScriptedCursor.h"
 #include "support/ScriptedMessages.h"
@@ -494,11 +495,7 @@ class MeterWindowGbk : public ToolWindows {
  protected:
   void SetUp() override {
     ToolWindows::SetUp();
-    const auto made = test::RunClient(
-        {"localedef", "-c", "-i", "zh_CN", "-f", "GBK", (dir_ / "zh_CN.GBK").string()});
-    ASSERT_TRUE(std::ifstream(dir_ / "zh_CN.GBK" / "LC_CTYPE").good())
-        << "localedef could not make a GBK locale (exit status " << made.exitStatus
-        << "; it needs the locales package): " << made.err;
+    ASSERT_EQ(test::MakeLocale(dir_, "zh_CN.GBK"), "");
     ASSERT_EQ(setenv("LOCPATH", dir_.c_str(), 1), 0);
     ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.GBK"), nullptr) << "the GBK locale does not load";
     ASSERT_EQ(SystemCodeSet(), "GBK");
