@@ -162,8 +162,9 @@ std::string FromDocument(const char* value, bool utf8CodePage) {
 }
 
 // A fault at a place in the document. Thrown inside this file only; the
-// public functions turn it into a VaultError once they have the original
-// text to count lines in (in-place parsing changes the text).
+// public functions turn it into a VaultError, counting the line and column
+// in the document as it was before parsing, since in-place parsing rewrites
+// the text it reads.
 struct DocumentFault {
   size_t offset;
   std::string headline;  // "The vault document is not valid XML"
