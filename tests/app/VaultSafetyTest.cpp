@@ -40,19 +40,21 @@ bool ClickOk(TDatabaseForm& dialog, const std::string& path, const QString& pass
   return dialog.isVisible();
 }
 
+// One OK in a vault dialog and what it must bring up.
+struct DialogCase {
+  std::string path;
+  QString password;
+  QString confirm;
+  std::vector<MessageAnswer> answers;  // to the boxes the OK brings up
+  QString firstMessage;                // part of the first box's text
+};
+
 // Cases 1 and 2: the vault dialog at exit (edits, no vault yet).
 TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
   const std::string existing = PathIn("existing.vorq");
   WriteVault(existing, "pass1", {{"Theirs", {}}});
   const std::string existingBytes = FileBytes(existing);
-  struct Case {
-    std::string path;
-    QString password;
-    QString confirm;
-    std::vector<MessageAnswer> answers;  // to the boxes the OK brings up
-    QString firstMessage;                // part of the first box's text
-  };
-  const Case cases[] = {
+  const DialogCase cases[] = {
       // 1: a wrong password for an existing file.
       {existing, QStringLiteral("wrong"), {}, {}, QStringLiteral("错误密码!")},
       // 1: a folder that cannot be written (it does not exist).
@@ -67,7 +69,7 @@ TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
   StartAndCancel();
   Session().Tree().AddFolder("My edit");
   ASSERT_TRUE(Session().Modified());
-  for (const Case& c : cases) {
+  for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.path);
     messages_.Clear();
     bool stayed = false;
@@ -112,14 +114,7 @@ TEST_F(VaultSafetyTest, ToolbarDialogErrorsKeepTheOpenVault) {
   WriteVault(other, "pass2", {{"Other", {}}});
   StartAndOpen(mine, "pass1");
   Session().Tree().AddFolder("My edit");
-  struct Case {
-    std::string path;
-    QString password;
-    QString confirm;
-    std::vector<MessageAnswer> answers;
-    QString firstMessage;
-  };
-  const Case cases[] = {
+  const DialogCase cases[] = {
       {other, QStringLiteral("wrong"), {}, {}, QStringLiteral("错误密码!")},
       {PathIn("missing/new.vorq"),
        QStringLiteral("pass2"),
@@ -134,7 +129,7 @@ TEST_F(VaultSafetyTest, ToolbarDialogErrorsKeepTheOpenVault) {
       // The edits would be replaced by the other vault: asked, cancelled.
       {other, QStringLiteral("pass2"), {}, {MessageAnswer::Cancel}, kSaveBeforeOpening},
   };
-  for (const Case& c : cases) {
+  for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.path);
     messages_.Clear();
     bool stayed = false;

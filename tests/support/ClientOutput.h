@@ -26,4 +26,16 @@ inline std::string FromHex(const std::string& hex) {
   return bytes;
 }
 
+// The text keytarget's key presses typed, put together from its
+// "press ... text=HEX" lines.
+inline std::string KeyTargetText(const std::string& output) {
+  std::string text;
+  for (const std::string& line : Lines(output)) {
+    const auto at = line.find(" text=");
+    if (line.rfind("press ", 0) == 0 && at != std::string::npos)
+      text += FromHex(line.substr(at + 6));
+  }
+  return text;
+}
+
 }  // namespace murokey::test

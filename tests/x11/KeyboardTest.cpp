@@ -20,6 +20,7 @@
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "x11/TopLevel.h"
 
 namespace murokey {
 namespace {
@@ -31,17 +32,6 @@ using test::Lines;
 using test::RunClient;
 using test::WaitUntil;
 using test::XvfbServer;
-
-// The text keytarget reports, put together from its "press ... text=HEX" lines.
-std::string TargetText(const std::string& output) {
-  std::string text;
-  for (const std::string& line : Lines(output)) {
-    const auto at = line.find(" text=");
-    if (line.rfind("press ", 0) == 0 && at != std::string::npos)
-      text += FromHex(line.substr(at + 6));
-  }
-  return text;
-}
 
 class X11KeyboardTest : public ::testing::Test {
  protected:
@@ -88,8 +78,9 @@ class X11KeyboardTest : public ::testing::Test {
   // Waits until keytarget has reported `expected`, then returns what it got.
   std::string WaitForTargetText(const std::string& expected) {
     target_->WaitForOutput(
-        [&](const std::string& out) { return TargetText(out).size() >= expected.size(); }, 10s);
-    return TargetText(target_->Output());
+        [&](const std::string& out) { return test::KeyTargetText(out).size() >= expected.size(); },
+        10s);
+    return test::KeyTargetText(target_->Output());
   }
 
   std::vector<KeySym> Keymap() {
@@ -99,23 +90,6 @@ class X11KeyboardTest : public ::testing::Test {
     std::vector<KeySym> all(map, map + static_cast<std::size_t>(per) * (max - min + 1));
     XFree(map);
     return all;
-  }
-
-  Window TopLevelNamed(const std::string& name) {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-      return None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-      char* title = nullptr;
-      if (XFetchName(display_, children[i], &title) && title) {
-        if (name == title) found = children[i];
-        XFree(title);
-      }
-    }
-    if (children) XFree(children);
-    return found;
   }
 
   bool AnyKeyDown() {
@@ -187,7 +161,7 @@ TEST_F(X11KeyboardTest, XevSeesShiftGroupsAndModifierOrder) {
   Window window = None;
   ASSERT_TRUE(WaitUntil(
       [&] {
-        window = TopLevelNamed("Event Tester");
+        window = test::TopLevelNamed(display_, "Event Tester");
         XWindowAttributes attributes;
         return window != None && XGetWindowAttributes(display_, window, &attributes) &&
                attributes.map_state == IsViewable;

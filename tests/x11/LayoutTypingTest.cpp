@@ -30,6 +30,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
+#include "x11/TopLevel.h"
 
 namespace murokey {
 namespace {
@@ -47,10 +48,9 @@ std::string PrintableAscii() {
   for (char c = 0x20; c < 0x7F; ++c) all += c;
   return all;
 }
-const std::string
-    kAccented =
-        "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xA0\xC3\xB9\xC3\xB1\xE2\x82"
-        "\xAC";                                                    // äöüßéèçàùñ€
+const std::string kAccented =
+    "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\xA9\xC3\xA8\xC3\xA7\xC3\xA0\xC3\xB9\xC3\xB1\xE2\x82"
+    "\xAC";                                                        // äöüßéèçàùñ€
 const std::string kCyrillic = "\xD0\xB6\xD1\x83\xD0\xBA\xD0\x96";  // жукЖ
 const std::string kCjk = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAF\x86\xE7\xA0\x81";  // 中文密码
 // 28 different CJK characters: more than the spare keycodes of a usual
@@ -126,7 +126,8 @@ class TypingEnvironment : public ::testing::Environment {
     client.name = name;
     client.process = std::make_unique<ChildProcess>(argv);
     client.lines = std::move(lines);
-    EXPECT_TRUE(WaitUntil([&] { return (client.window = Viewable(title)) != None; }, 20s))
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (client.window = test::TopLevelNamed(display_, title, true)) != None; }, 20s))
         << name << " never showed: " << client.process->ErrorOutput();
     return client;
   }
@@ -144,26 +145,6 @@ class TypingEnvironment : public ::testing::Environment {
       return lines;
     };
     return client;
-  }
-
-  Window Viewable(const std::string& title) {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-      return None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-      char* name = nullptr;
-      XWindowAttributes attributes;
-      if (XFetchName(display_, children[i], &name) && name) {
-        if (title == name && XGetWindowAttributes(display_, children[i], &attributes) &&
-            attributes.map_state == IsViewable)
-          found = children[i];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    return found;
   }
 
   std::unique_ptr<test::TempDir> scratchDir_;

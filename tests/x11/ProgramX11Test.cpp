@@ -18,6 +18,7 @@
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
+#include "support/ClientOutput.h"
 #include "support/Process.h"
 #include "x11/ProgramX11Fixture.h"
 
@@ -120,20 +121,6 @@ class QuickLoginProgramTest : public test::ProgramX11Fixture {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // keytarget's report: the text its key presses typed.
-  static std::string TypedText(ChildProcess& target) {
-    std::string text;
-    std::istringstream in(target.Output());
-    for (std::string line; std::getline(in, line);) {
-      const auto at = line.find(" text=");
-      if (line.rfind("press ", 0) != 0 || at == std::string::npos) continue;
-      const std::string hex = line.substr(at + 6);
-      for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return text;
-  }
-
  private:
   std::string previousLocale_;
   std::string previousLcAll_;
@@ -165,16 +152,17 @@ TEST_F(QuickLoginProgramTest, FocusMovedToOurMainWindowWhileTheHotkeyIsHeldTypes
   bool typed = false;
   for (int attempt = 0; attempt < 4 && !typed; ++attempt) {
     Xdotool({"key", "ctrl+alt+f"});
-    typed = test::WaitUntil([&] { return !TypedText(*target).empty(); }, 5s);
+    typed = test::WaitUntil([&] { return !test::KeyTargetText(target->Output()).empty(); }, 5s);
   }
-  EXPECT_TRUE(test::WaitUntil([&] { return TypedText(*target) == "alice\tpw+1\r"; }, 10s))
+  EXPECT_TRUE(test::WaitUntil(
+      [&] { return test::KeyTargetText(target->Output()) == "alice\tpw+1\r"; }, 10s))
       << "target: " << target->Output() << "\nprogram: " << program.ErrorOutput();
   ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
   const auto status = program.Wait(20s);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 0) << program.ErrorOutput();
   EXPECT_EQ(FileBytes(bin_ + "v.vorq"), vaultBefore);
-  EXPECT_EQ(TypedText(*target), "alice\tpw+1\r");
+  EXPECT_EQ(test::KeyTargetText(target->Output()), "alice\tpw+1\r");
 }
 
 // The session ends in the middle of typing a long Chinese password: typing
@@ -203,7 +191,7 @@ TEST_F(QuickLoginProgramTest, SigtermWhileTypingStopsAndGivesTheKeymapBack) {
   EXPECT_EQ(*status, 0) << program.ErrorOutput();
   EXPECT_EQ(Keymap(), keymapBefore);
   // What arrived is the start of the login, not all of it.
-  const std::string typed = TypedText(*target);
+  const std::string typed = test::KeyTargetText(target->Output());
   EXPECT_LT(typed.size(), std::string("alice\t").size() + password.size());
   EXPECT_EQ(typed, ("alice\t" + password).substr(0, typed.size()));
 }

@@ -23,6 +23,7 @@
 #include "platform/Hotkey.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/ClientOutput.h"
 #include "support/Controls.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
@@ -182,20 +183,6 @@ TEST_P(QuickLoginX11, ChineseTitleMatchesAndChineseLoginIsTypedAsCharacters) {
   EXPECT_TRUE(messages_.Messages().empty()) << messages_.Messages().front();
 }
 
-// keytarget's report: the text its key presses typed.
-std::string KeyTargetText(ChildProcess& target) {
-  std::string text;
-  std::istringstream in(target.Output());
-  for (std::string line; std::getline(in, line);) {
-    const auto at = line.find(" text=");
-    if (line.rfind("press ", 0) != 0 || at == std::string::npos) continue;
-    const std::string hex = line.substr(at + 6);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return text;
-}
-
 // The window matched at hotkey time is the only one that may get keys: when
 // the focus leaves it while the hotkey is still held, nothing is typed
 // anywhere, and the user is told.
@@ -271,8 +258,8 @@ TEST_P(QuickLoginX11, NothingIsTypedWhenTheFocusLeavesTheTargetWhileTheHotkeyIsH
     ASSERT_TRUE(WaitWhilePumping([&] { return moved && !controller_.Running(); }, 20s))
         << "the hotkey was not seen";
 
-    EXPECT_EQ(KeyTargetText(bystander), "");
-    EXPECT_EQ(KeyTargetText(target), "");
+    EXPECT_EQ(test::KeyTargetText(bystander.Output()), "");
+    EXPECT_EQ(test::KeyTargetText(target.Output()), "");
     EXPECT_EQ(own.text(), QString());
     ASSERT_EQ(messages_.Messages().size(), noticesBefore + 1);
     EXPECT_EQ(messages_.Messages().back(),

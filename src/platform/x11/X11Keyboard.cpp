@@ -409,15 +409,13 @@ void X11Keyboard::SetKeyboardState(const KeyboardState& state) {
   Sync();
 }
 
+X11Keyboard::LetGoAtEnd::~LetGoAtEnd() {
+  keyboard->LetGo();
+  XFlush(keyboard->display_);
+}
+
 bool X11Keyboard::TypeCharacter(char32_t codepoint) {
-  // Whatever way this ends, the server grab of the focus check ends too.
-  struct LetGoAtEnd {
-    X11Keyboard* keyboard;
-    ~LetGoAtEnd() {
-      keyboard->LetGo();
-      XFlush(keyboard->display_);
-    }
-  } letGo{this};
+  const LetGoAtEnd letGo{this};
   if (codepoint < 0x20 || codepoint == 0x7F || codepoint > 0x10FFFF) return false;
   if (keymapStale_) RefreshKeymap();
   const unsigned held = HeldModifiers();
@@ -543,13 +541,7 @@ void X11Keyboard::Bind(const std::vector<std::pair<unsigned, char32_t>>& keycode
 
 void X11Keyboard::BeginTyping(const std::u32string& characters) {
   // The first guard question of a script comes before this call.
-  struct LetGoAtEnd {
-    X11Keyboard* keyboard;
-    ~LetGoAtEnd() {
-      keyboard->LetGo();
-      XFlush(keyboard->display_);
-    }
-  } letGo{this};
+  const LetGoAtEnd letGo{this};
   if (typing_++ > 0) return;
   focusMoved_ = false;
   // A round trip first: news of a layout change made just now is then here.

@@ -140,6 +140,12 @@ class X11Keyboard : public Keyboard {
   bool HoldFocusOn(unsigned long window);
   // Ends the grab HoldFocusOn left (the request only; the next sync sends it).
   void LetGo();
+  // Calls LetGo and flushes when it goes: however the function holding it
+  // ends, the server grab of the focus check ends too.
+  struct LetGoAtEnd {
+    X11Keyboard* keyboard;
+    ~LetGoAtEnd();
+  };
   void ReadState();
   void BuildVirtualKeys();
   void RelockCaps();

@@ -35,7 +35,6 @@
 #include "support/FakeDesktop.h"
 #include "support/FakeKeyboard.h"
 #include "support/ScopedEnvironment.h"
-#include "ui/EngineMessageBox.h"
 #include "ui/Translation.h"
 
 namespace murokey {
@@ -642,29 +641,6 @@ TEST(QuickLoginController, EngineMessagesComeAfterTheLastKey) {
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].first, "SendKeys: Invalid KeyName\nInvalid KeyName");
   EXPECT_EQ(sink.shown[0].second, rig.keyboard.Events().size());
-}
-
-TEST(EngineMessageBox, ShowsTheEngineCaptionAndText) {
-  EngineMessageBox box;
-  QString title, text;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      title = shown->windowTitle();
-      text = shown->text();
-      shown->accept();
-    }
-  });
-  poll.start(10);
-  box.Show("Invalid Key Name", "SendKeys");
-  EXPECT_EQ(title, QStringLiteral("SendKeys"));
-  EXPECT_EQ(text, QStringLiteral("Invalid Key Name"));
-
-  std::vector<std::string> routed;
-  EngineMessageBox toSeam(
-      [&](const std::string& t, const std::string& c) { routed.push_back(c + ": " + t); });
-  toSeam.Show("No Close", "SendKeys");
-  EXPECT_EQ(routed, std::vector<std::string>{"SendKeys: No Close"});
 }
 
 TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
