@@ -17,6 +17,7 @@
 #include "core/vault/RegularFile.h"
 #include "core/vault/SecureMemory.h"
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultLocation.h"
 #include "core/vault/VaultLock.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
@@ -98,11 +99,21 @@ struct EditRules {
 
 int EditVault(const std::string& path, const std::string& password, const EditRules& rules,
               const std::function<int(VaultTree&)>& edit) {
-  const std::string why = WhyNotWritable(path);
+  // The path is resolved once: the lock, the session's save and its checks
+  // all work in the folder found here (a link another user planted in a
+  // shared folder is refused here, with the reason).
+  VaultLocation where;
+  try {
+    where = VaultLocation::Resolve(path);
+  } catch (const FileError& e) {
+    return Fail("cannot change the vault \"" + path + "\": " + e.reason());
+  }
+  const std::string why = WhyNotWritable(where);
   if (!why.empty()) return Fail("cannot change the vault \"" + path + "\": " + why);
   VaultSession session;
-  session.HoldLock(path, kLockWait);
-  const bool exists = Exists(path);
+  session.HoldLock(where, kLockWait);
+  struct stat st {};
+  const bool exists = where.Stat(st);
   if (exists) {
     if (rules.mustBeNew) return Fail("\"" + path + "\" already exists; not overwriting it");
     if (!session.Open(path, password)) return Fail(kWrongPassword);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -18,29 +17,15 @@ namespace murokey {
 
 namespace {
 
-// Links followed before a chain counts as a loop, as the kernel counts them.
-constexpr int kMaxLinks = 40;
 // Temporary names keep this much of the file's name, so that they stay
 // within NAME_MAX (255) whatever the file is called.
 constexpr size_t kNameKept = 200;
 constexpr char kTempMark[] = ".murokey-";
 constexpr size_t kRandomChars = 6;
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// ".<name>.murokey-": every temporary file of `target` starts with it.
-std::string TempPrefix(const std::string& target) {
-  return "." + NameOf(target).substr(0, kNameKept) + kTempMark;
+// ".<name>.murokey-": every temporary file of the file `name` starts with it.
+std::string TempPrefix(const std::string& name) {
+  return "." + name.substr(0, kNameKept) + kTempMark;
 }
 
 bool IsTempSuffix(const char* s) {
@@ -80,48 +65,47 @@ FileError::FileError(const std::string& step, const std::string& path, int error
       reason_(reason.empty() ? std::string(std::strerror(error)) : reason) {}
 
 std::string ResolveWriteTarget(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-    if (n < 0) throw FileError("Cannot follow the link", path, errno);
-    link.resize(static_cast<size_t>(n));
-    if (link.empty()) throw FileError("Cannot follow the link", path, ENOENT);
-    current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
-  }
-  throw FileError("Cannot follow the link", path, ELOOP,
-                  "the symbolic links form a loop (or a chain of more than 40)");
+  return VaultLocation::Resolve(path).TargetPath();
 }
 
 std::string WhyNotWritable(const std::string& path) {
-  std::string target;
   try {
-    target = ResolveWriteTarget(path);
+    return WhyNotWritable(VaultLocation::Resolve(path));
   } catch (const FileError& e) {
     return e.reason();
   }
+}
+
+std::string WhyNotWritable(const VaultLocation& location) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
+  if (location.Stat(st)) {
     if (!S_ISREG(st.st_mode)) return "the vault cannot be written: " + FileKind(st.st_mode);
     // By the mode bits first: root may write anything, but a file made
     // read-only was made so on purpose.
-    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    if ((st.st_mode & 0222) == 0 ||
+        ::faccessat(location.Folder(), location.Name().c_str(), W_OK, AT_EACCESS) != 0) {
       return "the file is read-only";
     }
   }
-  const std::string folder = FolderOf(target);
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    if (errno == ENOENT) return "its folder \"" + folder + "\" does not exist";
-    return "its folder \"" + folder + "\" is read-only";
+  if (::faccessat(location.Folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == ENOENT) return "its folder \"" + location.FolderPath() + "\" does not exist";
+    return "its folder \"" + location.FolderPath() + "\" is read-only";
   }
   return {};
 }
 
 int RemoveStaleTemporaries(const std::string& target, int minAgeSeconds) {
-  const std::string prefix = TempPrefix(target);
-  const int dirFd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  try {
+    return RemoveStaleTemporaries(VaultLocation::Resolve(target, LinkPolicy::RefuseNonRegular),
+                                  minAgeSeconds);
+  } catch (const FileError&) {
+    return 0;
+  }
+}
+
+int RemoveStaleTemporaries(const VaultLocation& target, int minAgeSeconds) {
+  const std::string prefix = TempPrefix(target.Name());
+  const int dirFd = ::openat(target.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {
@@ -145,33 +129,38 @@ int RemoveStaleTemporaries(const std::string& target, int minAgeSeconds) {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, const AtomicWriteOptions& options)
     : path_(path) {
-  if (path.empty()) throw FileError("Cannot write", path, ENOENT, "the file has no name");
+  // A vault reached through a symbolic link is replaced where it really
+  // is; renaming over the link would turn it into a plain file.
+  where_ = VaultLocation::Resolve(path, options.links);
+  Start(options, options.links);
+}
+
+AtomicFileWriter::AtomicFileWriter(const VaultLocation& location, const AtomicWriteOptions& options)
+    : path_(location.Path()), where_(location.Duplicate()) {
+  // Resolved before: whatever is at the name now is not followed again.
+  Start(options, LinkPolicy::WriteTarget);
+}
+
+void AtomicFileWriter::Start(const AtomicWriteOptions& options, LinkPolicy links) {
   struct stat st {};
-  if (options.links == LinkPolicy::WriteTarget) {
-    // A vault reached through a symbolic link is replaced where it really
-    // is; renaming over the link would turn it into a plain file.
-    target_ = ResolveWriteTarget(path);
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      throw FileError("Cannot replace", path, EEXIST, FileKind(st.st_mode));
-    }
-  } else {
-    target_ = path;
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      throw FileError("Cannot create", path, S_ISLNK(st.st_mode) ? ELOOP : EEXIST,
-                      FileKind(st.st_mode) + "; not writing through it");
-    }
+  if (where_.Stat(st) && !S_ISREG(st.st_mode)) {
+    if (links == LinkPolicy::WriteTarget)
+      throw FileError("Cannot replace", path_, EEXIST, FileKind(st.st_mode));
+    throw FileError("Cannot create", path_, S_ISLNK(st.st_mode) ? ELOOP : EEXIST,
+                    FileKind(st.st_mode) + "; not writing through it");
   }
   if (options.refuseReadOnly) {
-    const std::string why = WhyNotWritable(target_);
-    if (!why.empty()) throw FileError("Cannot save", path, EACCES, why);
+    const std::string why = WhyNotWritable(where_);
+    if (!why.empty()) throw FileError("Cannot save", path_, EACCES, why);
   }
-  if (options.removeStaleTemporaries) RemoveStaleTemporaries(target_);
+  if (options.removeStaleTemporaries) RemoveStaleTemporaries(where_);
 
-  const std::string base = FolderOf(target_) + "/" + TempPrefix(target_);
+  const std::string base = TempPrefix(where_.Name());
   const unsigned mode = options.mode & 07777;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     std::string name = base + RandomSuffix();
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd_ = ::openat(where_.Folder(), name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       temp_ = name;
     } else if (errno != EEXIST || attempt >= 100) {
@@ -195,7 +184,7 @@ void AtomicFileWriter::Discard() noexcept {
     fd_ = -1;
   }
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    ::unlinkat(where_.Folder(), temp_.c_str(), 0);
     temp_.clear();
   }
 }
@@ -238,12 +227,15 @@ void AtomicFileWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("Cannot write", errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", errno);
+  // By name in the folder resolved at the start: the rename replaces
+  // whatever is there now, a link included, and follows nothing.
+  if (::renameat(where_.Folder(), temp_.c_str(), where_.Folder(), where_.Name().c_str()) != 0)
+    Fail("Cannot replace", errno);
   temp_.clear();
   committed_ = true;
   // Make the rename itself durable. The new content is in place already, so
   // a failure here is not worth an error.
-  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::openat(where_.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

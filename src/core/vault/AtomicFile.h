@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/crypto/Streams.h"
+#include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
@@ -34,18 +35,6 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
-// What to do with a symbolic link, or anything but a plain file, where the
-// new file is to go.
-enum class LinkPolicy {
-  // Replace the file the link points to, following a chain of links; a link
-  // whose target does not exist yet creates it. A link loop is an error.
-  // Used for vaults.
-  WriteTarget,
-  // Refuse anything but a regular file or nothing at the path (a link, a
-  // folder, a FIFO, a device). Used for the plaintext report.
-  RefuseNonRegular,
-};
-
 struct AtomicWriteOptions {
   unsigned mode = 0600;  // permission bits of the new file, set at its creation
   LinkPolicy links = LinkPolicy::WriteTarget;
@@ -56,15 +45,19 @@ struct AtomicWriteOptions {
 };
 
 // The file a write to path really replaces: path itself, or the end of its
-// chain of symbolic links (relative links taken from the link's folder). A
-// dangling link gives the path it points to. Throws FileError for a loop.
+// chain of symbolic links (VaultLocation::Resolve). A dangling link gives
+// the path it points to. Throws FileError for a loop or a link that is not
+// followed.
 std::string ResolveWriteTarget(const std::string& path);
 
 // Why the file at path cannot be replaced, in a sentence for the user, or
 // empty when it can: it is not writable (mode 0444, another user's file), or
-// its folder is not. A file that does not exist yet is writable when its
-// folder is. Links are followed as a vault save follows them.
+// its folder is not, or the path cannot be followed. A file that does not
+// exist yet is writable when its folder is. Links are followed as a vault
+// save follows them.
 std::string WhyNotWritable(const std::string& path);
+// The same for a location already resolved.
+std::string WhyNotWritable(const VaultLocation& location);
 
 // A TStream that writes to a fresh temporary file beside `path` (or beside
 // the link target, see LinkPolicy). Commit() syncs it and renames it over
@@ -73,7 +66,11 @@ std::string WhyNotWritable(const std::string& path);
 // the system's reason.
 class AtomicFileWriter final : public TStream {
  public:
+  // Resolves path by options.links.
   explicit AtomicFileWriter(const std::string& path, const AtomicWriteOptions& options = {});
+  // Writes into the folder of a location resolved before; options.links is
+  // not looked at. A link found at the location's name now is refused.
+  explicit AtomicFileWriter(const VaultLocation& location, const AtomicWriteOptions& options = {});
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -85,16 +82,17 @@ class AtomicFileWriter final : public TStream {
   int64_t Size() const override { return written_; }
 
   void Commit();
-  const std::string& TempPath() const { return temp_; }
-  const std::string& TargetPath() const { return target_; }
+  std::string TempPath() const { return temp_.empty() ? std::string() : where_.PathOf(temp_); }
+  const std::string& TargetPath() const { return where_.TargetPath(); }
 
  private:
+  void Start(const AtomicWriteOptions& options, LinkPolicy links);
   [[noreturn]] void Fail(const std::string& step, int err, const std::string& reason = {});
   void Discard() noexcept;
 
-  std::string path_;    // as given, for messages
-  std::string target_;  // the file really replaced (a symbolic link resolved)
-  std::string temp_;
+  std::string path_;     // as given, for messages
+  VaultLocation where_;  // the file really replaced (a symbolic link resolved)
+  std::string temp_;     // the temporary file's name in where_'s folder
   int fd_ = -1;
   int64_t written_ = 0;
   bool committed_ = false;
@@ -108,5 +106,6 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes,
 // naming scheme above, regular files of this user, last changed more than
 // `minAgeSeconds` ago. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& target, int minAgeSeconds = 60);
+int RemoveStaleTemporaries(const VaultLocation& target, int minAgeSeconds = 60);
 
 }  // namespace murokey

@@ -1,11 +1,14 @@
 #include "core/vault/RegularFile.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "core/vault/AtomicFile.h"
+#include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
@@ -18,9 +21,24 @@ std::string FileKind(mode_t mode) {
   return "it is not a regular file";
 }
 
-int OpenRegularFile(const std::string& path, struct stat& st) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw FileError("Cannot open", path, errno);
+std::string UserText(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid);
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(4096);
+  // A user database entry larger than the buffer is asked for again.
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (found == nullptr) return number;
+  return "\"" + std::string(found->pw_name) + "\" (" + number + ")";
+}
+
+namespace {
+
+// Checks what fd (opened from path) is: a regular file, or it is closed and
+// refused.
+int CheckedRegularFile(int fd, const std::string& path, struct stat& st) {
   // The descriptor is checked, not the name: what was opened is what is read.
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
@@ -36,6 +54,25 @@ int OpenRegularFile(const std::string& path, struct stat& st) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw FileError("Cannot open", path, errno);
+  return CheckedRegularFile(fd, path, st);
+}
+
+int OpenRegularFile(const VaultLocation& location, struct stat& st) {
+  const int fd = ::openat(location.Folder(), location.Name().c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) throw FileError("Cannot open", location.Path(), error, FileKind(S_IFLNK));
+    throw FileError("Cannot open", location.Path(), error);
+  }
+  return CheckedRegularFile(fd, location.Path(), st);
 }
 
 void ReadExactly(int fd, char* p, std::size_t n, const std::string& path) {

@@ -11,11 +11,17 @@
 
 namespace murokey {
 
+class VaultLocation;
+
 // Opens path for reading (O_NONBLOCK, so a FIFO without a writer does not
 // hang, and close-on-exec) and checks the opened descriptor: anything but a
 // regular file is refused. Returns the descriptor and fills st. Throws
 // FileError ("Cannot open \"path\": it is a FIFO (named pipe)").
 int OpenRegularFile(const std::string& path, struct stat& st);
+
+// The same for the file of a location (VaultLocation.h), opened by name in
+// the location's folder; a link there now is refused, not followed.
+int OpenRegularFile(const VaultLocation& location, struct stat& st);
 
 // Reads exactly n bytes; throws FileError naming path when the file ends
 // early or a read fails.
@@ -29,6 +35,10 @@ void ReadRegularFile(const std::string& path, String& out, std::size_t maxBytes)
 // What a file is, in words for a message: "it is a folder", "it is a FIFO
 // (named pipe)", ...
 std::string FileKind(mode_t mode);
+
+// Who a user is, in words for a message: "\"alice\" (uid 1000)", or "uid
+// 1234" for a number the system has no user of.
+std::string UserText(uid_t uid);
 
 }  // namespace murokey
 

@@ -718,14 +718,24 @@ std::string BuildDocument(const VaultTree& tree) {
 
 void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
                const VaultKey& key) {
-  CheckLength(document.size(), path);
+  VaultLocation location;
+  try {
+    location = VaultLocation::Resolve(path);
+  } catch (const std::exception& e) {
+    throw VaultError(e.what());
+  }
+  XMLToFile(document, location, password, key);
+}
+
+void XMLToFile(std::string_view document, const VaultLocation& location, std::string_view password,
+               const VaultKey& key) {
+  CheckLength(document.size(), location.Path());
   try {
     AtomicWriteOptions options;
     options.mode = 0600;
-    options.links = LinkPolicy::WriteTarget;
     options.refuseReadOnly = true;
     options.removeStaleTemporaries = true;
-    AtomicFileWriter out(path, options);
+    AtomicFileWriter out(location, options);
     TDCP_rijndael cipher(nullptr);
     InitCipher(cipher, password, key);
     BufferStream in(const_cast<char*>(document.data()), document.size());
@@ -807,6 +817,13 @@ void SaveDB(const VaultTree& tree, const std::string& path, std::string_view pas
   XMLToFile(document.view(), path, password, key);
 }
 
+void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_view password,
+            const VaultKey& key) {
+  SecretString document;
+  AppendDocument(tree, document);
+  XMLToFile(document.view(), location, password, key);
+}
+
 VaultFileStamp StampOf(const std::string& path) {
   int fd = -1;
   struct stat st {};
@@ -818,6 +835,19 @@ VaultFileStamp StampOf(const std::string& path) {
   }
   const ClosingFd file{fd};
   return StampOfOpenFile(file.fd, st, path);
+}
+
+VaultFileStamp StampOf(const VaultLocation& location) {
+  int fd = -1;
+  struct stat st {};
+  try {
+    fd = OpenRegularFile(location, st);
+  } catch (const FileError& e) {
+    if (e.error() == ENOENT) return {};
+    throw VaultError(e.what());
+  }
+  const ClosingFd file{fd};
+  return StampOfOpenFile(file.fd, st, location.Path());
 }
 
 bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,

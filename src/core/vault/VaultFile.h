@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/vault/SecureMemory.h"
+#include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
@@ -58,6 +59,10 @@ std::string BuildDocument(const VaultTree& tree);
 // failure an existing file is left untouched.
 void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
                const VaultKey& key = VaultKey::Default());
+// The same into a location resolved before (VaultLocation.h): the folder
+// it holds, whatever its path leads to now.
+void XMLToFile(std::string_view document, const VaultLocation& location, std::string_view password,
+               const VaultKey& key = VaultKey::Default());
 
 // Reads and decrypts the file. Returns true and sets document when the
 // decrypted text begins with "<Vorq>"; otherwise (wrong password, foreign
@@ -94,6 +99,8 @@ void ImportTree(std::string_view document, VaultTree& tree);
 // BuildDocument + XMLToFile.
 void SaveDB(const VaultTree& tree, const std::string& path, std::string_view password,
             const VaultKey& key = VaultKey::Default());
+void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_view password,
+            const VaultKey& key = VaultKey::Default());
 
 // What a vault file was when it was read or written, to tell later whether
 // another program has replaced or changed it since: its identity (device,
@@ -115,6 +122,9 @@ struct VaultFileStamp {
 // The stamp of the file at path as it is now (links followed); exists is
 // false when there is no file. Throws VaultError when it cannot be read.
 VaultFileStamp StampOf(const std::string& path);
+// The stamp of the file at a location resolved before; a link found there
+// now is refused (VaultError), not followed.
+VaultFileStamp StampOf(const VaultLocation& location);
 
 // FileToXML + LoadTree: false (tree unchanged) for a wrong password.
 // Throws VaultError for a file that cannot be read or a document that

@@ -4,7 +4,7 @@
 //
 // The lock is a file of its own beside the vault, ".<vault name>.lock" in
 // the folder of the vault's real file (symbolic links followed, as a save
-// follows them). Not the vault itself: a save replaces the vault by
+// follows them, VaultLocation.h). Not the vault itself: a save replaces the vault by
 // renaming a new file over it, and a lock on the old file would then guard
 // nothing. Not a per-user runtime folder either: every program that can
 // write the vault can also reach its folder, whatever its environment
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/vault/VaultFile.h"
+#include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
@@ -35,8 +36,13 @@ class VaultLock {
   static std::string LockPathFor(const std::string& vaultPath);
 
   // Takes the lock of the vault at vaultPath, waiting up to `wait` while
-  // another process holds it. Throws VaultLockError.
+  // another process holds it. Throws VaultLockError; when another user's
+  // lock file or process is in the way, the message names that user.
   explicit VaultLock(const std::string& vaultPath,
+                     std::chrono::milliseconds wait = std::chrono::seconds(5));
+  // The same for a vault whose location is resolved already: the lock file
+  // is made in that very folder.
+  explicit VaultLock(const VaultLocation& vault,
                      std::chrono::milliseconds wait = std::chrono::seconds(5));
   ~VaultLock();  // releases it
   VaultLock(VaultLock&& other) noexcept;
@@ -45,9 +51,16 @@ class VaultLock {
   VaultLock& operator=(const VaultLock&) = delete;
 
   const std::string& LockPath() const { return lockPath_; }
+  // Where the vault is that the lock was taken for.
+  const VaultLocation& Vault() const { return vault_; }
 
  private:
-  std::string lockPath_;
+  void Take(std::chrono::milliseconds wait);
+  void OpenLockFile();
+
+  VaultLocation vault_;
+  std::string lockName_;  // in vault_'s folder
+  std::string lockPath_;  // for messages
   int fd_ = -1;
 };
 

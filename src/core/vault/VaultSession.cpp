@@ -54,14 +54,25 @@ bool VaultSession::Open(const std::string& path, std::string_view password) {
   return true;
 }
 
-std::optional<VaultLock> VaultSession::LockFor(const std::string& path) {
+VaultLocation VaultSession::LocationOf(const std::string& path, const char* failure) const {
+  // The lock held for this path was taken in the folder it resolved to;
+  // the save goes there too, not to wherever the path leads by now.
+  if (heldLock_ && heldLock_->Vault().Path() == path) return heldLock_->Vault().Duplicate();
+  try {
+    return VaultLocation::Resolve(path);
+  } catch (const FileError& e) {
+    throw VaultError(failure + ("\"" + path + "\": " + e.reason()));
+  }
+}
+
+std::optional<VaultLock> VaultSession::LockFor(const VaultLocation& where) {
   if (heldLock_) {
-    if (heldLock_->LockPath() != VaultLock::LockPathFor(path)) {
-      throw VaultError("Cannot save \"" + path + "\": the lock held is another vault's");
+    if (!heldLock_->Vault().SameAs(where)) {
+      throw VaultError("Cannot save \"" + where.Path() + "\": the lock held is another vault's");
     }
     return std::nullopt;
   }
-  return VaultLock(path);
+  return VaultLock(where);
 }
 
 void VaultSession::HoldLock(const std::string& path, std::chrono::milliseconds wait) {
@@ -69,28 +80,37 @@ void VaultSession::HoldLock(const std::string& path, std::chrono::milliseconds w
   heldLock_.emplace(path, wait);
 }
 
+void VaultSession::HoldLock(const VaultLocation& where, std::chrono::milliseconds wait) {
+  heldLock_.reset();
+  heldLock_.emplace(where, wait);
+}
+
 void VaultSession::Create(const std::string& path, std::string_view password) {
-  const std::optional<VaultLock> lock = LockFor(path);
-  if (StampOf(path).exists) {
+  // Resolved once: the lock, the check that nothing is there, the new file
+  // and its stamp all are in the folder found now.
+  const VaultLocation where = LocationOf(path, "Cannot create the vault ");
+  const std::optional<VaultLock> lock = LockFor(where);
+  if (StampOf(where).exists) {
     throw VaultError("Cannot create the vault \"" + path + "\": a file of that name exists now");
   }
-  SaveDB(tree_, path, password, key_);
-  stamp_ = StampOf(path);
+  SaveDB(tree_, where, password, key_);
+  stamp_ = StampOf(where);
   readOnlyReason_.clear();
   SetFile(path, password);
 }
 
 void VaultSession::Save(SaveMode mode) {
   if (path_.empty()) throw VaultError("Cannot save: no vault file belongs to the tree");
-  const std::string why = WhyNotWritable(path_);
+  const VaultLocation where = LocationOf(path_, "Cannot save the vault ");
+  const std::string why = WhyNotWritable(where);
   if (!why.empty()) throw VaultError("Cannot save the vault \"" + path_ + "\": " + why);
-  const std::optional<VaultLock> lock = LockFor(path_);
-  if (mode == SaveMode::IfUnchanged && StampOf(path_) != stamp_) {
+  const std::optional<VaultLock> lock = LockFor(where);
+  if (mode == SaveMode::IfUnchanged && StampOf(where) != stamp_) {
     throw VaultChangedError("The vault \"" + path_ +
                             "\" was changed by another program since it was opened");
   }
-  SaveDB(tree_, path_, password_.view(), key_);
-  stamp_ = StampOf(path_);
+  SaveDB(tree_, where, password_.view(), key_);
+  stamp_ = StampOf(where);
   readOnlyReason_.clear();
 }
 

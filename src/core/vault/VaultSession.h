@@ -13,9 +13,10 @@
 //   session.Tree().AddFolder("Mail");      // Modified() is true from here on
 //   session.Save();
 //
-// Other writers: a save holds the vault's lock (VaultLock.h) while it
-// writes, and refuses to replace a file that another program has changed
-// since this session read or wrote it (VaultChangedError): the caller asks
+// Other writers: a save resolves the vault's path once (VaultLocation.h),
+// holds the vault's lock (VaultLock.h) in that folder while it writes, and
+// refuses to replace a file that another program has changed since this
+// session read or wrote it (VaultChangedError): the caller asks
 // the user, then reloads or saves with SaveMode::Overwrite. A vault that
 // cannot be written (mode 0444, a read-only folder) opens read-only: every
 // save says why it cannot.
@@ -118,6 +119,10 @@ class VaultSession : private TreeObserver {
   // read, an edit and a save happen as one step (murokey-cli). Waits up to
   // `wait` for another holder; throws VaultLockError.
   void HoldLock(const std::string& path, std::chrono::milliseconds wait = std::chrono::seconds(5));
+  // The same for a location resolved before: saves of its path then go to
+  // that folder.
+  void HoldLock(const VaultLocation& where,
+                std::chrono::milliseconds wait = std::chrono::seconds(5));
   void ReleaseLock() { heldLock_.reset(); }
 
   // Lets the file go: path and password are forgotten, the tree stays.
@@ -137,8 +142,11 @@ class VaultSession : private TreeObserver {
   void Touch();
 
   void SetFile(const std::string& path, std::string_view password);
-  // The lock for a write to path: the one held, or a new one.
-  std::optional<VaultLock> LockFor(const std::string& path);
+  // Where a save of path goes: resolved now, or where the lock held for it
+  // was taken. Throws VaultError starting with failure.
+  VaultLocation LocationOf(const std::string& path, const char* failure) const;
+  // The lock for a write there: the one held, or a new one.
+  std::optional<VaultLock> LockFor(const VaultLocation& where);
 
   VaultKey key_;
   VaultTree tree_;
