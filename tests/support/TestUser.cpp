@@ -28,7 +28,7 @@ bool Exists(const std::string& name, uid_t& uid, gid_t& gid) {
 }
 
 void Delete(const std::string& name) {
-  const ClientResult removed = RunClient({"userdel", name}, 60s);
+  const ClientResult removed = RunClient({"/usr/sbin/userdel", name}, 60s);
   // Not an exception: this runs in destructors. Loud, as a user left
   // behind is.
   if (removed.exitStatus != 0)
@@ -45,7 +45,7 @@ TestUser::TestUser(const std::string& role)
   // be taken again by now, so it is made anew.
   if (Exists(name_, uid_, gid_)) Delete(name_);
   const ClientResult made =
-      RunClient({"useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
+      RunClient({"/usr/sbin/useradd", "--system", "--user-group", "--no-create-home", "--home-dir",
                  "/nonexistent", "--shell", "/usr/sbin/nologin", name_},
                 60s);
   if (made.exitStatus != 0)
