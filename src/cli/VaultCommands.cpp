@@ -106,7 +106,7 @@ int EditVault(const std::string& path, const std::string& password, const EditRu
   try {
     where = VaultLocation::Resolve(path);
   } catch (const FileError& e) {
-    return Fail("cannot change the vault \"" + path + "\": " + e.reason());
+    return Fail("cannot change the vault \"" + path + "\": " + WhyNotResolved(e));
   }
   const std::string why = WhyNotWritable(where);
   if (!why.empty()) return Fail("cannot change the vault \"" + path + "\": " + why);

@@ -68,11 +68,21 @@ std::string ResolveWriteTarget(const std::string& path) {
   return VaultLocation::Resolve(path).TargetPath();
 }
 
+std::string WhyNotResolved(const FileError& error) {
+  if (error.step() != kCannotReachFolder) return error.reason();
+  const std::string& path = error.path();
+  const size_t slash = path.rfind('/');
+  return FolderProblem(slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : path.substr(0, slash),
+                       error.error());
+}
+
 std::string WhyNotWritable(const std::string& path) {
   try {
     return WhyNotWritable(VaultLocation::Resolve(path));
   } catch (const FileError& e) {
-    return e.reason();
+    return WhyNotResolved(e);
   }
 }
 

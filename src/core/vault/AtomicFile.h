@@ -50,6 +50,10 @@ struct AtomicWriteOptions {
 // followed.
 std::string ResolveWriteTarget(const std::string& path);
 
+// Why VaultLocation::Resolve failed, in a sentence for the user: the
+// error's reason, or for the path's own folder a sentence naming it.
+std::string WhyNotResolved(const FileError& error);
+
 // Why the file at path cannot be replaced, in a sentence for the user, or
 // empty when it can: it is not writable (mode 0444, another user's file), or
 // its folder is not, or the path cannot be followed. A file that does not

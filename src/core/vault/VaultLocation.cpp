@@ -42,21 +42,15 @@ struct ClosingFd {
 };
 
 // Opens folder (relative to base) for the *at() calls; the kernel follows
-// whatever links lead there, as for any program.
+// whatever links lead there, as for any program. The path's own folder is
+// reported as the system says; one a link leads into is named.
 int OpenFolder(int base, const std::string& folder, const std::string& folderText,
-               const std::string& path) {
+               const std::string& path, bool linked) {
   const int fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return fd;
   const int error = errno;
-  std::string reason;
-  if (error == ENOENT) {
-    reason = "its folder \"" + folderText + "\" does not exist";
-  } else if (error == ENOTDIR) {
-    reason = "\"" + folderText + "\" is not a folder";
-  } else {
-    reason = "its folder \"" + folderText + "\" cannot be reached: " + std::strerror(error);
-  }
-  throw FileError("Cannot write", path, error, reason);
+  if (!linked) throw FileError(kCannotReachFolder, path, error);
+  throw FileError("Cannot follow the link", path, error, FolderProblem(folderText, error));
 }
 
 // The rule the kernel applies with fs.protected_symlinks: a link in a
@@ -76,12 +70,18 @@ std::string WhyNotFollowed(int folder, const struct stat& link, const std::strin
 
 }  // namespace
 
+std::string FolderProblem(const std::string& folder, int error) {
+  if (error == ENOENT) return "its folder \"" + folder + "\" does not exist";
+  if (error == ENOTDIR) return "\"" + folder + "\" is not a folder";
+  return "its folder \"" + folder + "\" cannot be reached: " + std::strerror(error);
+}
+
 VaultLocation VaultLocation::Resolve(const std::string& path, LinkPolicy links) {
   if (path.empty()) throw FileError("Cannot write", path, ENOENT, "the file has no name");
   VaultLocation where;
   where.path_ = path;
   std::string target = path;
-  where.folder_ = OpenFolder(AT_FDCWD, FolderOf(path), FolderOf(path), path);
+  where.folder_ = OpenFolder(AT_FDCWD, FolderOf(path), FolderOf(path), path, false);
   for (int hops = 0;; ++hops) {
     where.name_ = NameOf(target);
     where.target_ = target;
@@ -111,7 +111,7 @@ VaultLocation VaultLocation::Resolve(const std::string& path, LinkPolicy links) 
     target = text[0] == '/' ? text : InFolder(FolderOf(target), text);
     // A relative link goes on from the folder it was found in, not from
     // that folder's path looked up again.
-    const int next = OpenFolder(where.folder_, FolderOf(text), FolderOf(target), path);
+    const int next = OpenFolder(where.folder_, FolderOf(text), FolderOf(target), path, true);
     ::close(where.folder_);
     where.folder_ = next;
   }

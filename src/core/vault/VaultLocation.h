@@ -35,6 +35,14 @@ enum class LinkPolicy {
   RefuseNonRegular,
 };
 
+// The step of the FileError that Resolve throws when the path's own folder
+// cannot be opened; its reason is then the system's (the folder is plain
+// from the path). FolderProblem words it as a sentence.
+inline constexpr char kCannotReachFolder[] = "Cannot reach the folder of";
+// Why folder cannot hold a new file, by the error opening it: "its folder
+// \"F\" does not exist", ...
+std::string FolderProblem(const std::string& folder, int error);
+
 class VaultLocation {
  public:
   // Resolves path as a save follows it. Throws FileError, whose reason()

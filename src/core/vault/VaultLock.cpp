@@ -24,7 +24,7 @@ VaultLocation Resolved(const std::string& vaultPath) {
   try {
     return VaultLocation::Resolve(vaultPath);
   } catch (const FileError& e) {
-    throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": " + e.reason());
+    throw VaultLockError("Cannot lock the vault \"" + vaultPath + "\": " + WhyNotResolved(e));
   }
 }
 

@@ -61,7 +61,7 @@ VaultLocation VaultSession::LocationOf(const std::string& path, const char* fail
   try {
     return VaultLocation::Resolve(path);
   } catch (const FileError& e) {
-    throw VaultError(failure + ("\"" + path + "\": " + e.reason()));
+    throw VaultError(failure + ("\"" + path + "\": " + WhyNotResolved(e)));
   }
 }
 
