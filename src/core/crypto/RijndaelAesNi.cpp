@@ -62,6 +62,8 @@ MUROKEY_AESNI void EncryptCbcNi(Schedule keys, const uint8_t* in, uint8_t* out, 
   __m128i c = _mm_loadu_si128(InBlock(chain));
   for (; blocks > 0; --blocks, in += 16, out += 16) {
     __m128i p = _mm_xor_si128(_mm_loadu_si128(InBlock(in)), ROUND_KEY(keys, 0));
+    // Keeps the compiler from moving the key's xor back onto the chain.
+    __asm__("" : "+x"(p));
     c = EncryptRounds<R>(keys, _mm_xor_si128(c, p));
     _mm_storeu_si128(OutBlock(out), c);
   }
