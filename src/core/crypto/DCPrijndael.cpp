@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 #include "core/crypto/RijndaelKernels.h"
 #include "core/crypto/SecureWipe.h"
 
@@ -254,22 +258,42 @@ const Kernels* KernelsOf(RijndaelEngine engine) {
   return nullptr;
 }
 
-bool Runs(RijndaelEngine engine) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  __builtin_cpu_init();
+// What CPUID reports and the operating system has switched on: VAES works
+// on 512-bit registers only where the system saves them (XCR0).
+struct ProcessorFeatures {
+  bool aes = false, sse41 = false, vaes512 = false;
+};
+
+ProcessorFeatures AskProcessor() {
+  ProcessorFeatures f;
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
+  f.aes = c & (1u << 25);
+  f.sse41 = c & (1u << 19);
+  const bool osxsave = c & (1u << 27);
+  if (!osxsave || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return f;
+  const bool avx512f = b & (1u << 16), vaes = c & (1u << 9);
+  uint32_t xcr0, xcr0High;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  // SSE, AVX, opmask, the upper halves of ZMM0-15 and ZMM16-31.
+  const bool zmmSaved = (xcr0 & 0xE6) == 0xE6;
+  f.vaes512 = f.aes && avx512f && vaes && zmmSaved;
+  return f;
+}
+
+bool Runs(RijndaelEngine engine) {
+  static const ProcessorFeatures f = AskProcessor();
   switch (engine) {
     case RijndaelEngine::Portable: return true;
-    case RijndaelEngine::AesNi:
-      return AesNiKernels() && __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
-    case RijndaelEngine::Vaes:
-      return VaesKernels() && __builtin_cpu_supports("aes") && __builtin_cpu_supports("vaes") &&
-             __builtin_cpu_supports("avx512f");
+    case RijndaelEngine::AesNi: return AesNiKernels() && f.aes && f.sse41;
+    case RijndaelEngine::Vaes: return VaesKernels() && f.vaes512 && f.sse41;
   }
   return false;
-#else
-  return engine == RijndaelEngine::Portable;
-#endif
 }
+#else
+bool Runs(RijndaelEngine engine) { return engine == RijndaelEngine::Portable; }
+#endif
 
 std::atomic<const Kernels*>& Active() {
   static std::atomic<const Kernels*> active{KernelsOf(AvailableRijndaelEngines().back())};
