@@ -157,7 +157,9 @@ MUROKEY_VAES void DecryptCbcVaes(Schedule keys, const uint8_t* in, uint8_t* out,
   DecryptCbcNi<R>(keys, in, out, blocks, chain);
 }
 
-// ------------------------------------------------------------ dispatch
+// ------------------------------------------------------------ entry points
+//
+// The round count picks the instantiation, so each keeps its rounds unrolled.
 
 void EncryptBlockAny(Schedule keys, uint32_t rounds, const uint8_t* in, uint8_t* out) {
   if (rounds == 10) return EncryptBlockNi<10>(keys, in, out);
