@@ -1,13 +1,12 @@
 #include "app/Program.h"
 
-#include "app/ScreenLockWatch.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
 #include <exception>
 
+#include "app/ScreenLockWatch.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "gui/login/HotkeyEdit.h"

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusMessage>
 #include <QFileInfo>
 #include <cstdlib>
 
@@ -31,8 +31,8 @@ bool SessionBusKnown() {
 }  // namespace
 
 ScreenLockWatch::ScreenLockWatch(QObject* parent) : QObject(parent) {
-  QDBusConnection session = SessionBusKnown() ? QDBusConnection::sessionBus()
-                                              : QDBusConnection(QString());
+  QDBusConnection session =
+      SessionBusKnown() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
   if (session.isConnected()) {
     // Any sender and any object path: screen savers differ in where they
     // speak from, and a false lock costs only a password.
@@ -69,8 +69,7 @@ void ScreenLockWatch::FindSession() {
             if (reply.isError()) return;  // no logind, or no session of ours
             sessionPath_ = reply.value().path();
             QDBusConnection::systemBus().connect(kLogin, sessionPath_, kLoginSession,
-                                                 QStringLiteral("Lock"), this,
-                                                 SLOT(SessionLock()));
+                                                 QStringLiteral("Lock"), this, SLOT(SessionLock()));
             emit SessionFound(sessionPath_);
           });
 }

@@ -51,8 +51,7 @@ class ClipboardX11Test : public ProgramTest {
         },
         15000);
     EXPECT_TRUE(became) << "the clipboard reads " << (seen.held ? "\"" + seen.text + "\"" : "empty")
-                        << ", expected "
-                        << (expected.held ? "\"" + expected.text + "\"" : "empty");
+                        << ", expected " << (expected.held ? "\"" + expected.text + "\"" : "empty");
   }
 
   XvfbServer xvfb_;  // before the application: ProgramTest::SetUp makes it
@@ -81,12 +80,12 @@ TEST_F(ClipboardX11Test, ALaterCopyIsNeverCleared) {
   };
   std::unique_ptr<ChildProcess> other;
   const Case cases[] = {
-      {"another program's copy", false,
+      {"another program's copy",
+       false,
        [&] {
          // xclip in the foreground owns the clipboard until someone takes it.
          other = std::make_unique<ChildProcess>(
-             std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i"},
-             "mine");
+             std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i"}, "mine");
        },
        {true, "mine"}},
       {"our user name, kept by default", false, [&] { Main().CopyNameClick(); }, {true, "alice"}},

@@ -5,12 +5,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <linux/capability.h>
-
 #include <QDir>
 #include <QTest>
 #include <csignal>
 #include <filesystem>
+#include <linux/capability.h>
 
 #include "ProgramFixture.h"
 #include "app/SessionEnd.h"
@@ -31,8 +30,8 @@ class WithoutDacOverride {
     header_.version = _LINUX_CAPABILITY_VERSION_3;
     if (::syscall(SYS_capget, &header_, saved_) != 0) return;
     __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
-                              (1u << CAP_FOWNER));
+    reduced[0].effective &=
+        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
     dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
   }
   ~WithoutDacOverride() {

@@ -72,7 +72,8 @@ class ScreenLockTest : public ProgramTest {
     logind_ = QDBusConnection::connectToBus(QString::fromStdString(systemBus->Address()),
                                             QStringLiteral("fake-logind"));
     ASSERT_TRUE(logind_.isConnected());
-    ASSERT_TRUE(logind_.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &manager_));
+    ASSERT_TRUE(
+        logind_.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &manager_));
     ASSERT_TRUE(logind_.registerService(QStringLiteral("org.freedesktop.login1")));
     WriteVault(vault_, "pass1",
                {{"Web", {{"Example Mail", "mail.example.com", "alice", "pw+1", ""}}}});
@@ -184,6 +185,22 @@ TEST_F(ScreenLockTest, TheUserCanTurnTheScreenLockOff) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }, 10000));
   EXPECT_FALSE(Main().Locked());
   EXPECT_EQ(Session().Path(), vault_);
+}
+
+TEST_F(ScreenLockTest, ALockWaitsUntilTheProgramsDialogIsClosed) {
+  StartAndWatch();
+  bool heard = false;
+  QObject::connect(program_->ScreenLock(), &ScreenLockWatch::ScreenLocked, [&] { heard = true; });
+  OnModal<SecurityDialog>([&](SecurityDialog& dialog) {
+    SendLogindLock(kSessionPath);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard; }, 10000)) << "the lock never came";
+    EXPECT_FALSE(Main().Locked());
+    EXPECT_NE(Find("Web/Example Mail"), nullptr);
+    dialog.reject();
+  });
+  ExpectLockedThenOpen("pass1");
+  Control<QAction>(Main(), "Security")->trigger();
+  WaitForUnlock();
 }
 
 TEST_F(ScreenLockTest, AVaultThatCannotBeSavedStaysOpenAndTheUserIsTold) {

@@ -69,9 +69,9 @@ void ReadOptionalCount(const pugi::xml_node& root, const char* name, unsigned ma
   const pugi::xml_attribute a = root.attribute(name);
   if (!a) return;
   const std::string text = a.value();
-  const bool digitsOnly = !text.empty() && text.size() <= 9 &&
-                          std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  const bool digitsOnly =
+      !text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   const unsigned long number = digitsOnly ? std::stoul(text) : 0;
   if (!digitsOnly || number > max) {
     Fail(path, "'" + FromUtf8(text) + "' is not a number from 0 to " + std::to_string(max) + " (" +

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
@@ -56,6 +57,29 @@ QLineEdit* FieldEdit(const char* name, QRect place, QWidget* parent) {
   return edit;
 }
 
+// Sees every key and mouse input to the program's windows, for the idle
+// time. A watcher of its own: the window's filter also serves its fields.
+class InputWatch : public QObject {
+ public:
+  InputWatch(std::function<void()> onInput, QObject* parent)
+      : QObject(parent), onInput_(std::move(onInput)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::Wheel: onInput_(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onInput_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& forms)
@@ -85,16 +109,28 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   connect(touchedTimer_, &QTimer::timeout, this, &TMainForm::VaultFileTouched);
 
   clipboard_ = new SecretClipboard(this);
-  connect(clipboard_, &SecretClipboard::CountdownChanged, this,
-          &TMainForm::ShowClipboardCountdown);
+  connect(clipboard_, &SecretClipboard::CountdownChanged, this, &TMainForm::ShowClipboardCountdown);
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
-  connect(idleTimer_, &QTimer::timeout, this, &TMainForm::LockVault);
+  connect(idleTimer_, &QTimer::timeout, this, [this] {
+    LockVault();
+    idleLockWaiting_ = lockRetry_->isActive();
+  });
   lockRetry_ = new QTimer(this);
   lockRetry_->setSingleShot(true);
   lockRetry_->setInterval(500);
   connect(lockRetry_, &QTimer::timeout, this, &TMainForm::LockVault);
-  qApp->installEventFilter(this);
+  qApp->installEventFilter(new InputWatch(
+      [this] {
+        // Input to any of the program's windows: the user is here, so an
+        // idle lock still waiting for a dialog to close is moot.
+        if (idleTimer_->interval() > 0 && !locked_) idleTimer_->start();
+        if (idleLockWaiting_) {
+          idleLockWaiting_ = false;
+          lockRetry_->stop();
+        }
+      },
+      this));
 
   BuildToolbar();
 
@@ -141,7 +177,6 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 }
 
 TMainForm::~TMainForm() {
-  qApp->removeEventFilter(this);
   session_.RemoveObserver(this);
   // The view and the model speak to the core tree, which goes before the
   // children of this widget would.
@@ -643,16 +678,6 @@ void TMainForm::hideEvent(QHideEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-      // Input to any of the program's windows: the user is here.
-      if (idleTimer_->interval() > 0 && !locked_) idleTimer_->start();
-      break;
-    default: break;
-  }
   if (watched == NameEdit && event->type() == QEvent::FocusOut) {
     // Leaving the field, not the window: switching to another program or
     // opening a menu is no exit from the field.

@@ -269,7 +269,8 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   QTimer* idleTimer_ = nullptr;  // runs only while an idle time is set
   QTimer* lockRetry_ = nullptr;  // a lock waiting for a dialog to close
   bool locked_ = false;
-  std::string lockedPath_;  // the vault the dialog offers while locked
+  bool idleLockWaiting_ = false;  // lockRetry_ runs for the idle time's lock
+  std::string lockedPath_;        // the vault the dialog offers while locked
 };
 
 }  // namespace murokey

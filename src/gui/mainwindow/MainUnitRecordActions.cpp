@@ -23,20 +23,17 @@ void TMainForm::VisitURLClick() { murokey::VisitURLClick(VisitURL->ImageIndex(),
 // The password leaves the clipboard after the delay the user set; the user
 // name only when the user asked for that too.
 void TMainForm::CopyNameClick() {
-  murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit,
-                         [this](QMimeData* data) {
-                           clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
-                           clipboard_->Put(data, settings_.ClearNameToo);
-                         });
+  murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit, [this](QMimeData* data) {
+    clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
+    clipboard_->Put(data, settings_.ClearNameToo);
+  });
 }
 
 void TMainForm::CopyPasswordClick() {
-  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit,
-                             [this](QMimeData* data) {
-                               clipboard_->SetDelay(
-                                   std::chrono::seconds(settings_.ClipboardClearDelay));
-                               clipboard_->Put(data, true);
-                             });
+  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit, [this](QMimeData* data) {
+    clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
+    clipboard_->Put(data, true);
+  });
 }
 
 void TMainForm::RevealMouseDown() { murokey::RevealMouseDown(Reveal->ImageIndex(), *PasswordEdit); }

@@ -17,7 +17,11 @@
 namespace murokey {
 
 void TMainForm::ScreenLocked() {
-  if (settings_.LockOnScreenLock) LockVault();
+  if (!settings_.LockOnScreenLock) return;
+  LockVault();
+  // A screen lock waiting for a dialog is no idle one: input does not
+  // call it off.
+  idleLockWaiting_ = false;
 }
 
 void TMainForm::LockVault() {
@@ -28,10 +32,12 @@ void TMainForm::LockVault() {
   // A dialog of ours may be working on the tree (a question before a
   // delete, the password change, the selection of quick login): the lock
   // waits for it to close rather than pull the tree away beneath it.
-  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+  if (QApplication::activeModalWidget() != nullptr ||
+      QApplication::activePopupWidget() != nullptr) {
     lockRetry_->start();
     return;
   }
+  idleLockWaiting_ = false;
   if (session_.Modified()) {
     try {
       session_.Save();
