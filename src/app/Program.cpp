@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/ScreenLockWatch.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "gui/login/HotkeyEdit.h"
@@ -51,6 +52,7 @@ Program::Program(ProgramOptions options)
 Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
   // the hotkey back) before the keyboard and the desktop.
+  screenLock_.reset();
   quickLogin_.reset();
   forms_ = Forms{};
   delete watch_;
@@ -123,6 +125,9 @@ void Program::CreateWindows() {
     quickLogin_ = std::make_unique<QuickLoginController>(session_.Tree(), *desktop_, *keyboard_,
                                                          *forms.LoginForm, *forms.SelectForm);
     quickLogin_->Attach(*hotkeys_);
+    // A locked vault asks for its master password before anything is typed.
+    TMainForm* main = forms.MainForm;
+    quickLogin_->SetVaultLock([main] { return main->Locked(); }, [main] { return main->Unlock(); });
   }
 
   // The whole vault selection runs in here, before the event loop.
@@ -133,6 +138,12 @@ void Program::CreateWindows() {
 
   // The one-time tip.
   Create(forms.TipForm);
+
+  // The vault locks with the screen. Heard only once the vault dialog of the
+  // start-up is done: there is nothing to lock before.
+  screenLock_ = std::make_unique<ScreenLockWatch>();
+  QObject::connect(screenLock_.get(), &ScreenLockWatch::ScreenLocked, forms.MainForm,
+                   &TMainForm::ScreenLocked);
 }
 
 void Program::ReadSettingsAndChooseVault() {
@@ -147,6 +158,7 @@ void Program::ReadSettingsAndChooseVault() {
     error = e.what();
   }
   settings_ = read;
+  forms_.MainForm->ApplySecuritySettings();
   // The quick-login values go into the dialog's controls one after the
   // other, and the hotkey registration follows them.
   forms_.LoginForm->ApplySettings(read);

@@ -22,6 +22,7 @@ class Desktop;
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
+class ScreenLockWatch;
 
 struct ProgramOptions {
   // Where the settings and the vaults live. Not given: the running
@@ -51,6 +52,8 @@ class Program {
   // The hotkey's quick login, for other ways to start it; null before the
   // windows are created.
   QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
+  // Hears the desktop lock the screen; null before the windows are created.
+  ScreenLockWatch* ScreenLock() const { return screenLock_.get(); }
 
   // The session is ending: a quick login stops at its next key and the
   // keyboard's bound keycodes are given back at once.
@@ -81,6 +84,7 @@ class Program {
   // In creation order; destroyed in reverse.
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<QuickLoginController> quickLogin_;
+  std::unique_ptr<ScreenLockWatch> screenLock_;
 };
 
 }  // namespace murokey
