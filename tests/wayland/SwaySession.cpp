@@ -107,8 +107,7 @@ std::vector<std::string> SwaySession::AsUser(const std::vector<std::string>& arg
   full.insert(full.end(),
               {"env", "-i", "HOME=" + folder_.string(), "XDG_RUNTIME_DIR=" + runtime_.string(),
                "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
-               "XDG_SESSION_TYPE=wayland", "QT_QPA_PLATFORM=wayland", "GDK_BACKEND=wayland",
-               "NO_AT_BRIDGE=1"});
+               "XDG_SESSION_TYPE=wayland", "GDK_BACKEND=wayland", "NO_AT_BRIDGE=1"});
   if (!socket_.empty()) full.push_back("WAYLAND_DISPLAY=" + fs::path(socket_).filename().string());
   if (!ipc_.empty()) full.push_back("SWAYSOCK=" + ipc_);
   full.insert(full.end(), env.begin(), env.end());

@@ -39,8 +39,8 @@ class SwaySession {
   std::string Log();
 
   // Starts a client as the session's user, with the session's environment
-  // (Wayland only: QT_QPA_PLATFORM=wayland, GDK_BACKEND=wayland) and `env`
-  // ("NAME=value") on top.
+  // (WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, GDK_BACKEND=wayland, no
+  // DISPLAY) and `env` ("NAME=value") on top.
   std::unique_ptr<ChildProcess> StartClient(const std::vector<std::string>& argv,
                                             const std::vector<std::string>& env = {});
   // A sway command; the exit status tells whether it matched and ran.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -94,7 +95,8 @@ class Session {
                              "-c", "stty raw -echo; exec cat > " + target->file.string()});
     } else if (kind == "qt") {
       target->process =
-          sway_.StartClient({test::ExecutableDirectory() + "/qtlogin", target->title, appId});
+          sway_.StartClient({test::ExecutableDirectory() + "/qtlogin", target->title, appId},
+                            {"QT_QPA_PLATFORM=wayland"});
     } else {
       target->process =
           sway_.StartClient({test::ExecutableDirectory() + "/gtklogin", target->title, appId});
@@ -159,7 +161,9 @@ class Session {
   std::string Config() const {
     // The trigger file is named before the session exists: the folder is
     // the session's, so the command finds it through $HOME.
-    return "bindsym --to-code --release Ctrl+Alt+f exec echo x >> \"$HOME/triggers\"\n";
+    // The press is the compositor's, so the window in front never sees it.
+    return "bindsym --to-code Ctrl+Alt+f nop\n"
+           "bindsym --to-code --release Ctrl+Alt+f exec echo x >> \"$HOME/triggers\"\n";
   }
 
   test::ScopedEnvironment env_;
@@ -246,7 +250,9 @@ TEST_F(WaylandQuickLogin, TypesEveryLoginExactlyIntoEachClientUnderEveryLayout) 
         EXPECT_TRUE(test::WaitUntil(
             [&] {
               received = target->Received().substr(before.size());
-              return received.find(expected) != std::string::npos;
+              // The terminal shows every byte: nothing but the login.
+              return target->file.empty() ? received.find(expected) != std::string::npos
+                                          : received == expected;
             },
             5s))
             << "received: " << received;
@@ -291,6 +297,26 @@ Interrupted TypeWhile(Session& s, Target& target, const std::function<void()>& i
   return outcome;
 }
 
+// How many keys the GTK window `bystander` has been pressed since its
+// output was `seen`. All of ours have reached it once it shows a key the
+// user pressed after them. Nothing when that key never shows.
+std::optional<std::size_t> KeysSince(Session& s, Target& bystander, const std::string& seen) {
+  if (!s.PressKey("us", "", 0, "F12")) return std::nullopt;
+  std::string got;
+  if (!test::WaitUntil(
+          [&] {
+            got = bystander.Received().substr(seen.size());
+            return got.find("KEY F12\n") != std::string::npos;
+          },
+          5s))
+    return std::nullopt;
+  got.erase(got.find("KEY F12\n"));
+  std::size_t keys = 0;
+  for (std::size_t at = got.find("KEY "); at != std::string::npos; at = got.find("KEY ", at + 1))
+    ++keys;
+  return keys;
+}
+
 class WaylandFocusGuard : public WaylandQuickLogin {};
 
 // A client cannot make the focus check and the key one step on Wayland: a
@@ -310,20 +336,11 @@ TEST_F(WaylandFocusGuard, FocusMovedMidTypingStopsTypingWithAtMostOneKeyElsewher
     ASSERT_TRUE(outcome.interrupted) << "typing ended before the focus could move";
     EXPECT_EQ(outcome.result, SendKeysResult::kCancelled);
     ASSERT_TRUE(s.Sway().WaitForFocus("gtk-bystander"));
-    // Whatever the bystander got from us has reached it once it shows a key
-    // the user typed after the move.
-    ASSERT_TRUE(s.PressKey("us", "", 0, "z"));
-    std::string got;
-    ASSERT_TRUE(test::WaitUntil(
-        [&] {
-          got = bystander.Received().substr(seen.size());
-          return got.size() >= 3 && got.compare(got.size() - 3, 3, "z\t\n") == 0;
-        },
-        5s))
-        << "the user's key did not reach the bystander: " << got;
-    const std::size_t changes = Lines(got) - 1;
+    const std::optional<std::size_t> keys = KeysSince(s, bystander, seen);
+    ASSERT_TRUE(keys.has_value()) << "the user's key did not reach the bystander";
+    const std::size_t changes = *keys;
     if (changes > 0) ++leaks;
-    EXPECT_LE(changes, 1u) << "more than one key reached the bystander: " << got;
+    EXPECT_LE(changes, 1u) << "more than one key reached the bystander";
   }
   std::printf("focus moves that let a key through: %d of 20\n", leaks);
   RecordProperty("leaks_in_20", leaks);
@@ -347,9 +364,11 @@ TEST_F(WaylandFocusGuard, StopsWhenTheWindowClosesOrTheWorkspaceIsEmpty) {
     const Interrupted outcome = TypeWhile(s, target, [&] { s.Sway().Command(c.command); });
     ASSERT_TRUE(outcome.interrupted) << "typing ended before the window went";
     EXPECT_EQ(outcome.result, SendKeysResult::kCancelled);
-    s.Desktop().Roundtrip();
-    EXPECT_EQ(bystander.Received().substr(seen.size()), "");
     s.Sway().Command("workspace 1");
+    ASSERT_TRUE(s.Sway().Focus("gtk-witness"));
+    const std::optional<std::size_t> keys = KeysSince(s, bystander, seen);
+    ASSERT_TRUE(keys.has_value()) << "the user's key did not reach the witness";
+    EXPECT_LE(*keys, 1u) << "more than one key reached the witness";
     s.Sway().Command("[app_id=\"^qt-closing$\"] kill");
     ASSERT_TRUE(s.Sway().WaitForNoWindow("qt-closing"));
   }

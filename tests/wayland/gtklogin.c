@@ -1,7 +1,8 @@
 /* A login form of two GTK 3 entries: Tab moves from the user name to the
  * password, Return in the password prints "LOGIN <user>\t<password>" on one
  * line and empties both. Every change of either field is printed as
- * "TEXT <user>\t<password>", so a test sees stray keys too.
+ * "TEXT <user>\t<password>", and every key press as "KEY <keysym name>",
+ * so a test sees stray keys too, also those that type nothing.
  *
  *   gtklogin TITLE APP-ID
  */
@@ -20,6 +21,14 @@ static void Changed(GtkEditable* editable, gpointer data) {
   printf("TEXT %s\t%s\n", gtk_entry_get_text(GTK_ENTRY(user)),
          gtk_entry_get_text(GTK_ENTRY(password)));
   fflush(stdout);
+}
+
+static gboolean KeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  (void)widget;
+  (void)data;
+  printf("KEY %s\n", gdk_keyval_name(event->keyval));
+  fflush(stdout);
+  return FALSE;
 }
 
 static void Submit(GtkEntry* entry, gpointer data) {
@@ -64,6 +73,7 @@ int main(int argc, char* argv[]) {
   g_signal_connect(password, "changed", G_CALLBACK(Changed), NULL);
   g_signal_connect(password, "activate", G_CALLBACK(Submit), NULL);
   g_signal_connect(user, "activate", G_CALLBACK(ReturnInUser), NULL);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(KeyPressed), NULL);
   g_signal_connect(window, "map-event", G_CALLBACK(Mapped), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
