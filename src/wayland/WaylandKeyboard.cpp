@@ -91,21 +91,24 @@ std::vector<xkb_keysym_t> KeysymsOf(const std::u32string& characters) {
   return keysyms;
 }
 
-class ActivatedGuard : public KeyGuard {
+}  // namespace
+
+class WaylandFocusGuard : public KeyGuard {
  public:
-  ActivatedGuard(WaylandDesktop& desktop, WindowId window) : desktop_(desktop), window_(window) {}
+  WaylandFocusGuard(WaylandKeyboard& keyboard, WaylandDesktop& desktop, WindowId window)
+      : keyboard_(keyboard), desktop_(desktop), window_(window) {}
   bool MayPress() override {
-    // What the compositor said before it handled our last key is read now.
-    desktop_.Roundtrip();
+    // The compositor has handled our last key, and whatever it said before
+    // that (a focus change) is read now.
+    keyboard_.Sync();
     return desktop_.IsActivated(window_);
   }
 
  private:
+  WaylandKeyboard& keyboard_;
   WaylandDesktop& desktop_;
   WindowId window_;
 };
-
-}  // namespace
 
 WaylandKeyboard::WaylandKeyboard(WaylandDesktop& desktop) : desktop_(desktop) {
   keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(desktop.KeyboardManager(),
@@ -165,7 +168,7 @@ void WaylandKeyboard::UndoTyping() {
 }
 
 std::unique_ptr<KeyGuard> WaylandKeyboard::FocusGuard(WindowId window) {
-  return std::make_unique<ActivatedGuard>(desktop_, window);
+  return std::make_unique<WaylandFocusGuard>(*this, desktop_, window);
 }
 
 bool WaylandKeyboard::Upload(const std::u32string& characters) {
@@ -208,10 +211,14 @@ bool WaylandKeyboard::Key(unsigned keysym, bool press) {
     // The new layout reaches the client with our first key; a client that
     // is still switching to it loses that key.
     SendModifiers();
-    desktop_.Roundtrip();
+    Sync();
     std::this_thread::sleep_for(settleTime_);
     settled_ = true;
   }
+  // One key in flight: a press goes out only once the compositor has
+  // handled every key before it (the focus guard's round trip does this
+  // too, and then it costs nothing here).
+  if (press && unsynced_) Sync();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
   zwp_virtual_keyboard_v1_key(
@@ -231,9 +238,14 @@ bool WaylandKeyboard::Key(unsigned keysym, bool press) {
     modifiers_ = press ? (modifiers_ | mask) : (modifiers_ & ~mask);
     SendModifiers();
   }
-  // One key in flight: the compositor has handled this one before the next.
-  desktop_.Roundtrip();
+  unsynced_ = true;
+  wl_display_flush(desktop_.Display());
   return true;
+}
+
+void WaylandKeyboard::Sync() {
+  desktop_.Roundtrip();
+  unsynced_ = false;
 }
 
 void WaylandKeyboard::SendModifiers() {
@@ -253,7 +265,7 @@ void WaylandKeyboard::ReleaseAll() {
     modifiers_ = 0;
     SendModifiers();
   }
-  desktop_.Roundtrip();
+  Sync();
 }
 
 }  // namespace murokey

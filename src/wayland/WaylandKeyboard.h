@@ -10,10 +10,12 @@
 // that no modifier is down and waits a short settle: Qt and GTK clients drop
 // a key that arrives right behind a new layout.
 //
-// Every key event is followed by a round trip to the compositor, so at most
-// one key is ever in flight and a focus change the compositor has already
-// announced is read before the next key. The focus guard asks, before each
-// press, whether the window matched at the start is still the activated one.
+// No press goes out before a round trip to the compositor has shown that it
+// handled every key event before it, so at most one key is ever in flight,
+// and a focus change the compositor announced before handling our last key
+// is read before the next press. The focus guard makes that round trip and
+// then asks whether the window matched at the start is still the activated
+// one.
 #pragma once
 
 #include <chrono>
@@ -57,7 +59,11 @@ class WaylandKeyboard : public Keyboard {
   void UndoTyping() override;
   std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
 
-  // The wait between the new layout and the first key. 15 ms unless set.
+  // Waits until the compositor has handled everything sent so far, and has
+  // read what it sent before.
+  void Sync();
+
+  // The wait between the new layout and the first key. 5 ms unless set.
   void SetSettleTime(std::chrono::milliseconds time) { settleTime_ = time; }
   // How many layouts were uploaded since this keyboard was made.
   int Uploads() const { return uploads_; }
@@ -77,8 +83,9 @@ class WaylandKeyboard : public Keyboard {
   std::set<unsigned> down_;    // evdev keycodes we hold down
   std::uint32_t modifiers_ = 0;
   int typing_ = 0;
-  bool settled_ = false;  // the first key after an upload has been preceded by the settle
-  std::chrono::milliseconds settleTime_{15};
+  bool settled_ = false;   // the first key after an upload has been preceded by the settle
+  bool unsynced_ = false;  // key events went out since the last round trip
+  std::chrono::milliseconds settleTime_{5};
   int uploads_ = 0;
   std::chrono::steady_clock::time_point start_{std::chrono::steady_clock::now()};
 };

@@ -142,13 +142,24 @@ class Session {
 
   // Quick login as the program runs it: the window in front, its title, the
   // login typed and submitted through the guard.
-  SendKeysResult TypeLogin(WindowId target, const std::string& user, const std::string& password) {
+  // `pressing`, when given, is told before every key press is let through.
+  SendKeysResult TypeLogin(WindowId target, const std::string& user, const std::string& password,
+                           std::function<void()> pressing = {}) {
     TItem item;
     item.Name = user;
     item.Password = password;
     const std::string script = LoginScript(item);
     keyboard_->BeginTyping(ScriptCharacters(script));
-    TargetGuard guard(*desktop_, *keyboard_, target);
+    TargetGuard targetGuard(*desktop_, *keyboard_, target);
+    struct Watched : KeyGuard {
+      KeyGuard& guard;
+      std::function<void()> pressing;
+      Watched(KeyGuard& g, std::function<void()> p) : guard(g), pressing(std::move(p)) {}
+      bool MayPress() override {
+        if (pressing) pressing();
+        return guard.MayPress();
+      }
+    } guard(targetGuard, std::move(pressing));
     NoMessages messages;
     SendKeysResult result = SendKeys(script, true, *keyboard_, messages, guard);
     if (result != SendKeysResult::kCancelled)
@@ -264,7 +275,7 @@ TEST_F(WaylandQuickLogin, TypesEveryLoginExactlyIntoEachClientUnderEveryLayout) 
 // A long password, so typing is still going when the focus moves.
 std::string LongPassword() {
   std::string password;
-  for (int i = 0; i < 1500; ++i) password += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 5000; ++i) password += static_cast<char>('a' + i % 26);
   return password;
 }
 
@@ -279,19 +290,22 @@ struct Interrupted {
 Interrupted TypeWhile(Session& s, Target& target, const std::function<void()>& interrupt) {
   s.Sway().Focus(target.appId);
   const WindowId front = s.Desktop().ForegroundWindow();
-  const std::size_t before = target.Received().size();
-  std::atomic<bool> done{false};
+  std::atomic<int> presses{0};
+  std::atomic<bool> done{false}, started{false};
   Interrupted outcome;
   std::thread interrupter([&] {
-    // Once some keys have arrived, the way a user would switch windows.
-    if (test::WaitUntil([&] { return done || target.process->Output().size() > before + 40; },
-                        10s) &&
-        !done) {
-      interrupt();
+    // Once some keys have gone out, the way a user would switch windows.
+    if (test::WaitUntil([&] { return done || presses > 10; }, 10s) && !done) {
       outcome.interrupted = true;
+      started = true;
+      interrupt();
     }
   });
-  outcome.result = s.TypeLogin(front, "guarded", LongPassword());
+  outcome.result = s.TypeLogin(front, "guarded", LongPassword(), [&] {
+    // Typing goes on only once the move is on its way, so it lands while
+    // keys are still going out, wherever among them.
+    if (++presses == 11) test::WaitUntil([&] { return started.load(); }, 10s);
+  });
   done = true;
   interrupter.join();
   return outcome;

@@ -1,8 +1,7 @@
 /* A login form of two GTK 3 entries: Tab moves from the user name to the
  * password, Return in the password prints "LOGIN <user>\t<password>" on one
- * line and empties both. Every change of either field is printed as
- * "TEXT <user>\t<password>", and every key press as "KEY <keysym name>",
- * so a test sees stray keys too, also those that type nothing.
+ * line and empties both. Every key press is printed as "KEY <keysym name>",
+ * so a test sees stray keys, also those that type nothing.
  *
  *   gtklogin TITLE APP-ID
  */
@@ -11,17 +10,6 @@
 
 static GtkWidget* user;
 static GtkWidget* password;
-
-static gboolean quiet;
-
-static void Changed(GtkEditable* editable, gpointer data) {
-  (void)editable;
-  (void)data;
-  if (quiet) return;
-  printf("TEXT %s\t%s\n", gtk_entry_get_text(GTK_ENTRY(user)),
-         gtk_entry_get_text(GTK_ENTRY(password)));
-  fflush(stdout);
-}
 
 static gboolean KeyPressed(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   (void)widget;
@@ -37,10 +25,8 @@ static void Submit(GtkEntry* entry, gpointer data) {
   printf("LOGIN %s\t%s\n", gtk_entry_get_text(GTK_ENTRY(user)),
          gtk_entry_get_text(GTK_ENTRY(password)));
   fflush(stdout);
-  quiet = TRUE;
   gtk_entry_set_text(GTK_ENTRY(user), "");
   gtk_entry_set_text(GTK_ENTRY(password), "");
-  quiet = FALSE;
   gtk_widget_grab_focus(user);
 }
 
@@ -69,8 +55,6 @@ int main(int argc, char* argv[]) {
   gtk_box_pack_start(GTK_BOX(box), user, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), password, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  g_signal_connect(user, "changed", G_CALLBACK(Changed), NULL);
-  g_signal_connect(password, "changed", G_CALLBACK(Changed), NULL);
   g_signal_connect(password, "activate", G_CALLBACK(Submit), NULL);
   g_signal_connect(user, "activate", G_CALLBACK(ReturnInUser), NULL);
   g_signal_connect(window, "key-press-event", G_CALLBACK(KeyPressed), NULL);

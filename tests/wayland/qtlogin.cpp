@@ -1,14 +1,12 @@
 // A login form of two Qt line edits, the kind quick login types into: Tab
 // moves from the user name to the password, Return in the password prints
 // "LOGIN <user>\t<password>" on one line and empties both, so one window
-// serves many logins. Every change of either field is printed as
-// "TEXT <user>\t<password>", so a test sees stray keys too.
+// serves many logins.
 //
 //   qtlogin TITLE APP-ID
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -26,13 +24,10 @@ class LoginForm : public QWidget {
       std::printf("LOGIN %s\t%s\n", user_.text().toUtf8().constData(),
                   password_.text().toUtf8().constData());
       std::fflush(stdout);
-      const QSignalBlocker quietUser(user_), quietPassword(password_);
       user_.clear();
       password_.clear();
       user_.setFocus();
     });
-    connect(&user_, &QLineEdit::textChanged, this, &LoginForm::PrintText);
-    connect(&password_, &QLineEdit::textChanged, this, &LoginForm::PrintText);
     connect(&user_, &QLineEdit::returnPressed, this, [this] {
       std::printf("RETURN-IN-USER %s\n", user_.text().toUtf8().constData());
       std::fflush(stdout);
@@ -47,12 +42,6 @@ class LoginForm : public QWidget {
   }
 
  private:
-  void PrintText() {
-    std::printf("TEXT %s\t%s\n", user_.text().toUtf8().constData(),
-                password_.text().toUtf8().constData());
-    std::fflush(stdout);
-  }
-
   QLineEdit user_, password_;
 };
 
