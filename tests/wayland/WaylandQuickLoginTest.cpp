@@ -272,6 +272,53 @@ TEST_F(WaylandQuickLogin, TypesEveryLoginExactlyIntoEachClientUnderEveryLayout) 
   }
 }
 
+// The binding fires on the release of its letter, while the user may still
+// hold Ctrl and Alt, and lets go of them only while the login is being
+// typed: the compositor keeps each keyboard's modifiers apart, so neither
+// the held modifiers nor their release change a character.
+TEST_F(WaylandQuickLogin, TypesExactlyWhileTheUserStillHoldsTheModifiersAndLetsGo) {
+  Session& s = *session;
+  const std::string user = "held";
+  const std::string password = "Xy9-\xC3\xA9\xE4\xB8\xAD\xD0\x96q";  // Xy9-é中Жq
+  int round = 0;
+  for (const auto& [kind, appId] : {std::pair<std::string, std::string>{"foot", "foot-held"},
+                                    {"qt", "qt-held"},
+                                    {"gtk", "gtk-held"}}) {
+    SCOPED_TRACE(appId);
+    Target& target = s.Start(kind, appId);
+    const std::string before = target.Received();
+    const std::size_t triggers = Lines(ReadFile(s.TriggerFile()));
+    const std::filesystem::path letGo = s.Sway().Folder() / ("let-go-" + std::to_string(++round));
+    ChildProcess hand({test::ExecutableDirectory() + "/wlpress", "us", "", "0", "down:Control_L",
+                       "down:Alt_L", "f", "wait:" + letGo.string(), "up:Alt_L", "up:Control_L"});
+    ASSERT_TRUE(test::WaitUntil([&] { return Lines(ReadFile(s.TriggerFile())) > triggers; }, 5s))
+        << "the binding did not run: " << hand.ErrorOutput();
+    const WindowId front = s.Desktop().ForegroundWindow();
+    int presses = 0;
+    std::optional<int> handStatus;
+    // After the fourth key the user lets go, and typing goes on once the
+    // modifiers are up.
+    EXPECT_EQ(s.TypeLogin(front, user, password,
+                          [&] {
+                            if (++presses != 4) return;
+                            std::ofstream(letGo.string()) << "\n";
+                            handStatus = hand.Wait(5s);
+                          }),
+              SendKeysResult::kDone);
+    EXPECT_EQ(handStatus, 0) << hand.ErrorOutput();
+    const std::string expected = target.Expected(user, password);
+    std::string received;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          received = target.Received().substr(before.size());
+          return target.file.empty() ? received.find(expected) != std::string::npos
+                                     : received == expected;
+        },
+        5s))
+        << "received: " << received;
+  }
+}
+
 // A long password, so typing is still going when the focus moves.
 std::string LongPassword() {
   std::string password;

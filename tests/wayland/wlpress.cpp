@@ -6,7 +6,10 @@
 //   wlpress LAYOUT VARIANT GROUP KEYS...
 //   wlpress us,ru , 1 Control_L+Alt_L+f      # press the binding
 //   wlpress de "" 0 a                          # a plain key
+//   wlpress us "" 0 down:Control_L down:Alt_L f wait:/tmp/x up:Alt_L up:Control_L
 //
+// "down:" and "up:" press or release one key only; "wait:PATH" holds
+// everything as it is until the file PATH exists (at most 10 s).
 // Each KEYS argument is keysym names joined by "+", found on the first level
 // of the group (or the first group). WAYLAND_DISPLAY names the compositor.
 #include <sys/mman.h>
@@ -114,9 +117,35 @@ int main(int argc, char* argv[]) {
   zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, group);
   wl_display_roundtrip(display);
 
+  const auto keyOf = [&](const std::string& name) -> xkb_keycode_t {
+    const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
+    return keysym == XKB_KEY_NoSymbol ? 0 : FindKey(keymap, keysym, group);
+  };
   for (int a = 4; a < argc; ++a) {
+    const std::string argument = argv[a];
+    if (argument.rfind("wait:", 0) == 0) {
+      const std::string path = argument.substr(5);
+      for (int tries = 0; access(path.c_str(), F_OK) != 0; ++tries) {
+        if (tries == 2000) {
+          std::fprintf(stderr, "wlpress: %s never appeared\n", path.c_str());
+          return 2;
+        }
+        usleep(5000);
+      }
+      continue;
+    }
+    if (argument.rfind("down:", 0) == 0 || argument.rfind("up:", 0) == 0) {
+      const bool down = argument[0] == 'd';
+      const xkb_keycode_t key = keyOf(argument.substr(down ? 5 : 3));
+      if (key == 0) {
+        std::fprintf(stderr, "wlpress: no key for %s\n", argument.c_str());
+        return 2;
+      }
+      send(key, down);
+      continue;
+    }
     std::vector<xkb_keycode_t> keys;
-    std::string combination = argv[a];
+    std::string combination = argument;
     std::size_t start = 0;
     while (start <= combination.size()) {
       const std::size_t plus = combination.find('+', start);
