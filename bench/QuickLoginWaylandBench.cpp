@@ -74,7 +74,7 @@ void BM_ReleaseToLastKeyWayland(benchmark::State& state) {
   item.Password = password;
   const std::string script = LoginScript(item);
   const std::string expected = "LOGIN " + user + "\t" + password + "\n";
-  double bindingMs = 0, typingMs = 0;
+  double bindingMs = 0, typingMs = 0, formMs = 0;
   for (auto _ : state) {
     const std::size_t before = Lines(triggers);
     const std::size_t seen = target->Output().size();
@@ -102,6 +102,7 @@ void BM_ReleaseToLastKeyWayland(benchmark::State& state) {
     SendKeys(script, true, keyboard, messages, guard);
     SendKeys(kSubmitScript, true, keyboard, messages, guard);
     keyboard.EndTyping();
+    const Clock::time_point sent = Clock::now();
     if (!target->WaitForOutput(
             [&](const std::string& out) { return out.find(expected, seen) != std::string::npos; },
             5s)) {
@@ -112,10 +113,12 @@ void BM_ReleaseToLastKeyWayland(benchmark::State& state) {
     const Clock::time_point arrived = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(arrived - released).count());
     bindingMs += std::chrono::duration<double, std::milli>(triggered - released).count();
-    typingMs += std::chrono::duration<double, std::milli>(arrived - triggered).count();
+    typingMs += std::chrono::duration<double, std::milli>(sent - triggered).count();
+    formMs += std::chrono::duration<double, std::milli>(arrived - sent).count();
   }
   state.counters["binding_ms"] = bindingMs / static_cast<double>(state.iterations());
   state.counters["typing_ms"] = typingMs / static_cast<double>(state.iterations());
+  state.counters["form_ms"] = formMs / static_cast<double>(state.iterations());
   state.counters["uploads_per_login"] =
       static_cast<double>(keyboard.Uploads()) / static_cast<double>(state.iterations());
 }
