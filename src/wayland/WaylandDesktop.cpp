@@ -77,7 +77,9 @@ struct WaylandListeners {
     // Taken at once, not at "done": wlroots sends the new state right away
     // but "done" only when the compositor is next idle, which may be after
     // it has handled keys we sent meanwhile.
-    Of(data).activated = activated;
+    WaylandDesktop::Toplevel& toplevel = Of(data);
+    if (activated && !toplevel.activated) toplevel.activation = ++toplevel.desktop->activations_;
+    toplevel.activated = activated;
   }
   static void Done(void* data, zwlr_foreign_toplevel_handle_v1*) {
     WaylandDesktop::Toplevel& toplevel = Of(data);
@@ -151,15 +153,21 @@ std::string WaylandDesktop::WindowAppId(WindowId window) const {
 }
 
 bool WaylandDesktop::IsActivated(WindowId window) const {
-  const auto it = windows_.find(window);
-  return it != windows_.end() && it->second->activated;
+  return window != 0 && ActivatedWindow() == window;
 }
 
 WindowId WaylandDesktop::ActivatedWindow() const {
+  // Should a compositor leave the window it deactivated marked activated,
+  // the one activated last is the one in front.
+  WindowId front = 0;
+  std::uint64_t latest = 0;
   for (const auto& [id, toplevel] : windows_) {
-    if (toplevel->activated) return id;
+    if (toplevel->activated && toplevel->activation >= latest) {
+      front = id;
+      latest = toplevel->activation;
+    }
   }
-  return 0;
+  return front;
 }
 
 WindowId WaylandDesktop::ForegroundWindow() {

@@ -49,9 +49,10 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   void SetOwnAppId(std::string appId) { ownAppId_ = std::move(appId); }
   bool IsOwnWindow(WindowId window) const;
   std::string WindowAppId(WindowId window) const;
-  // Whether the window is still open and the compositor calls it activated,
-  // as far as the events read so far tell (a state change counts from its
-  // first event, before the compositor has sent all of the change).
+  // Whether the window is still open and is the one in front: activated,
+  // and activated last of those the compositor calls activated, as far as
+  // the events read so far tell (a state change counts from its first
+  // event, before the compositor has sent all of the change).
   bool IsActivated(WindowId window) const;
 
   // The connection, for a QSocketNotifier, and the reading of what arrived
@@ -85,8 +86,9 @@ class WaylandDesktop : public Desktop, public HotkeyService {
     WaylandDesktop* desktop = nullptr;
     zwlr_foreign_toplevel_handle_v1* handle = nullptr;
     WindowId id = 0;
-    std::string title, appId;  // as last announced, pending until done
-    bool activated = false;    // as last announced
+    std::string title, appId;      // as last announced, pending until done
+    bool activated = false;        // as last announced
+    std::uint64_t activation = 0;  // when it last became activated
     std::string pendingTitle, pendingAppId;
     bool closed = false;
   };
@@ -101,6 +103,7 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   zwp_virtual_keyboard_manager_v1* keyboards_ = nullptr;
   std::map<WindowId, Toplevel*> windows_;
   WindowId nextId_ = 1;
+  std::uint64_t activations_ = 0;
   std::string ownAppId_;
 };
 

@@ -110,12 +110,10 @@ class WaylandFocusGuard : public KeyGuard {
   WindowId window_;
 };
 
-WaylandKeyboard::WaylandKeyboard(WaylandDesktop& desktop) : desktop_(desktop) {
-  keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(desktop.KeyboardManager(),
-                                                                      desktop.Seat());
-}
+WaylandKeyboard::WaylandKeyboard(WaylandDesktop& desktop) : desktop_(desktop) {}
 
 WaylandKeyboard::~WaylandKeyboard() {
+  if (!keyboard_) return;
   ReleaseAll();
   zwp_virtual_keyboard_v1_destroy(keyboard_);
   wl_display_flush(desktop_.Display());
@@ -174,6 +172,13 @@ std::unique_ptr<KeyGuard> WaylandKeyboard::FocusGuard(WindowId window) {
 bool WaylandKeyboard::Upload(const std::u32string& characters) {
   std::optional<TextKeymap> keymap = MakeTextKeymap(KeysymsOf(characters));
   if (!keymap) return false;
+  if (!keyboard_) {
+    // Made only now, with its layout right behind it: a keyboard without a
+    // layout, should the compositor make it the seat's, leaves programs
+    // starting meanwhile (foot) without one.
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(desktop_.KeyboardManager(),
+                                                                        desktop_.Seat());
+  }
   const int fd = memfd_create("murokey-keymap", MFD_CLOEXEC);
   if (fd < 0) return false;
   // The compositor maps the file and reads a zero-terminated string.
@@ -253,7 +258,7 @@ void WaylandKeyboard::SendModifiers() {
 }
 
 void WaylandKeyboard::ReleaseAll() {
-  if (!keymap_) return;
+  if (!keymap_ || !keyboard_) return;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
   for (unsigned keycode : down_) {

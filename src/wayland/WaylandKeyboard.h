@@ -3,8 +3,9 @@
 // any script, is one key of its own, whatever layout the user has, and the
 // user's keyboard is never touched.
 //
-// BeginTyping (the outermost one) makes the layout for the characters it is
-// given and uploads it, once; the compositor hands it to the window in front
+// The virtual keyboard itself is made at the first BeginTyping, its layout
+// right behind it. BeginTyping (the outermost one) makes the layout for the
+// characters it is given and uploads it, once; the compositor hands it to the window in front
 // when our first key reaches it. A character that was not announced costs
 // one more upload. Before the first key the keyboard tells the compositor
 // that no modifier is down and waits a short settle: Qt and GTK clients drop

@@ -84,7 +84,7 @@ class ProgramWayland : public ::testing::Test {
           return sway_.Command("[app_id=\"^murokey$\" title=\"^Murokey 3\"] nop").exitStatus == 0;
         },
         20s))
-        << "the main window never showed: " << program->ErrorOutput();
+        << "the main window never showed: " << program->ErrorOutput() << "\nsway: " << sway_.Log();
     return program;
   }
 

@@ -87,9 +87,19 @@ SwaySession::SwaySession(const std::string& config) {
     throw std::runtime_error("headless sway did not come up within 10 s (socket '" + socket_ +
                              "', IPC '" + ipc_ + "'); its log:\n" + log);
   }
+  // A desktop has a keyboard before its programs start. Without one a
+  // program binds its keyboard only when the first keyboard appears, and
+  // the keys sent right then are lost.
+  keyboard_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+      "env", "WAYLAND_DISPLAY=" + socket_, MUROKEY_WLPRESS, "us", "", "0", "stay"});
+  if (!keyboard_->WaitForOutput(
+          [](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s)) {
+    throw std::runtime_error("the session's keyboard did not come up: " + keyboard_->ErrorOutput());
+  }
 }
 
 SwaySession::~SwaySession() {
+  if (keyboard_) keyboard_->Terminate();
   if (sway_) sway_->Terminate();
 }
 

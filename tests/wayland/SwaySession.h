@@ -7,7 +7,8 @@
 //   ASSERT_TRUE(sway.WaitForFocus("foot-target")) << sway.Log();
 //
 // The test process itself (root in CI) reaches the compositor through the
-// socket's absolute path, Socket().
+// socket's absolute path, Socket(). The session has a keyboard of its own
+// (a virtual keyboard with the us layout) from the start, as a desktop has.
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +68,7 @@ class SwaySession {
   gid_t gid_ = 0;
   bool dropPrivileges_ = false;
   std::unique_ptr<ChildProcess> sway_;
+  std::unique_ptr<ChildProcess> keyboard_;  // the session's own, always plugged in
 };
 
 }  // namespace murokey::test

@@ -109,6 +109,13 @@ class Session {
         !test::WaitUntil([&] { return std::filesystem::exists(target->file); }, 10s)) {
       throw std::runtime_error("foot did not start its program");
     }
+    // The terminal takes keys once a key of the user's reaches its program.
+    if (kind == "foot" &&
+        !(PressKey("us", "", 0, "space") &&
+          test::WaitUntil([&] { return !ReadFile(target->file).empty(); }, 10s))) {
+      throw std::runtime_error("foot passed no key to its program: " +
+                               target->process->ErrorOutput());
+    }
     if (kind != "foot" &&
         !target->process->WaitForOutput(
             [](const std::string& out) { return out.find("READY") != std::string::npos; }, 10s)) {
@@ -266,7 +273,7 @@ TEST_F(WaylandQuickLogin, TypesEveryLoginExactlyIntoEachClientUnderEveryLayout) 
                                           : received == expected;
             },
             5s))
-            << "received: " << received;
+            << "received: " << received << "\nsway: " << s.Sway().Log();
       }
     }
   }
@@ -330,16 +337,18 @@ std::string LongPassword() {
 // first characters): the guard must stop the run, and no other window may
 // receive anything.
 struct Interrupted {
+  std::string front;  // app id of the window in front at the start
   SendKeysResult result = SendKeysResult::kDone;
   bool interrupted = false;
 };
 
 Interrupted TypeWhile(Session& s, Target& target, const std::function<void()>& interrupt) {
-  s.Sway().Focus(target.appId);
+  Interrupted outcome;
+  if (!s.Sway().Focus(target.appId)) return outcome;
   const WindowId front = s.Desktop().ForegroundWindow();
+  outcome.front = s.Desktop().WindowAppId(front);
   std::atomic<int> presses{0};
   std::atomic<bool> done{false}, started{false};
-  Interrupted outcome;
   std::thread interrupter([&] {
     // Once some keys have gone out, the way a user would switch windows.
     if (test::WaitUntil([&] { return done || presses > 10; }, 10s) && !done) {
@@ -394,6 +403,7 @@ TEST_F(WaylandFocusGuard, FocusMovedMidTypingStopsTypingWithAtMostOneKeyElsewher
     const std::string seen = bystander.Received();
     const Interrupted outcome =
         TypeWhile(s, target, [&] { s.Sway().Command("[app_id=\"^gtk-bystander$\"] focus"); });
+    ASSERT_EQ(outcome.front, target.appId);
     ASSERT_TRUE(outcome.interrupted) << "typing ended before the focus could move";
     EXPECT_EQ(outcome.result, SendKeysResult::kCancelled);
     ASSERT_TRUE(s.Sway().WaitForFocus("gtk-bystander"));
@@ -423,6 +433,7 @@ TEST_F(WaylandFocusGuard, StopsWhenTheWindowClosesOrTheWorkspaceIsEmpty) {
     Target& target = s.Start("qt", "qt-closing");
     const std::string seen = bystander.Received();
     const Interrupted outcome = TypeWhile(s, target, [&] { s.Sway().Command(c.command); });
+    ASSERT_EQ(outcome.front, target.appId);
     ASSERT_TRUE(outcome.interrupted) << "typing ended before the window went";
     EXPECT_EQ(outcome.result, SendKeysResult::kCancelled);
     s.Sway().Command("workspace 1");

@@ -9,7 +9,9 @@
 //   wlpress us "" 0 down:Control_L down:Alt_L f wait:/tmp/x up:Alt_L up:Control_L
 //
 // "down:" and "up:" press or release one key only; "wait:PATH" holds
-// everything as it is until the file PATH exists (at most 10 s).
+// everything as it is until the file PATH exists (at most 10 s); "stay"
+// prints READY and keeps the keyboard plugged in until the program is ended
+// (a session's keyboard, present before its programs start).
 // Each KEYS argument is keysym names joined by "+", found on the first level
 // of the group (or the first group). WAYLAND_DISPLAY names the compositor.
 #include <sys/mman.h>
@@ -123,6 +125,13 @@ int main(int argc, char* argv[]) {
   };
   for (int a = 4; a < argc; ++a) {
     const std::string argument = argv[a];
+    if (argument == "stay") {
+      std::printf("READY\n");
+      std::fflush(stdout);
+      while (wl_display_dispatch(display) >= 0) {
+      }
+      return 0;
+    }
     if (argument.rfind("wait:", 0) == 0) {
       const std::string path = argument.substr(5);
       for (int tries = 0; access(path.c_str(), F_OK) != 0; ++tries) {
