@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <wayland-client.h>
 
+#include "core/vault/CodePage.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -180,8 +181,11 @@ WindowId WaylandDesktop::FocusedWindow() { return ForegroundWindow(); }
 std::string WaylandDesktop::WindowTitle(WindowId window) {
   const auto it = windows_.find(window);
   if (it == windows_.end()) return {};
-  std::string title =
-      it->second->title.substr(0, std::min(it->second->title.find('\0'), kMaxWindowTitleBytes));
+  // Wayland titles are UTF-8; records are matched in the system code page.
+  const std::string& utf8 = it->second->title;
+  std::string title = FromUtf8(utf8.substr(0, utf8.find('\0')));
+  title = title.substr(0, title.find('\0'));
+  if (title.size() > kMaxWindowTitleBytes) title.resize(kMaxWindowTitleBytes);
   return title;
 }
 
