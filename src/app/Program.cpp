@@ -116,8 +116,8 @@ void Program::OpenDesktop() {
       }
       std::fprintf(stderr,
                    "murokey: quick login is off: this Wayland compositor lets no program see "
-                   "the window in front or type into it (it offers no "
-                   "zwlr_foreign_toplevel_management_v1 and zwp_virtual_keyboard_v1)\n");
+                   "the window in front or type into it (it lacks "
+                   "zwlr_foreign_toplevel_management_v1 or zwp_virtual_keyboard_v1)\n");
     } catch (const std::exception& error) {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
     }
