@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "app/ScreenLockWatch.h"
@@ -29,6 +30,12 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
 #endif
+#ifdef MUROKEY_HAVE_WAYLAND
+#include <QFileInfo>
+
+#include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandKeyboard.h"
+#endif
 
 namespace murokey {
 
@@ -44,7 +51,30 @@ class NoHotkeys : public HotkeyService {
   void UnregisterHotkey(std::uint32_t) override {}
 };
 
+#ifdef MUROKEY_HAVE_WAYLAND
+// The app id the toolkit gives our windows on Wayland: the desktop entry's
+// name when one is set, else the executable's.
+std::string OwnAppId() {
+  QString name = QGuiApplication::desktopFileName();
+  if (name.endsWith(QLatin1String(".desktop"))) name.chop(8);
+  if (name.isEmpty()) name = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+  return name.toStdString();
+}
+#endif
+
 }  // namespace
+
+void PreferSessionPlatform(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0) return;
+  }
+  const bool wayland =
+      qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+  // A native Wayland client, so quick login sees the Wayland windows; X11
+  // (Xwayland) when the Wayland platform plugin is missing.
+  if (wayland) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
 
 Program::Program(ProgramOptions options)
     : folders_(options.folders ? *options.folders : FindProgramFolders()) {}
@@ -71,6 +101,33 @@ Form* Program::Create(Form*& slot, Args&&... args) {
 }
 
 void Program::OpenDesktop() {
+#ifdef MUROKEY_HAVE_WAYLAND
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    try {
+      auto desktop = std::make_unique<WaylandDesktop>();
+      if (desktop->SeesWindows() && desktop->CanType()) {
+        desktop->SetOwnAppId(OwnAppId());
+        WaylandDesktop* wayland = desktop.get();
+        keyboard_ = std::make_unique<WaylandKeyboard>(*wayland);
+        watch_ = WatchDescriptor(
+            wayland->Descriptor(), [wayland] { wayland->ProcessPendingEvents(); }, forms_.MainForm);
+        ownWindow_ = [wayland](WindowId window) { return wayland->IsOwnWindow(window); };
+        hotkeys_ = wayland;
+        desktop_ = std::move(desktop);
+        return;
+      }
+      std::fprintf(stderr,
+                   "murokey: quick login is off: this Wayland compositor lets no program see "
+                   "the window in front or type into it (it lacks "
+                   "zwlr_foreign_toplevel_management_v1 or zwp_virtual_keyboard_v1)\n");
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
+    }
+    noHotkeys_ = std::make_unique<NoHotkeys>();
+    hotkeys_ = noHotkeys_.get();
+    return;
+  }
+#endif
 #ifdef MUROKEY_HAVE_X11
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     try {
@@ -93,7 +150,9 @@ void Program::OpenDesktop() {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
     }
   } else {
-    std::fprintf(stderr, "murokey: quick login is off: it needs an X11 display\n");
+    std::fprintf(stderr,
+                 "murokey: quick login is off: it needs an X11 display or a wlroots "
+                 "Wayland compositor\n");
   }
 #else
   std::fprintf(stderr, "murokey: quick login is off: this build has no X11 support\n");
@@ -128,6 +187,7 @@ void Program::CreateWindows() {
     // A locked vault asks for its master password before anything is typed.
     TMainForm* main = forms.MainForm;
     quickLogin_->SetVaultLock([main] { return main->Locked(); }, [main] { return main->Unlock(); });
+    if (ownWindow_) quickLogin_->SetOwnWindows(ownWindow_);
   }
 
   // The whole vault selection runs in here, before the event loop.
