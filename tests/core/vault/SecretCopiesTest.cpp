@@ -13,6 +13,7 @@
 // and mlock does nothing there, so only dd is required.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -214,6 +215,9 @@ class SecretCopies : public ::testing::Test {
 };
 
 TEST_F(SecretCopies, MasterPasswordsOfAnyLengthLiveOnlyInLockedPagesLeftOutOfDumps) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_MEMLOCK, &limit), 0);
+  ASSERT_GE(limit.rlim_cur, 256u * 1024) << "RLIMIT_MEMLOCK is too small to lock the secret pool";
   for (const std::size_t length : {1u, 15u, 16u, 64u}) {
     SCOPED_TRACE("master password of " + std::to_string(length) + " bytes");
     const Masked secret = Masked::Random(length);
