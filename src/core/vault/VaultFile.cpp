@@ -159,7 +159,11 @@ struct PugiWipeOnFree {
 std::string FromDocument(const char* value, bool utf8CodePage) {
   const std::string_view v(value);
   if (utf8CodePage && IsValidUtf8(v)) return std::string(v);
-  return FromUtf8(std::string(v));
+  // The value may be a password: the UTF-8 copy is wiped.
+  std::string utf8(v);
+  std::string local = FromUtf8(utf8);
+  SecureClear(utf8);
+  return local;
 }
 
 // A fault at a place in the document. Thrown inside this file only; the
