@@ -458,7 +458,7 @@ void TMainForm::NameEditChange() {
 void TMainForm::PasswordEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(PasswordEdit)) return;
-  Vault().SetField(node, &TItem::Password, FromQString(PasswordEdit->text()));
+  Vault().SetField(node, &TItem::Password, SecretFromQString(PasswordEdit->text()));
 }
 
 void TMainForm::NoteEditChange() {
