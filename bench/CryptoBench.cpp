@@ -1,9 +1,11 @@
 // Our SHA-1, SHA-512 and AES-192-CBC beside OpenSSL doing the same work in
 // the same run, on 8 KiB buffers (the chunk size of the vault's stream
-// cipher). Each pair is reported as MB/s and as a ratio at the end.
+// cipher). Our AES runs once on every engine this processor has. Each of
+// ours is reported against OpenSSL as MB/s and as a ratio at the end.
 //
-// OpenSSL picks its fastest code for the CPU; to compare against its
-// portable (non-AES-NI) AES, run with OPENSSL_ia32cap="~0x200000200000000".
+// OpenSSL picks its fastest code for the CPU; to compare our portable engine
+// against its portable (non-AES-NI) AES, run with
+// OPENSSL_ia32cap="~0x200000200000000".
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,9 @@ void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
 
 // ---------------------------------------------------------------- AES-192-CBC
 
-void OurCbc(benchmark::State& state, bool encrypt) {
+void OurCbc(benchmark::State& state, bool encrypt, murokey::RijndaelEngine engine) {
+  const murokey::RijndaelEngine before = murokey::ActiveRijndaelEngine();
+  murokey::SelectRijndaelEngine(engine);
   auto data = Data();
   murokey::TDCP_rijndael c(nullptr);
   c.Init(kKey, 192, kIv);
@@ -80,6 +84,7 @@ void OurCbc(benchmark::State& state, bool encrypt) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBuf));
+  murokey::SelectRijndaelEngine(before);
 }
 
 void OpenSslCbc(benchmark::State& state, bool encrypt) {
@@ -98,8 +103,9 @@ void OpenSslCbc(benchmark::State& state, bool encrypt) {
 
 // ---------------------------------------------------------------- ratios
 
-// Prints the usual console table, then one line per pair: our MB/s, OpenSSL's
-// and the ratio. With --benchmark_repetitions the medians are used.
+// Prints the usual console table, then one line for each of ours (SHA-1,
+// SHA-512, AES on each engine): its MB/s, OpenSSL's and the ratio. With
+// --benchmark_repetitions the medians are used.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -113,8 +119,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string name = r.run_name.function_name;
       auto slash = name.find('/');
       if (slash == std::string::npos) continue;
-      Entry& e = pairs_[name.substr(0, slash)];
-      double& slot = name.substr(slash + 1) == "murokey" ? e.ours : e.openssl;
+      double& slot = pairs_[name.substr(0, slash)][name.substr(slash + 1)];
       if (median || slot == 0) slot = it->second.value / 1e6;
     }
   }
@@ -122,17 +127,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const char* cap = std::getenv("OPENSSL_ia32cap");
     std::printf("\nOPENSSL_ia32cap=%s\n", cap ? cap : "(unset)");
-    std::printf("%-20s %12s %12s %8s\n", "pair", "murokey MB/s", "OpenSSL MB/s", "ratio");
-    for (const auto& [name, e] : pairs_)
-      std::printf("%-20s %12.0f %12.0f %8.2f\n", name.c_str(), e.ours, e.openssl,
-                  e.openssl > 0 ? e.ours / e.openssl : 0.0);
+    std::printf("%-16s %-18s %12s %12s %8s\n", "pair", "ours", "ours MB/s", "OpenSSL MB/s",
+                "ratio");
+    for (const auto& [name, runs] : pairs_) {
+      auto ref = runs.find("OpenSSL");
+      const double openssl = ref == runs.end() ? 0 : ref->second;
+      for (const auto& [who, mbs] : runs)
+        if (who != "OpenSSL")
+          std::printf("%-16s %-18s %12.0f %12.0f %8.2f\n", name.c_str(), who.c_str(), mbs, openssl,
+                      openssl > 0 ? mbs / openssl : 0.0);
+    }
   }
 
  private:
-  struct Entry {
-    double ours = 0, openssl = 0;
-  };
-  std::map<std::string, Entry> pairs_;
+  // pair -> whose run ("murokey", "murokey-aesni", "OpenSSL") -> MB/s
+  std::map<std::string, std::map<std::string, double>> pairs_;
 };
 
 }  // namespace
@@ -142,10 +151,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("SHA-1/OpenSSL", OpenSslDigest, EVP_sha1());
   benchmark::RegisterBenchmark("SHA-512/murokey", OurDigest<murokey::TDCP_sha512, 64>);
   benchmark::RegisterBenchmark("SHA-512/OpenSSL", OpenSslDigest, EVP_sha512());
-  benchmark::RegisterBenchmark("AES-192-CBC-enc/murokey", OurCbc, true);
-  benchmark::RegisterBenchmark("AES-192-CBC-enc/OpenSSL", OpenSslCbc, true);
-  benchmark::RegisterBenchmark("AES-192-CBC-dec/murokey", OurCbc, false);
-  benchmark::RegisterBenchmark("AES-192-CBC-dec/OpenSSL", OpenSslCbc, false);
+  for (bool encrypt : {true, false}) {
+    const std::string pair = encrypt ? "AES-192-CBC-enc/" : "AES-192-CBC-dec/";
+    for (murokey::RijndaelEngine engine : murokey::AvailableRijndaelEngines())
+      benchmark::RegisterBenchmark(
+          (pair + "murokey-" + murokey::RijndaelEngineName(engine)).c_str(), OurCbc, encrypt,
+          engine);
+    benchmark::RegisterBenchmark((pair + "OpenSSL").c_str(), OpenSslCbc, encrypt);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

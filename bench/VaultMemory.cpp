@@ -1,6 +1,8 @@
-// Peak memory of opening a vault of 100,000 records (or the count given).
-// The vault is generated in one process and opened in a fresh one, so the
-// peak resident size (getrusage) belongs to the opening alone.
+// Peak memory of opening a vault of 100,000 records (or the count given),
+// and of saving it once open. The vault is generated in one process and
+// opened in a fresh one, so the peak resident size belongs to the opening
+// alone; the peak is then reset (/proc/self/clear_refs) and the save's own
+// peak read above the open vault's.
 //   bench_vault_memory [RECORDS]
 //   bench_vault_memory --generate PATH RECORDS   (password "bench password")
 //   bench_vault_memory --open PATH
@@ -49,12 +51,24 @@ int Open(const char* path) {
   }
   const double docMB = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
   const double peak = PeakMB();
+  // The save's peak, over the resident size of the open vault.
+  double saveAbove = -1;
+  if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+    const bool ok = std::fputs("5", reset) >= 0;
+    if (std::fclose(reset) == 0 && ok) {
+      const double open = PeakMB();
+      murokey::SaveDB(tree, std::string(path) + ".saved", kPassword);
+      saveAbove = PeakMB() - open;
+      std::filesystem::remove(std::string(path) + ".saved");
+    }
+  }
   const double budget = 3 * docMB + 30;
   std::printf(
       "records %d, document %.1f MiB, peak RSS before opening %.1f MiB, with the vault open %.1f "
       "MiB, "
-      "budget 3 x document + 30 = %.1f MiB: %s\n",
-      tree.RecordCount(), docMB, before, peak, budget, peak <= budget ? "met" : "NOT MET");
+      "budget 3 x document + 30 = %.1f MiB: %s; saving it: peak %.1f MiB above the open vault\n",
+      tree.RecordCount(), docMB, before, peak, budget, peak <= budget ? "met" : "NOT MET",
+      saveAbove);
   return peak <= budget ? 0 : 1;
 }
 

@@ -28,5 +28,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MUROKEY_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland platform, so the program runs as a Wayland client in a
+# Wayland session (without it, it falls back to X11 through Xwayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 
 include(CPack)

@@ -66,6 +66,61 @@ It holds all your passwords, so keep it out of the wrong hands!</translation>
     </message>
 </context>
 <context>
+    <name>murokey::SecurityDialog</name>
+    <message>
+        <source>安全设置</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>剪贴板</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>从不</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>复制的用户名也清除</source>
+        <translation>Clear a copied user name too</translation>
+    </message>
+    <message>
+        <source>复制的密码清除于:</source>
+        <translation>Clear a copied password after:</translation>
+    </message>
+    <message>
+        <source>锁定数据库</source>
+        <translation>Lock the vault</translation>
+    </message>
+    <message>
+        <source>屏幕锁定时锁定数据库</source>
+        <translation>Lock the vault when the screen locks</translation>
+    </message>
+    <message>
+        <source> 分钟</source>
+        <translation> min</translation>
+    </message>
+    <message>
+        <source>空闲: Murokey 的窗口没有收到键盘或鼠标操作.</source>
+        <translation>Idle: no key or mouse input to the windows of Murokey.</translation>
+    </message>
+    <message>
+        <source>空闲后锁定:</source>
+        <translation>Lock after idle time:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>murokey::TDatabaseForm</name>
     <message>
         <source>数据库选择</source>
@@ -336,6 +391,30 @@ Linux (X11) edition, built with Qt 6.</translation>
         <source>修改尚未保存到任何数据库. 是否放弃修改并退出?</source>
         <translation>The changes are not saved in any vault. Discard them and exit?</translation>
     </message>
+    <message>
+        <source>安全设置...</source>
+        <translation>Security...</translation>
+    </message>
+    <message>
+        <source>设置无法保存, 本次的设置将会丢失:
+%1</source>
+        <translation>The settings could not be saved; the settings of this run are lost:
+%1</translation>
+    </message>
+    <message>
+        <source>数据库有未保存的修改且无法保存, 因此没有锁定:
+%1</source>
+        <translation>The vault has unsaved changes that cannot be saved, so it was not locked:
+%1</translation>
+    </message>
+    <message>
+        <source>已锁定: %1</source>
+        <translation>Locked: %1</translation>
+    </message>
+    <message>
+        <source>剪贴板 %1 秒后清除</source>
+        <translation>Clipboard clears in %1 s</translation>
+    </message>
 </context>
 <context>
     <name>murokey::TPasswordForm</name>
@@ -488,6 +567,10 @@ Linux (X11) edition, built with Qt 6.</translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>安全设置...</source>
+        <translation>Security...</translation>
     </message>
 </context>
 <context>

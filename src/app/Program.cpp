@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "app/ScreenLockWatch.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/Settings.h"
 #include "gui/login/HotkeyEdit.h"
@@ -28,6 +30,12 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Keyboard.h"
 #endif
+#ifdef MUROKEY_HAVE_WAYLAND
+#include <QFileInfo>
+
+#include "wayland/WaylandDesktop.h"
+#include "wayland/WaylandKeyboard.h"
+#endif
 
 namespace murokey {
 
@@ -43,7 +51,30 @@ class NoHotkeys : public HotkeyService {
   void UnregisterHotkey(std::uint32_t) override {}
 };
 
+#ifdef MUROKEY_HAVE_WAYLAND
+// The app id the toolkit gives our windows on Wayland: the desktop entry's
+// name when one is set, else the executable's.
+std::string OwnAppId() {
+  QString name = QGuiApplication::desktopFileName();
+  if (name.endsWith(QLatin1String(".desktop"))) name.chop(8);
+  if (name.isEmpty()) name = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+  return name.toStdString();
+}
+#endif
+
 }  // namespace
+
+void PreferSessionPlatform(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0) return;
+  }
+  const bool wayland =
+      qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+  // A native Wayland client, so quick login sees the Wayland windows; X11
+  // (Xwayland) when the Wayland platform plugin is missing.
+  if (wayland) qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+}
 
 Program::Program(ProgramOptions options)
     : folders_(options.folders ? *options.folders : FindProgramFolders()) {}
@@ -51,6 +82,7 @@ Program::Program(ProgramOptions options)
 Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
   // the hotkey back) before the keyboard and the desktop.
+  screenLock_.reset();
   quickLogin_.reset();
   forms_ = Forms{};
   delete watch_;
@@ -69,6 +101,33 @@ Form* Program::Create(Form*& slot, Args&&... args) {
 }
 
 void Program::OpenDesktop() {
+#ifdef MUROKEY_HAVE_WAYLAND
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    try {
+      auto desktop = std::make_unique<WaylandDesktop>();
+      if (desktop->SeesWindows() && desktop->CanType()) {
+        desktop->SetOwnAppId(OwnAppId());
+        WaylandDesktop* wayland = desktop.get();
+        keyboard_ = std::make_unique<WaylandKeyboard>(*wayland);
+        watch_ = WatchDescriptor(
+            wayland->Descriptor(), [wayland] { wayland->ProcessPendingEvents(); }, forms_.MainForm);
+        ownWindow_ = [wayland](WindowId window) { return wayland->IsOwnWindow(window); };
+        hotkeys_ = wayland;
+        desktop_ = std::move(desktop);
+        return;
+      }
+      std::fprintf(stderr,
+                   "murokey: quick login is off: this Wayland compositor lets no program see "
+                   "the window in front or type into it (it lacks "
+                   "zwlr_foreign_toplevel_management_v1 or zwp_virtual_keyboard_v1)\n");
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
+    }
+    noHotkeys_ = std::make_unique<NoHotkeys>();
+    hotkeys_ = noHotkeys_.get();
+    return;
+  }
+#endif
 #ifdef MUROKEY_HAVE_X11
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     try {
@@ -91,7 +150,9 @@ void Program::OpenDesktop() {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
     }
   } else {
-    std::fprintf(stderr, "murokey: quick login is off: it needs an X11 display\n");
+    std::fprintf(stderr,
+                 "murokey: quick login is off: it needs an X11 display or a wlroots "
+                 "Wayland compositor\n");
   }
 #else
   std::fprintf(stderr, "murokey: quick login is off: this build has no X11 support\n");
@@ -123,6 +184,10 @@ void Program::CreateWindows() {
     quickLogin_ = std::make_unique<QuickLoginController>(session_.Tree(), *desktop_, *keyboard_,
                                                          *forms.LoginForm, *forms.SelectForm);
     quickLogin_->Attach(*hotkeys_);
+    // A locked vault asks for its master password before anything is typed.
+    TMainForm* main = forms.MainForm;
+    quickLogin_->SetVaultLock([main] { return main->Locked(); }, [main] { return main->Unlock(); });
+    if (ownWindow_) quickLogin_->SetOwnWindows(ownWindow_);
   }
 
   // The whole vault selection runs in here, before the event loop.
@@ -133,6 +198,12 @@ void Program::CreateWindows() {
 
   // The one-time tip.
   Create(forms.TipForm);
+
+  // The vault locks with the screen. Heard only once the vault dialog of the
+  // start-up is done: there is nothing to lock before.
+  screenLock_ = std::make_unique<ScreenLockWatch>();
+  QObject::connect(screenLock_.get(), &ScreenLockWatch::ScreenLocked, forms.MainForm,
+                   &TMainForm::ScreenLocked);
 }
 
 void Program::ReadSettingsAndChooseVault() {
@@ -147,6 +218,7 @@ void Program::ReadSettingsAndChooseVault() {
     error = e.what();
   }
   settings_ = read;
+  forms_.MainForm->ApplySecuritySettings();
   // The quick-login values go into the dialog's controls one after the
   // other, and the hotkey registration follows them.
   forms_.LoginForm->ApplySettings(read);

@@ -4,6 +4,7 @@
 // are given here.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,16 +13,23 @@
 #include "core/vault/Settings.h"
 #include "core/vault/VaultSession.h"
 #include "gui/mainwindow/Forms.h"
+#include "platform/Desktop.h"
 
 class QObject;
 class QWidget;
 
 namespace murokey {
 
-class Desktop;
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
+class ScreenLockWatch;
+
+// In a Wayland session, asks Qt for its Wayland platform (falling back to
+// X11), so the program is a native Wayland client and quick login goes
+// through the Wayland desktop. Before the application object is made; a
+// platform the user chose (-platform, QT_QPA_PLATFORM) is left alone.
+void PreferSessionPlatform(int argc, char** argv);
 
 struct ProgramOptions {
   // Where the settings and the vaults live. Not given: the running
@@ -51,6 +59,8 @@ class Program {
   // The hotkey's quick login, for other ways to start it; null before the
   // windows are created.
   QuickLoginController* QuickLogin() const { return quickLogin_.get(); }
+  // Hears the desktop lock the screen; null before the windows are created.
+  ScreenLockWatch* ScreenLock() const { return screenLock_.get(); }
 
   // The session is ending: a quick login stops at its next key and the
   // keyboard's bound keycodes are given back at once.
@@ -60,7 +70,8 @@ class Program {
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);
   // The desktop and keyboard quick login works through: X11 when the program
-  // runs on an X display; without one the program runs without quick login.
+  // runs on an X display, Wayland when it runs on a wlroots compositor;
+  // without either the program runs without quick login.
   void OpenDesktop();
   // Reads the settings file into the run's values and the quick-login
   // dialog, then shows the vault dialog with the last vault's path. A file
@@ -77,10 +88,13 @@ class Program {
   std::unique_ptr<HotkeyService> noHotkeys_;
   HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<Keyboard> keyboard_;
+  std::function<bool(WindowId)>
+      ownWindow_;             // whether a window is one of ours, where the desktop cannot tell
   QObject* watch_ = nullptr;  // owned by the main window
   // In creation order; destroyed in reverse.
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<QuickLoginController> quickLogin_;
+  std::unique_ptr<ScreenLockWatch> screenLock_;
 };
 
 }  // namespace murokey

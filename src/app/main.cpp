@@ -24,6 +24,7 @@ int main(int argc, char* argv[]) {
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
   // --help, --version and --quick-login need no window and no display.
   if (const auto status = murokey::RunWithoutWindows(argc, argv)) return *status;
+  murokey::PreferSessionPlatform(argc, argv);
   QApplication app(argc, argv);
   if (const auto status = murokey::CheckStartArguments(QCoreApplication::arguments())) {
     return *status;

@@ -206,8 +206,16 @@ int Show(const Args& args) {
   const Node* record = RequireRecord(RequireFolder(*vault.tree, args[1]), args[2]);
   static const TItem kEmpty;
   const TItem& item = record->Data() != nullptr ? *record->Data() : kEmpty;
-  Print("Title: " + record->Text() + "\nURL: " + item.URL + "\nName: " + item.Name +
-        "\nPassword: " + item.Password + "\nNote: " + item.Note + "\n");
+  // Built in secret memory: the record's password is part of it.
+  SecretString text;
+  for (std::string_view part :
+       {std::string_view("Title: "), std::string_view(record->Text()), std::string_view("\nURL: "),
+        item.URL.view(), std::string_view("\nName: "), item.Name.view(),
+        std::string_view("\nPassword: "), item.Password.view(), std::string_view("\nNote: "),
+        item.Note.view(), std::string_view("\n")}) {
+    text.append(part);
+  }
+  Print(text.view());
   return 0;
 }
 

@@ -5,12 +5,19 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
+
+#include "core/vault/SecureMemory.h"
 
 namespace murokey {
 
 // Code page -> QString.
-QString ToQString(const std::string& local);
+QString ToQString(std::string_view local);
 // QString -> code page (characters the code page cannot hold become '?').
 std::string FromQString(const QString& text);
+// The same for a secret (a record's password): the result lives in secret
+// memory and the conversion's own buffers are wiped. Qt's UTF-16 copy in
+// the QString is the caller's to keep short-lived.
+SecretString SecretFromQString(const QString& text);
 
 }  // namespace murokey

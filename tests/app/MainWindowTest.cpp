@@ -181,14 +181,14 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     std::string expected;
   };
   const std::vector<Field> fields = {
-      {test::Control<QLineEdit>(Main(), "URLEdit"), [&] { return gmail->Data()->URL; },
-       "https://mail.google.com/中"},
-      {test::Control<QLineEdit>(Main(), "NameEdit"), [&] { return gmail->Data()->Name; },
-       "alice中"},
-      {test::Control<QLineEdit>(Main(), "PasswordEdit"), [&] { return gmail->Data()->Password; },
-       "s3cret中"},
-      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"), [&] { return gmail->Data()->Note; },
-       "line one\nline two中"},
+      {test::Control<QLineEdit>(Main(), "URLEdit"),
+       [&] { return std::string(gmail->Data()->URL.view()); }, "https://mail.google.com/中"},
+      {test::Control<QLineEdit>(Main(), "NameEdit"),
+       [&] { return std::string(gmail->Data()->Name.view()); }, "alice中"},
+      {test::Control<QLineEdit>(Main(), "PasswordEdit"),
+       [&] { return std::string(gmail->Data()->Password.view()); }, "s3cret中"},
+      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"),
+       [&] { return std::string(gmail->Data()->Note.view()); }, "line one\nline two中"},
   };
   for (const Field& f : fields) {
     SCOPED_TRACE(f.widget->objectName().toStdString());

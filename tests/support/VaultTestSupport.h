@@ -54,7 +54,8 @@ inline std::string Dump(const VaultTree& tree) {
     out.append(static_cast<size_t>(n->Level()) * 2, ' ');
     out += std::to_string(n->ImageIndex()) + (n->Expanded() ? "+" : "-") + "[" + n->Text() + "]";
     if (const TItem* i = n->Data()) {
-      out += " {" + i->URL + "|" + i->Name + "|" + i->Password + "|" + i->Note + "}";
+      out.append(" {").append(i->URL).append("|").append(i->Name).append("|");
+      out.append(i->Password).append("|").append(i->Note).append("}");
     }
     out += "\n";
   }

@@ -70,6 +70,26 @@ void TDCP_blockcipher128::GetChainValue(void* out) {
   std::memcpy(out, ChainValue, sizeof ChainValue);
 }
 
+void TDCP_blockcipher128::EncryptCbcBlocks(const uint8_t* src, uint8_t* dst, uint32_t blocks) {
+  for (; blocks > 0; --blocks, src += 16, dst += 16) {
+    Xor16(ChainValue, ChainValue, src);
+    EncryptBlock(ChainValue, ChainValue);
+    std::memcpy(dst, ChainValue, 16);
+  }
+}
+
+void TDCP_blockcipher128::DecryptCbcBlocks(const uint8_t* src, uint8_t* dst, uint32_t blocks) {
+  // The input block is saved before the output is written: src may be dst.
+  uint8_t saved[16], plain[16];
+  for (; blocks > 0; --blocks, src += 16, dst += 16) {
+    std::memcpy(saved, src, 16);
+    DecryptBlock(saved, plain);
+    Xor16(dst, plain, ChainValue);
+    std::memcpy(ChainValue, saved, 16);
+  }
+  SecureZero(plain, sizeof plain);
+}
+
 // A trailing partial block in CBC is xored with the encryption of the
 // chaining value, in both directions, so any length round-trips without
 // padding.
@@ -77,49 +97,24 @@ void TDCP_blockcipher128::EncryptCBC(const void* in, void* out, uint32_t count) 
   if (!fInitialized) NotInitialized();
   const uint8_t* src = In(in);
   uint8_t* dst = Out(out);
-  for (uint32_t i = count / 16; i > 0; --i, src += 16, dst += 16) {
-    Xor16(ChainValue, ChainValue, src);
-    EncryptBlock(ChainValue, ChainValue);
-    std::memcpy(dst, ChainValue, 16);
-  }
+  const uint32_t whole = count & ~15u;
+  EncryptCbcBlocks(src, dst, count / 16);
   if (uint32_t r = count % 16) {
     EncryptBlock(ChainValue, ChainValue);
-    XorN(dst, src, ChainValue, r);
+    XorN(dst + whole, src + whole, ChainValue, r);
   }
-}
-
-void TDCP_blockcipher128::DecryptTwoBlocks(const void* in, void* out) {
-  DecryptBlock(in, out);
-  DecryptBlock(In(in) + 16, Out(out) + 16);
 }
 
 void TDCP_blockcipher128::DecryptCBC(const void* in, void* out, uint32_t count) {
   if (!fInitialized) NotInitialized();
   const uint8_t* src = In(in);
   uint8_t* dst = Out(out);
-  // The input blocks are saved before the output is written: src may be dst.
-  uint8_t saved[32], plain[32];
-  uint32_t blocks = count / 16;
-  for (; blocks >= 2; blocks -= 2, src += 32, dst += 32) {
-    std::memcpy(saved, src, 32);
-    DecryptTwoBlocks(saved, plain);
-    Xor16(dst, plain, ChainValue);
-    Xor16(dst + 16, plain + 16, saved);
-    std::memcpy(ChainValue, saved + 16, 16);
-  }
-  if (blocks) {
-    std::memcpy(saved, src, 16);
-    DecryptBlock(saved, plain);
-    Xor16(dst, plain, ChainValue);
-    std::memcpy(ChainValue, saved, 16);
-    src += 16;
-    dst += 16;
-  }
+  const uint32_t whole = count & ~15u;
+  DecryptCbcBlocks(src, dst, count / 16);
   if (uint32_t r = count % 16) {
     EncryptBlock(ChainValue, ChainValue);
-    XorN(dst, src, ChainValue, r);
+    XorN(dst + whole, src + whole, ChainValue, r);
   }
-  SecureZero(plain, sizeof plain);
 }
 
 void TDCP_blockcipher128::EncryptCFB8bit(const void* in, void* out, uint32_t count) {

@@ -40,11 +40,13 @@ class TDCP_blockcipher128 : public TDCP_blockcipher {
   void DecryptCTR(const void* in, void* out, uint32_t count) override;
 
  protected:
-  // Decrypts two consecutive blocks (32 bytes) of one closed object; in may
-  // equal out. CBC decryption has no chain between its block decryptions,
-  // so a cipher can interleave the two for speed; this one just calls
-  // DecryptBlock twice.
-  virtual void DecryptTwoBlocks(const void* in, void* out);
+  // CBC over whole blocks from ChainValue on, leaving ChainValue at the last
+  // ciphertext block; in may equal out. These run EncryptBlock and
+  // DecryptBlock one block at a time; a cipher overrides them to keep its
+  // round keys at hand for the whole run and, for decryption, which has no
+  // chain between the block decryptions, to work on several blocks at once.
+  virtual void EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks);
+  virtual void DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks);
 
   // Both start as 0xFF bytes, the wiped state.
   uint8_t IV[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,

@@ -1,12 +1,24 @@
 #include "core/crypto/DCPrijndael.h"
 
+#include <atomic>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
+#include "core/crypto/RijndaelKernels.h"
 #include "core/crypto/SecureWipe.h"
 
 namespace murokey {
 
 namespace {
+
+using rijndael::AesNiKernels;
+using rijndael::Kernels;
+using rijndael::kPortable;
+using rijndael::Schedule;
+using rijndael::VaesKernels;
 
 // ---------------------------------------------------------------- tables
 //
@@ -125,7 +137,206 @@ inline uint32_t InvMixColumn(uint32_t w) {
 #define ENC_LAST(i0, i1, i2, i3) Column(kT.S[B0(i0)], kT.S[B1(i1)], kT.S[B2(i2)], kT.S[B3(i3)])
 #define DEC_LAST(i0, i1, i2, i3) Column(kT.Si[B0(i0)], kT.Si[B1(i1)], kT.Si[B2(i2)], kT.Si[B3(i3)])
 
+// ------------------------------------------------------- portable kernels
+
+void EncryptPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst) {
+  const uint32_t* rk = keys[0];
+  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
+  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
+  uint32_t t0, t1, t2, t3;
+  // Two rounds per pass; rounds is even, the last pass ends with the final round.
+  for (uint32_t r = rounds / 2 - 1; r > 0; --r) {
+    ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 8);
+    ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
+    rk += 16;
+  }
+  ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 8);
+  rk += 16;
+  Store32(dst, ENC_LAST(t0, t1, t2, t3) ^ rk[0]);
+  Store32(dst + 4, ENC_LAST(t1, t2, t3, t0) ^ rk[1]);
+  Store32(dst + 8, ENC_LAST(t2, t3, t0, t1) ^ rk[2]);
+  Store32(dst + 12, ENC_LAST(t3, t0, t1, t2) ^ rk[3]);
+}
+
+void DecryptPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst) {
+  const uint32_t* rk = keys[rounds];
+  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
+  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
+  uint32_t t0, t1, t2, t3;
+  for (uint32_t r = rounds / 2 - 1; r > 0; --r) {
+    DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+    DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
+    rk -= 16;
+  }
+  DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+  rk -= 16;
+  Store32(dst, DEC_LAST(t0, t3, t2, t1) ^ rk[0]);
+  Store32(dst + 4, DEC_LAST(t1, t0, t3, t2) ^ rk[1]);
+  Store32(dst + 8, DEC_LAST(t2, t1, t0, t3) ^ rk[2]);
+  Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
+}
+
+// Two decryptions interleaved: one block alone waits on its table loads, two
+// keep the processor busy (about 40% faster CBC decryption).
+void DecryptTwoPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst) {
+  const uint32_t* rk = keys[rounds];
+  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
+  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
+  uint32_t u0 = Load32(src + 16) ^ rk[0], u1 = Load32(src + 20) ^ rk[1];
+  uint32_t u2 = Load32(src + 24) ^ rk[2], u3 = Load32(src + 28) ^ rk[3];
+  uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
+  for (uint32_t r = rounds / 2 - 1; r > 0; --r) {
+    DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+    DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
+    DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
+    DEC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk - 16);
+    rk -= 16;
+  }
+  DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
+  DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
+  rk -= 16;
+  Store32(dst, DEC_LAST(t0, t3, t2, t1) ^ rk[0]);
+  Store32(dst + 4, DEC_LAST(t1, t0, t3, t2) ^ rk[1]);
+  Store32(dst + 8, DEC_LAST(t2, t1, t0, t3) ^ rk[2]);
+  Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
+  Store32(dst + 16, DEC_LAST(v0, v3, v2, v1) ^ rk[0]);
+  Store32(dst + 20, DEC_LAST(v1, v0, v3, v2) ^ rk[1]);
+  Store32(dst + 24, DEC_LAST(v2, v1, v0, v3) ^ rk[2]);
+  Store32(dst + 28, DEC_LAST(v3, v2, v1, v0) ^ rk[3]);
+}
+
+// out = a xor b for 16 bytes; any of the three may alias.
+inline void Xor16(uint8_t* out, const uint8_t* a, const uint8_t* b) {
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&b1, b + 8, 8);
+  a0 ^= b0;
+  a1 ^= b1;
+  std::memcpy(out, &a0, 8);
+  std::memcpy(out + 8, &a1, 8);
+}
+
+void EncryptCbcPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst,
+                        size_t blocks, uint8_t* chain) {
+  for (; blocks > 0; --blocks, src += 16, dst += 16) {
+    Xor16(chain, chain, src);
+    EncryptPortable(keys, rounds, chain, chain);
+    std::memcpy(dst, chain, 16);
+  }
+}
+
+void DecryptCbcPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst,
+                        size_t blocks, uint8_t* chain) {
+  // The input blocks are saved before the output is written: src may be dst.
+  uint8_t saved[32], plain[32];
+  for (; blocks >= 2; blocks -= 2, src += 32, dst += 32) {
+    std::memcpy(saved, src, 32);
+    DecryptTwoPortable(keys, rounds, saved, plain);
+    Xor16(dst, plain, chain);
+    Xor16(dst + 16, plain + 16, saved);
+    std::memcpy(chain, saved + 16, 16);
+  }
+  if (blocks) {
+    std::memcpy(saved, src, 16);
+    DecryptPortable(keys, rounds, saved, plain);
+    Xor16(dst, plain, chain);
+    std::memcpy(chain, saved, 16);
+  }
+  SecureZero(plain, sizeof plain);
+}
+
+// ------------------------------------------------------- engine choice
+
+const Kernels* KernelsOf(RijndaelEngine engine) {
+  switch (engine) {
+    case RijndaelEngine::Portable: return &kPortable;
+    case RijndaelEngine::AesNi: return AesNiKernels();
+    case RijndaelEngine::Vaes: return VaesKernels();
+  }
+  return nullptr;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// What CPUID reports and the operating system has switched on: VAES works
+// on 512-bit registers only where the system saves them (XCR0).
+struct ProcessorFeatures {
+  bool aes = false, sse41 = false, vaes512 = false;
+};
+
+ProcessorFeatures AskProcessor() {
+  ProcessorFeatures f;
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
+  f.aes = c & (1u << 25);
+  f.sse41 = c & (1u << 19);
+  const bool osxsave = c & (1u << 27);
+  if (!osxsave || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return f;
+  const bool avx512f = b & (1u << 16), vaes = c & (1u << 9);
+  uint32_t xcr0, xcr0High;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  // SSE, AVX, opmask, the upper halves of ZMM0-15 and ZMM16-31.
+  const bool zmmSaved = (xcr0 & 0xE6) == 0xE6;
+  f.vaes512 = f.aes && avx512f && vaes && zmmSaved;
+  return f;
+}
+
+bool Runs(RijndaelEngine engine) {
+  static const ProcessorFeatures f = AskProcessor();
+  switch (engine) {
+    case RijndaelEngine::Portable: return true;
+    case RijndaelEngine::AesNi: return AesNiKernels() && f.aes && f.sse41;
+    case RijndaelEngine::Vaes: return VaesKernels() && f.vaes512 && f.sse41;
+  }
+  return false;
+}
+#else
+bool Runs(RijndaelEngine engine) { return engine == RijndaelEngine::Portable; }
+#endif
+
+std::atomic<const Kernels*>& Active() {
+  static std::atomic<const Kernels*> active{KernelsOf(AvailableRijndaelEngines().back())};
+  return active;
+}
+
+inline const Kernels& Use() { return *Active().load(std::memory_order_relaxed); }
+
 }  // namespace
+
+namespace rijndael {
+const Kernels kPortable = {EncryptPortable, DecryptPortable, EncryptCbcPortable,
+                           DecryptCbcPortable};
+}  // namespace rijndael
+
+std::vector<RijndaelEngine> AvailableRijndaelEngines() {
+  std::vector<RijndaelEngine> engines;
+  for (RijndaelEngine e : {RijndaelEngine::Portable, RijndaelEngine::AesNi, RijndaelEngine::Vaes})
+    if (Runs(e)) engines.push_back(e);
+  return engines;
+}
+
+RijndaelEngine ActiveRijndaelEngine() {
+  const Kernels* k = &Use();
+  for (RijndaelEngine e : {RijndaelEngine::Portable, RijndaelEngine::AesNi, RijndaelEngine::Vaes})
+    if (KernelsOf(e) == k) return e;
+  return RijndaelEngine::Portable;
+}
+
+bool SelectRijndaelEngine(RijndaelEngine engine) {
+  if (!Runs(engine)) return false;
+  Active().store(KernelsOf(engine), std::memory_order_relaxed);
+  return true;
+}
+
+const char* RijndaelEngineName(RijndaelEngine engine) {
+  switch (engine) {
+    case RijndaelEngine::Portable: return "portable";
+    case RijndaelEngine::AesNi: return "aesni";
+    case RijndaelEngine::Vaes: return "vaes";
+  }
+  return "?";
+}
 
 TDCP_rijndael::~TDCP_rijndael() {
   if (fInitialized) Wipe();
@@ -169,75 +380,20 @@ void TDCP_rijndael::ExpandKey(const void* key, uint32_t keyBits) {
 
 void TDCP_rijndael::EncryptBlock(const void* in, void* out) {
   if (!fInitialized) NotInitialized();
-  const uint8_t* src = static_cast<const uint8_t*>(in);
-  const uint32_t* rk = EncKeys[0];
-  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
-  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
-  uint32_t t0, t1, t2, t3;
-  // Two rounds per pass; Rounds is even, the last pass ends with the final round.
-  for (uint32_t r = Rounds / 2 - 1; r > 0; --r) {
-    ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 8);
-    ENC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk + 16);
-    rk += 16;
-  }
-  ENC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk + 8);
-  rk += 16;
-  uint8_t* dst = static_cast<uint8_t*>(out);
-  Store32(dst, ENC_LAST(t0, t1, t2, t3) ^ rk[0]);
-  Store32(dst + 4, ENC_LAST(t1, t2, t3, t0) ^ rk[1]);
-  Store32(dst + 8, ENC_LAST(t2, t3, t0, t1) ^ rk[2]);
-  Store32(dst + 12, ENC_LAST(t3, t0, t1, t2) ^ rk[3]);
+  Use().encryptBlock(EncKeys, Rounds, static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out));
 }
 
 void TDCP_rijndael::DecryptBlock(const void* in, void* out) {
   if (!fInitialized) NotInitialized();
-  const uint8_t* src = static_cast<const uint8_t*>(in);
-  const uint32_t* rk = DecKeys[Rounds];
-  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
-  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
-  uint32_t t0, t1, t2, t3;
-  for (uint32_t r = Rounds / 2 - 1; r > 0; --r) {
-    DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
-    DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
-    rk -= 16;
-  }
-  DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
-  rk -= 16;
-  uint8_t* dst = static_cast<uint8_t*>(out);
-  Store32(dst, DEC_LAST(t0, t3, t2, t1) ^ rk[0]);
-  Store32(dst + 4, DEC_LAST(t1, t0, t3, t2) ^ rk[1]);
-  Store32(dst + 8, DEC_LAST(t2, t1, t0, t3) ^ rk[2]);
-  Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
+  Use().decryptBlock(DecKeys, Rounds, static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out));
 }
 
-void TDCP_rijndael::DecryptTwoBlocks(const void* in, void* out) {
-  if (!fInitialized) NotInitialized();
-  const uint8_t* src = static_cast<const uint8_t*>(in);
-  const uint32_t* rk = DecKeys[Rounds];
-  uint32_t s0 = Load32(src) ^ rk[0], s1 = Load32(src + 4) ^ rk[1];
-  uint32_t s2 = Load32(src + 8) ^ rk[2], s3 = Load32(src + 12) ^ rk[3];
-  uint32_t u0 = Load32(src + 16) ^ rk[0], u1 = Load32(src + 20) ^ rk[1];
-  uint32_t u2 = Load32(src + 24) ^ rk[2], u3 = Load32(src + 28) ^ rk[3];
-  uint32_t t0, t1, t2, t3, v0, v1, v2, v3;
-  for (uint32_t r = Rounds / 2 - 1; r > 0; --r) {
-    DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
-    DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
-    DEC_ROUND(s0, s1, s2, s3, t0, t1, t2, t3, rk - 16);
-    DEC_ROUND(u0, u1, u2, u3, v0, v1, v2, v3, rk - 16);
-    rk -= 16;
-  }
-  DEC_ROUND(t0, t1, t2, t3, s0, s1, s2, s3, rk - 8);
-  DEC_ROUND(v0, v1, v2, v3, u0, u1, u2, u3, rk - 8);
-  rk -= 16;
-  uint8_t* dst = static_cast<uint8_t*>(out);
-  Store32(dst, DEC_LAST(t0, t3, t2, t1) ^ rk[0]);
-  Store32(dst + 4, DEC_LAST(t1, t0, t3, t2) ^ rk[1]);
-  Store32(dst + 8, DEC_LAST(t2, t1, t0, t3) ^ rk[2]);
-  Store32(dst + 12, DEC_LAST(t3, t2, t1, t0) ^ rk[3]);
-  Store32(dst + 16, DEC_LAST(v0, v3, v2, v1) ^ rk[0]);
-  Store32(dst + 20, DEC_LAST(v1, v0, v3, v2) ^ rk[1]);
-  Store32(dst + 24, DEC_LAST(v2, v1, v0, v3) ^ rk[2]);
-  Store32(dst + 28, DEC_LAST(v3, v2, v1, v0) ^ rk[3]);
+void TDCP_rijndael::EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  Use().encryptCbc(EncKeys, Rounds, in, out, blocks, ChainValue);
+}
+
+void TDCP_rijndael::DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  Use().decryptCbc(DecKeys, Rounds, in, out, blocks, ChainValue);
 }
 
 bool TDCP_rijndael::KnownAnswerTest() {

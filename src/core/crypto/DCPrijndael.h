@@ -6,10 +6,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/crypto/DCPblockciphers.h"
 
 namespace murokey {
+
+// The code that runs the cipher: table lookups anywhere, or the processor's
+// AES instructions (AES-NI on 128-bit registers; VAES on 512-bit registers,
+// four blocks per instruction, for CBC decryption). The fastest one this
+// processor runs is chosen at the first use; all give the same bytes.
+enum class RijndaelEngine { Portable, AesNi, Vaes };
+
+// Every engine this processor runs, Portable first, the default last.
+std::vector<RijndaelEngine> AvailableRijndaelEngines();
+RijndaelEngine ActiveRijndaelEngine();
+// Switches every cipher object, from its next operation on, to engine, so
+// tests and benchmarks reach each engine whatever the processor would pick.
+// False, and nothing changes, when the processor cannot run it.
+bool SelectRijndaelEngine(RijndaelEngine engine);
+const char* RijndaelEngineName(RijndaelEngine engine);
 
 class TDCP_rijndael : public TDCP_blockcipher128 {
  public:
@@ -35,14 +51,17 @@ class TDCP_rijndael : public TDCP_blockcipher128 {
 
  protected:
   void ExpandKey(const void* key, uint32_t keyBits) override;
-  // The two decryptions run interleaved: one block alone waits on its table
-  // loads, two keep the processor busy (about 40% faster CBC decryption).
-  void DecryptTwoBlocks(const void* in, void* out) override;
+  // The whole run goes to the active engine, which keeps the round keys in
+  // registers and decrypts several blocks at once.
+  void EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override;
+  void DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override;
 
   // 10, 12 or 14 when keyed, 0 when wiped.
   uint32_t Rounds = 0;
   // Row r holds round key r in its first four words, as little-endian loads
-  // of the key bytes; DecKeys is the equivalent inverse cipher's schedule.
+  // of the key bytes (so a row is also the round key as AES instructions
+  // take it); DecKeys is the equivalent inverse cipher's schedule. Every
+  // engine reads these rows; none keeps a copy.
   alignas(64) uint32_t EncKeys[15][8] = {};
   alignas(64) uint32_t DecKeys[15][8] = {};
 };

@@ -400,13 +400,13 @@ std::u32string ScriptCharacters(const std::string& script) {
   return found;
 }
 
-std::string EscapeForSendKeys(const std::string& text) {
+std::string EscapeForSendKeys(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t n = CharacterLength(text.data() + i, text.size() - i, nullptr);
     if (n > 1) {
-      out.append(text, i, n);
+      out.append(text.data() + i, n);
       i += n;
       continue;
     }

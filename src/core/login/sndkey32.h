@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/Keyboard.h"
 
@@ -68,7 +69,7 @@ std::uint16_t KeyNameToVirtualKey(const std::string& name);
 // Makes `text` type as written: wraps each of + ^ % ~ ( ) in braces and
 // writes the braces themselves as {{} and {}}. Multibyte characters of the
 // current locale are left whole, so a trail byte is never escaped.
-std::string EscapeForSendKeys(const std::string& text);
+std::string EscapeForSendKeys(std::string_view text);
 
 // The characters `script` may type, in order, each once: plain bytes and
 // multibyte characters outside braces, one-byte braced items (upper-cased)

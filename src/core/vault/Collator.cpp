@@ -1,10 +1,14 @@
 // ICU collation behind the tree's sort keys.
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
+#include <unicode/uvernum.h>
 #include <vector>
 
 #include "core/vault/CodePage.h"
@@ -13,6 +17,125 @@
 namespace murokey {
 
 namespace {
+
+// Letters, digits and the space: most titles and folder names are made of
+// these alone ("Gmail", "Web Mail Sites").
+constexpr char kPlainInOrder[] = " 0123456789abcdefghijklmnopqrstuvwxyz";
+
+bool IsPlain(unsigned char c) {
+  return c == ' ' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// Plain text compared by its bytes with letter case set aside: the order of
+// the primary collation level where the collator ranks these characters as
+// ASCII does (see PlainOrderIsAscii). Nothing when either text holds any
+// other character, or when the two differ in letter case alone (a later
+// level decides that).
+std::optional<int> ComparePlain(std::string_view a, std::string_view b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+  int order = 0;
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (!IsPlain(x[i]) || !IsPlain(y[i])) return std::nullopt;
+    // The space and the digits already have bit 5 set.
+    if (order == 0) {
+      const int fx = x[i] | 0x20;
+      const int fy = y[i] | 0x20;
+      if (fx != fy) order = fx < fy ? -1 : 1;
+    }
+  }
+  for (size_t i = common; i < a.size(); ++i)
+    if (!IsPlain(x[i])) return std::nullopt;
+  for (size_t i = common; i < b.size(); ++i)
+    if (!IsPlain(y[i])) return std::nullopt;
+  if (order != 0) return order;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return std::nullopt;
+}
+
+// Whether ComparePlain gives this collator's order. It does where the
+// collator gives each plain character a primary weight of its own, rising
+// in ASCII order (space, digits, letters) with a letter's two cases sharing
+// one, and no plain character takes part in a contraction (Danish "aa",
+// Czech "ch"), a tailoring or numeric ordering: then the first plain
+// character that differs other than in case decides, and a text that is
+// the start of another comes first, as byte comparison of the folded texts
+// finds. (Contractions that also need another character, such as root's
+// "l" with a middle dot, never match plain text.) Asked of the collator
+// itself, so any locale whose rules differ falls back to ICU for every
+// comparison.
+bool PlainOrderIsAscii(const UCollator* collator) {
+  UErrorCode status = U_ZERO_ERROR;
+  if (ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+    return false;
+  USet* plain = uset_openEmpty();
+  for (const char* c = kPlainInOrder; *c != '\0'; ++c) {
+    uset_add(plain, static_cast<UChar32>(*c));
+    if (*c >= 'a') uset_add(plain, static_cast<UChar32>(*c - 'a' + 'A'));
+  }
+  bool ok = true;
+  USet* tailored = ucol_getTailoredSet(collator, &status);
+  if (U_FAILURE(status) || tailored == nullptr || uset_containsSome(tailored, plain)) ok = false;
+  if (tailored != nullptr) uset_close(tailored);
+  USet* contractions = uset_openEmpty();
+  status = U_ZERO_ERROR;
+  ucol_getContractionsAndExpansions(collator, contractions, nullptr, true, &status);
+  if (U_FAILURE(status)) ok = false;
+  for (int32_t i = 0; ok && i < uset_getItemCount(contractions); ++i) {
+    UChar32 start = 0, end = 0;
+    UChar text[64];
+    status = U_ZERO_ERROR;
+    const int32_t len = uset_getItem(contractions, i, &start, &end, text, 64, &status);
+    if (U_FAILURE(status)) {
+      ok = false;
+    } else if (len == 0) {
+      for (UChar32 c = std::max<UChar32>(start, ' '); c <= std::min<UChar32>(end, 'z'); ++c)
+        ok = ok && !IsPlain(static_cast<unsigned char>(c));
+    } else {
+      // A contraction with any other character never matches in plain text.
+      bool allPlain = true;
+      for (int32_t k = 0; k < len; ++k) allPlain = allPlain && text[k] < 0x80 && IsPlain(text[k]);
+      ok = !allPlain;
+    }
+  }
+  uset_close(contractions);
+  uset_close(plain);
+  if (!ok) return false;
+
+  status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+  UCollator* primary = ucol_clone(collator, &status);
+#else
+  UCollator* primary = ucol_safeClone(collator, nullptr, nullptr, &status);
+#endif
+  if (U_FAILURE(status) || primary == nullptr) return false;
+  ucol_setStrength(primary, UCOL_PRIMARY);
+  auto keyOf = [&](char c) {
+    const UChar u = static_cast<unsigned char>(c);
+    uint8_t key[64];
+    const int32_t n = ucol_getSortKey(primary, &u, 1, key, sizeof key);
+    // Without the terminating zero byte; empty for an ignorable character.
+    return n > 1 && n <= static_cast<int32_t>(sizeof key)
+               ? std::string(reinterpret_cast<const char*>(key), static_cast<size_t>(n - 1))
+               : std::string();
+  };
+  std::vector<std::string> keys;
+  for (const char* c = kPlainInOrder; *c != '\0' && ok; ++c) {
+    keys.push_back(keyOf(*c));
+    if (keys.back().empty()) ok = false;
+    if (ok && *c >= 'a' && keyOf(static_cast<char>(*c - 'a' + 'A')) != keys.back()) ok = false;
+  }
+  for (size_t i = 0; ok && i < keys.size(); ++i) {
+    for (size_t j = i + 1; ok && j < keys.size(); ++j) {
+      // Rising, and no weight the start of another, so that the weights of
+      // longer texts compare as their first differing characters do.
+      ok = keys[i] < keys[j] && keys[j].compare(0, keys[i].size(), keys[i]) != 0;
+    }
+  }
+  ucol_close(primary);
+  return ok;
+}
 
 class IcuCollator final : public Collator {
  public:
@@ -27,6 +150,7 @@ class IcuCollator final : public Collator {
     if (U_FAILURE(status) || collator_ == nullptr) {
       throw std::runtime_error(std::string("cannot open the ICU collator: ") + u_errorName(status));
     }
+    plainOrderIsAscii_ = PlainOrderIsAscii(collator_);
   }
   ~IcuCollator() override { ucol_close(collator_); }
   IcuCollator(const IcuCollator&) = delete;
@@ -81,6 +205,10 @@ class IcuCollator final : public Collator {
   }
 
   int Compare(const std::string& a, const std::string& b) const override {
+    // Plain text is ASCII in every code page the program runs under.
+    if (plainOrderIsAscii_) {
+      if (const std::optional<int> order = ComparePlain(a, b)) return *order;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult r;
     // The same text SortKey collates: valid UTF-8 as it is, else converted.
@@ -99,6 +227,7 @@ class IcuCollator final : public Collator {
 
  private:
   UCollator* collator_ = nullptr;
+  bool plainOrderIsAscii_ = false;
 };
 
 bool IsPosix(const std::string& name) {

@@ -78,7 +78,7 @@ std::string_view MostCommonEnd(const std::vector<Line>& lines) {
 
 }  // namespace
 
-std::string KeepLineEnds(const std::string& before, const std::string& edited) {
+std::string KeepLineEnds(std::string_view before, std::string_view edited) {
   const std::vector<Line> old = SplitLines(before, true);
   const std::vector<Line> now = SplitLines(edited, false);
   const std::string_view style = MostCommonEnd(old);

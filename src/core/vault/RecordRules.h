@@ -31,6 +31,6 @@ PasswordCheck CheckPasswordChange(const std::string& typedOld, const std::string
 // their own ends (CR LF, LF or CR), so an edit changes nothing elsewhere in
 // the note; new lines get the note's most common end (the first one seen
 // on a tie; LF in a note without any).
-std::string KeepLineEnds(const std::string& before, const std::string& edited);
+std::string KeepLineEnds(std::string_view before, std::string_view edited);
 
 }  // namespace murokey

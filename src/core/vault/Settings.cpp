@@ -58,6 +58,28 @@ uint16_t ReadHotkey(const pugi::xml_node& root, const char* name, const std::str
   return static_cast<uint16_t>(value);
 }
 
+// The security options came later: missing, they keep the value in effect.
+void ReadOptionalBoolean(const pugi::xml_node& root, const char* name, const std::string& path,
+                         bool& value) {
+  if (root.attribute(name)) value = ReadBoolean(root, name, path);
+}
+
+void ReadOptionalCount(const pugi::xml_node& root, const char* name, unsigned max,
+                       const std::string& path, unsigned& value) {
+  const pugi::xml_attribute a = root.attribute(name);
+  if (!a) return;
+  const std::string text = a.value();
+  const bool digitsOnly =
+      !text.empty() && text.size() <= 9 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const unsigned long number = digitsOnly ? std::stoul(text) : 0;
+  if (!digitsOnly || number > max) {
+    Fail(path, "'" + FromUtf8(text) + "' is not a number from 0 to " + std::to_string(max) + " (" +
+                   name + ")");
+  }
+  value = static_cast<unsigned>(number);
+}
+
 std::string OptionalText(const pugi::xml_node& root, const char* name) {
   const pugi::xml_attribute a = root.attribute(name);
   return a ? FromUtf8(a.value()) : std::string();
@@ -137,6 +159,12 @@ void ReadSettings(const std::string& path, Settings& s) {
   s.AutoSubmit = ReadBoolean(root, "AutoSubmit", path);
   s.DefaultName = OptionalText(root, "DefaultName");
   s.FirstTip = ReadBoolean(root, "FirstTip", path);
+  ReadOptionalCount(root, "ClipboardClearDelay", Settings::kMaxClipboardClearDelay, path,
+                    s.ClipboardClearDelay);
+  ReadOptionalBoolean(root, "ClearNameToo", path, s.ClearNameToo);
+  ReadOptionalBoolean(root, "LockOnScreenLock", path, s.LockOnScreenLock);
+  ReadOptionalCount(root, "IdleLockMinutes", Settings::kMaxIdleLockMinutes, path,
+                    s.IdleLockMinutes);
 }
 
 std::string BuildSettingsDocument(const Settings& s) {
@@ -147,6 +175,15 @@ std::string BuildSettingsDocument(const Settings& s) {
   AppendAttribute(out, "AutoSubmit", s.AutoSubmit ? "True" : "False");
   AppendAttribute(out, "DefaultName", ToUtf8(s.DefaultName));
   AppendAttribute(out, "FirstTip", s.FirstTip ? "True" : "False");
+  const Settings defaults;
+  if (s.ClipboardClearDelay != defaults.ClipboardClearDelay)
+    AppendAttribute(out, "ClipboardClearDelay", std::to_string(s.ClipboardClearDelay));
+  if (s.ClearNameToo != defaults.ClearNameToo)
+    AppendAttribute(out, "ClearNameToo", s.ClearNameToo ? "True" : "False");
+  if (s.LockOnScreenLock != defaults.LockOnScreenLock)
+    AppendAttribute(out, "LockOnScreenLock", s.LockOnScreenLock ? "True" : "False");
+  if (s.IdleLockMinutes != defaults.IdleLockMinutes)
+    AppendAttribute(out, "IdleLockMinutes", std::to_string(s.IdleLockMinutes));
   out += "/>";
   return out;
 }

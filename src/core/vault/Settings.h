@@ -1,5 +1,8 @@
 // The settings file "settings.xml" in the settings folder (ProgramFolders
-// below): one element Settings with six attributes, plain UTF-8 XML.
+// below): one element Settings with six attributes, plain UTF-8 XML, and the
+// security options after them. Those are written only when they differ from
+// their defaults, so a file of a user who never touched them stays as older
+// versions wrote it, and a file without them reads as the defaults.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +17,27 @@ struct Settings {
   bool AutoSubmit = true;
   std::string DefaultName;  // code page
   bool FirstTip = true;
+
+  // Seconds after which a copied password leaves the clipboard, if it is
+  // still there; 0: it stays. Also cleared at exit.
+  unsigned ClipboardClearDelay = kDefaultClipboardClearDelay;
+  // The copied user name follows the same delay.
+  bool ClearNameToo = false;
+  // The vault locks when the desktop locks the screen.
+  bool LockOnScreenLock = true;
+  // Minutes without input to the program's windows after which the vault
+  // locks; 0: never.
+  unsigned IdleLockMinutes = 0;
+
+  static constexpr unsigned kDefaultClipboardClearDelay = 10;
+  static constexpr unsigned kMaxClipboardClearDelay = 3600;
+  static constexpr unsigned kMaxIdleLockMinutes = 1440;
 };
 
 // Applies the file's attributes to s one after another in the order
 // LastFile, QuickLoginEnabled, QuickLoginHotkey, AutoSubmit, DefaultName,
-// FirstTip. A missing file changes nothing. A file that is not well-formed,
+// FirstTip, then the security options (each optional). A missing file
+// changes nothing. A file that is not well-formed,
 // lacks one of the four non-string attributes or holds a value that does not
 // convert throws std::runtime_error at that point, with the values before it
 // already applied. The caller must then not trust LastFile as an opened
@@ -26,7 +45,8 @@ struct Settings {
 // so that no later save writes an unopened tree over that file.
 void ReadSettings(const std::string& path, Settings& s);
 
-// Writes the six values, replacing the file atomically. Throws
+// Writes the six values and the security options that are not at their
+// defaults, replacing the file atomically. Throws
 // std::runtime_error with a message naming the file on failure.
 void WriteSettings(const std::string& path, const Settings& s);
 

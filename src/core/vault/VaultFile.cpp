@@ -11,6 +11,7 @@
 #include <limits>
 #include <malloc.h>
 #include <pugixml.hpp>
+#include <span>
 #include <string.h>
 #include <vector>
 
@@ -126,15 +127,15 @@ bool AppendEscapedUtf8(Out& out, std::string_view text, bool checkUtf8) {
 
 // Text of the code page, converted to UTF-8 on the way.
 template <typename Out>
-void AppendEscaped(Out& out, const std::string& local, bool utf8CodePage) {
+void AppendEscaped(Out& out, std::string_view local, bool utf8CodePage) {
   if (utf8CodePage && AppendEscapedUtf8(out, local, true)) return;
-  std::string utf8 = ToUtf8(local);
+  std::string utf8 = ToUtf8(std::string(local));
   AppendEscapedUtf8(out, utf8, false);
   SecureClear(utf8);
 }
 
 template <typename Out>
-void AppendAttribute(Out& out, const char* name, const std::string& value, bool utf8CodePage) {
+void AppendAttribute(Out& out, const char* name, std::string_view value, bool utf8CodePage) {
   out += ' ';
   out += name;
   out += "=\"";
@@ -158,7 +159,11 @@ struct PugiWipeOnFree {
 std::string FromDocument(const char* value, bool utf8CodePage) {
   const std::string_view v(value);
   if (utf8CodePage && IsValidUtf8(v)) return std::string(v);
-  return FromUtf8(std::string(v));
+  // The value may be a password: the UTF-8 copy is wiped.
+  std::string utf8(v);
+  std::string local = FromUtf8(utf8);
+  SecureClear(utf8);
+  return local;
 }
 
 // A fault at a place in the document. Thrown inside this file only; the
@@ -285,9 +290,25 @@ void ParseInPlace(pugi::xml_document& doc, char* text, size_t size, unsigned opt
 // the parser's memory is handed over to the tree as it grows instead of
 // both being held in full at the same time. (Taking an element out frees
 // its subtree recursively; ParseInPlace has bounded the depth.)
-void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree& tree) {
+//
+// text is the buffer the document was parsed in; the new tree keeps it
+// (text is left empty). Where its values are already text of the code page
+// (a UTF-8 code page and valid UTF-8), the records' fields are views of
+// them there instead of copies: one block of secret memory for every field
+// of the vault.
+void BuildTree(pugi::xml_document& doc, SecretString& text, VaultTree& tree) {
   const bool utf8 = SystemCodePageIsUtf8();
+  char* const base = text.data();
+  const size_t size = text.size();
+  // One check of the whole parsed buffer for all values: each lies in it
+  // between ASCII delimiters (a quote, the NUL the parser put in place of
+  // the closing one), so none can start or end inside a character. A
+  // character reference to a surrogate fails the check, and the values are
+  // then checked one by one.
+  const bool asIs = utf8 && IsValidUtf8(text.view());
+  auto inText = [&](const char* p) { return p >= base && p < base + size; };
   VaultTree fresh(tree.SharedCollator());
+  fresh.KeepText(std::move(text));
   pugi::xml_node root = doc.document_element();
   // The depth is checked on the way, one subtree at a time, before that
   // subtree is taken out: a vault's records have no children, so this costs
@@ -295,6 +316,8 @@ void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree
   for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
     if (top != root && top.first_child()) CheckDepthBelow(top, 1, base, size);
   }
+  // Attributes in the order this program writes them.
+  static const char* const kRecordAttributes[] = {"Title", "URL", "Name", "Password", "Note"};
   for (pugi::xml_node f = root.first_child(); f;) {
     pugi::xml_node nextFolder = f.next_sibling();
     if (f.type() != pugi::node_element || std::strcmp(f.name(), "Folder") != 0) {
@@ -302,35 +325,58 @@ void BuildTree(pugi::xml_document& doc, const char* base, size_t size, VaultTree
       f = nextFolder;
       continue;
     }
-    Node* folder = fresh.AppendUnsorted(nullptr, FromDocument(f.attribute("Name").value(), utf8),
-                                        kFolderImage);
+    const char* folderName = f.attribute("Name").value();
+    Node* folder =
+        asIs ? fresh.AppendUnsorted(nullptr, folderName, kFolderImage)
+             : fresh.AppendUnsorted(nullptr, FromDocument(folderName, utf8), kFolderImage);
     for (pugi::xml_node r = f.first_child(); r;) {
       pugi::xml_node nextRecord = r.next_sibling();
       if (r.first_child()) CheckDepthBelow(r, 3, base, size);
       if (r.type() == pugi::node_element && std::strcmp(r.name(), "Record") == 0) {
-        auto item = std::make_unique<TItem>();
-        const char* title = "";
-        // One pass over the attributes; the first of a name counts, as a
-        // lookup by name would find it.
-        std::string* const fields[] = {&item->URL, &item->Name, &item->Password, &item->Note};
-        static const char* const kFieldNames[] = {"URL", "Name", "Password", "Note"};
-        bool seen[5] = {};
-        for (pugi::xml_attribute a = r.first_attribute(); a; a = a.next_attribute()) {
-          const char* name = a.name();
-          if (std::strcmp(name, "Title") == 0) {
-            if (!seen[4]) title = a.value();
-            seen[4] = true;
-            continue;
-          }
-          for (int k = 0; k < 4; ++k) {
-            if (std::strcmp(name, kFieldNames[k]) == 0) {
-              if (!seen[k]) *fields[k] = FromDocument(a.value(), utf8);
-              seen[k] = true;
-              break;
+        const char* values[5] = {"", "", "", "", ""};
+        int matched = 0;
+        pugi::xml_attribute a = r.first_attribute();
+        for (; matched < 5 && a && std::strcmp(a.name(), kRecordAttributes[matched]) == 0;
+             ++matched, a = a.next_attribute()) {
+          values[matched] = a.value();
+        }
+        if (matched < 5 || a) {
+          // Another order, or attributes missing or added: by name, the
+          // first of a name counting, as a lookup by name would find it.
+          bool seen[5] = {};
+          std::fill(std::begin(values), std::end(values), "");
+          for (a = r.first_attribute(); a; a = a.next_attribute()) {
+            for (int k = 0; k < 5; ++k) {
+              if (std::strcmp(a.name(), kRecordAttributes[k]) == 0) {
+                if (!seen[k]) values[k] = a.value();
+                seen[k] = true;
+                break;
+              }
             }
           }
         }
-        fresh.AppendUnsorted(folder, FromDocument(title, utf8), kRecordImage, std::move(item));
+        bool viewable = asIs;
+        std::span<char> fields[4];
+        for (int k = 0; k < 4 && viewable; ++k) {
+          char* value = const_cast<char*>(values[k + 1]);
+          const size_t length = std::strlen(value);
+          viewable = length == 0 || inText(value);
+          fields[k] = std::span<char>(value, length);
+        }
+        if (viewable) {
+          fresh.AppendRecordViewing(folder, values[0], fields);
+        } else {
+          auto item = std::make_unique<TItem>();
+          SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
+                                                  &TItem::Note};
+          for (int k = 0; k < 4; ++k) {
+            std::string local = FromDocument(values[k + 1], utf8);
+            (*item).*members[k] = local;
+            SecureClear(local);
+          }
+          fresh.AppendUnsorted(folder, FromDocument(values[0], utf8), kRecordImage,
+                               std::move(item));
+        }
       }
       f.remove_child(r);
       r = nextRecord;
@@ -617,12 +663,11 @@ bool DecryptFile(const std::string& path, std::string_view password, SecretStrin
   }
 }
 
+// Writes the document into out; a writer that passes it on in parts
+// (EncryptingWriter) may do so between records.
 template <typename Document>
 void AppendDocument(const VaultTree& tree, Document& out) {
   const bool utf8 = SystemCodePageIsUtf8();
-  // A generous guess at the size: pages reserved but never written cost
-  // nothing, and a second walk over the tree would.
-  out.reserve(64 + static_cast<size_t>(tree.Count()) * 256);
   out += kRootStart;
   bool first = true;
   for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {
@@ -653,6 +698,7 @@ void AppendDocument(const VaultTree& tree, Document& out) {
       AppendAttribute(out, "Password", item.Password, utf8);
       AppendAttribute(out, "Note", item.Note, utf8);
       out += "/>";
+      if constexpr (requires { out.RecordDone(); }) out.RecordDone();
     }
     out += hasRecords ? "</Folder>\r\n" : "/>\r\n";
   }
@@ -716,20 +762,14 @@ std::string BuildDocument(const VaultTree& tree) {
   return out;
 }
 
-void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
-               const VaultKey& key) {
-  VaultLocation location;
-  try {
-    location = VaultLocation::Resolve(path);
-  } catch (const std::exception& e) {
-    throw VaultError(e.what());
-  }
-  XMLToFile(document, location, password, key);
-}
+namespace {
 
-void XMLToFile(std::string_view document, const VaultLocation& location, std::string_view password,
-               const VaultKey& key) {
-  CheckLength(document.size(), location.Path());
+// Opens the vault's temporary file (in the folder resolved before) and a
+// cipher for the password, lets write encrypt the document into them, and
+// puts the file in place.
+template <typename Write>
+void WriteVaultFile(const VaultLocation& location, std::string_view password, const VaultKey& key,
+                    Write write) {
   try {
     AtomicWriteOptions options;
     options.mode = 0600;
@@ -738,20 +778,95 @@ void XMLToFile(std::string_view document, const VaultLocation& location, std::st
     AtomicFileWriter out(location, options);
     TDCP_rijndael cipher(nullptr);
     InitCipher(cipher, password, key);
-    BufferStream in(const_cast<char*>(document.data()), document.size());
-    try {
-      cipher.EncryptStream(in, out, static_cast<uint32_t>(document.size()));
-    } catch (...) {
-      cipher.Wipe();
-      throw;
-    }
-    cipher.Wipe();
+    struct Wiper {
+      TDCP_rijndael& c;
+      ~Wiper() { c.Wipe(); }
+    } wiper{cipher};
+    write(cipher, out);
     out.Commit();
   } catch (const VaultError&) {
     throw;
   } catch (const std::exception& e) {
     throw VaultError(e.what());
   }
+}
+
+// The document writer of a save: the text goes into a buffer of secret
+// memory that is encrypted and written out whenever a record ends past
+// kChunk bytes, so a save holds a chunk of the document instead of all of
+// it. The cipher chain runs on from one chunk to the next (whole blocks go
+// out; the rest waits for the next chunk), and only the last part can end
+// in a partial block: the file is the same as encrypting the whole
+// document at once.
+class EncryptingWriter {
+ public:
+  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kBlock = 16;
+
+  EncryptingWriter(TDCP_rijndael& cipher, TStream& out, const std::string& path)
+      : cipher_(cipher), out_(out), path_(path) {
+    buffer_.reserve(kChunk + 4096);
+  }
+
+  // What AppendDocument uses of a string.
+  EncryptingWriter& operator+=(std::string_view text) {
+    buffer_.append(text);
+    return *this;
+  }
+  EncryptingWriter& operator+=(char c) {
+    buffer_.append(1, c);
+    return *this;
+  }
+  void append(const char* text, size_t n) { buffer_.append(text, n); }
+  size_t size() const { return buffer_.size(); }
+  void resize(size_t n) { buffer_.resize(n); }
+  void RecordDone() {
+    if (buffer_.size() >= kChunk) Flush(buffer_.size() / kBlock * kBlock);
+  }
+  void Finish() { Flush(buffer_.size()); }
+
+ private:
+  void Flush(size_t n) {
+    written_ += n;
+    CheckLength(written_, path_);
+    char* data = buffer_.data();
+    cipher_.Encrypt(data, data, static_cast<uint32_t>(n));
+    out_.Write(data, static_cast<uint32_t>(n));
+    const size_t rest = buffer_.size() - n;
+    std::memmove(data, data + n, rest);
+    buffer_.resize(rest);
+  }
+
+  TDCP_rijndael& cipher_;
+  TStream& out_;
+  const std::string& path_;
+  SecretString buffer_;
+  size_t written_ = 0;
+};
+
+// A path is resolved once, before anything is written.
+VaultLocation SaveLocation(const std::string& path) {
+  try {
+    return VaultLocation::Resolve(path);
+  } catch (const std::exception& e) {
+    throw VaultError(e.what());
+  }
+}
+
+}  // namespace
+
+void XMLToFile(std::string_view document, const std::string& path, std::string_view password,
+               const VaultKey& key) {
+  XMLToFile(document, SaveLocation(path), password, key);
+}
+
+void XMLToFile(std::string_view document, const VaultLocation& location, std::string_view password,
+               const VaultKey& key) {
+  CheckLength(document.size(), location.Path());
+  WriteVaultFile(location, password, key, [&](TDCP_rijndael& cipher, AtomicFileWriter& out) {
+    BufferStream in(const_cast<char*>(document.data()), document.size());
+    cipher.EncryptStream(in, out, static_cast<uint32_t>(document.size()));
+  });
 }
 
 bool FileToXML(const std::string& path, std::string_view password, SecretString& document,
@@ -778,7 +893,7 @@ void LoadTree(std::string_view document, VaultTree& tree) {
   pugi::xml_document doc;
   try {
     ParseInPlace(doc, text.data(), text.size(), kVaultParse, false);
-    BuildTree(doc, text.data(), text.size(), tree);
+    BuildTree(doc, text, tree);
   } catch (const DocumentFault& fault) {
     throw VaultError(FaultMessage(fault, document));
   }
@@ -802,7 +917,7 @@ void ImportTree(std::string_view document, VaultTree& tree) {
     PrescanImport(document);
     ParseInPlace(doc, text.data(), text.size(), kImportParse, true);
     ValidateImport(doc, text.data(), text.size());
-    BuildTree(doc, text.data(), text.size(), tree);
+    BuildTree(doc, text, tree);
   } catch (const DocumentFault& fault) {
     DocumentFault f = fault;
     if (f.headline == kCannotLoad) f.headline = kCannotImport;
@@ -812,16 +927,16 @@ void ImportTree(std::string_view document, VaultTree& tree) {
 
 void SaveDB(const VaultTree& tree, const std::string& path, std::string_view password,
             const VaultKey& key) {
-  SecretString document;
-  AppendDocument(tree, document);
-  XMLToFile(document.view(), path, password, key);
+  SaveDB(tree, SaveLocation(path), password, key);
 }
 
 void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_view password,
             const VaultKey& key) {
-  SecretString document;
-  AppendDocument(tree, document);
-  XMLToFile(document.view(), location, password, key);
+  WriteVaultFile(location, password, key, [&](TDCP_rijndael& cipher, AtomicFileWriter& out) {
+    EncryptingWriter writer(cipher, out, location.Path());
+    AppendDocument(tree, writer);
+    writer.Finish();
+  });
 }
 
 VaultFileStamp StampOf(const std::string& path) {
@@ -860,11 +975,12 @@ bool OpenVault(const std::string& path, std::string_view password, VaultTree& tr
                const VaultKey& key, VaultFileStamp& stamp) {
   SecretString document;
   if (!DecryptFile(path, password, document, key, &stamp)) return false;
-  // Parsed in place: the decrypted text is not copied once more.
+  // Parsed in place: the decrypted text is not copied once more, and the
+  // tree keeps it for the records' fields.
   pugi::xml_document doc;
   try {
     ParseInPlace(doc, document.data(), document.size(), kVaultParse, false);
-    BuildTree(doc, document.data(), document.size(), tree);
+    BuildTree(doc, document, tree);
   } catch (const DocumentFault& fault) {
     doc.reset();
     document.Wipe();

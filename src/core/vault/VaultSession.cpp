@@ -138,6 +138,20 @@ void VaultSession::Detach() {
   for (VaultSessionObserver* observer : observers_) observer->VaultDetached();
 }
 
+void VaultSession::Close() {
+  {
+    // Emptying the tree is no change of the user's.
+    loading_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{loading_};
+    tree_.Clear();
+  }
+  Detach();
+  SetModified(false);
+}
+
 void VaultSession::AddObserver(VaultSessionObserver* observer) { observers_.push_back(observer); }
 
 void VaultSession::RemoveObserver(VaultSessionObserver* observer) {

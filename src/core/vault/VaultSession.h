@@ -127,6 +127,10 @@ class VaultSession : private TreeObserver {
 
   // Lets the file go: path and password are forgotten, the tree stays.
   void Detach();
+  // Locks the vault away: the tree is emptied (every record's fields wiped
+  // as its node goes), the file let go and the password wiped; nothing is
+  // left modified. Unsaved edits are lost: save first.
+  void Close();
 
   void AddObserver(VaultSessionObserver* observer);
   void RemoveObserver(VaultSessionObserver* observer);

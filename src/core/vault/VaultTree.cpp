@@ -11,10 +11,8 @@
 namespace murokey {
 
 Node::~Node() {
-  for (std::string* s :
-       {&text_, &sortKey_, &data_.URL, &data_.Name, &data_.Password, &data_.Note}) {
-    SecureClear(*s);
-  }
+  SecureClear(text_);
+  SecureClear(sortKey_);
 }
 
 namespace {
@@ -90,10 +88,10 @@ Node* VaultTree::Insert(Node* parent, std::unique_ptr<Node> node) {
   return raw;
 }
 
-std::unique_ptr<Node> VaultTree::MakeNode(const std::string& text, int imageIndex,
+std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, int imageIndex,
                                           std::unique_ptr<TItem> item) const {
   auto node = std::make_unique<Node>();
-  node->text_ = text;
+  node->text_.assign(text);
   node->image_ = imageIndex;
   if (item) {
     node->data_ = std::move(*item);
@@ -140,7 +138,7 @@ void VaultTree::SetExpanded(Node* node, bool expanded) {
   Notify(&TreeObserver::NodeExpandedChanged, node);
 }
 
-void VaultTree::SetField(Node* node, std::string TItem::*field, const std::string& value) {
+void VaultTree::SetField(Node* node, SecretString TItem::*field, std::string_view value) {
   TItem* item = node->Data();
   if (item == nullptr || item->*field == value) return;
   item->*field = value;
@@ -176,6 +174,7 @@ void VaultTree::Delete(Node* node) {
 void VaultTree::Clear() {
   Notify(&TreeObserver::AboutToReset);
   roots_.clear();
+  kept_.clear();
   total_ = 0;
   Notify(&TreeObserver::ResetDone);
 }
@@ -201,8 +200,11 @@ bool VaultTree::Move(Node* node, Node* newParent) {
 void VaultTree::TakeFrom(VaultTree& other) {
   if (&other == this) return;
   Notify(&TreeObserver::AboutToReset);
+  // Our old nodes go before the text they view.
   roots_ = std::move(other.roots_);
   other.roots_.clear();
+  kept_ = std::move(other.kept_);
+  other.kept_.clear();
   total_ = other.total_;
   other.total_ = 0;
   if (other.collator_ != collator_) {
@@ -216,7 +218,22 @@ void VaultTree::TakeFrom(VaultTree& other) {
   Notify(&TreeObserver::ResetDone);
 }
 
-Node* VaultTree::AppendUnsorted(Node* parent, const std::string& text, int imageIndex,
+void VaultTree::KeepText(SecretString&& text) {
+  kept_.push_back(std::make_unique<SecretString>(std::move(text)));
+}
+
+Node* VaultTree::AppendRecordViewing(Node* folder, std::string_view title,
+                                     const std::span<char> (&fields)[4]) {
+  Node* record = AppendUnsorted(folder, title, kRecordImage);
+  record->hasData_ = true;
+  SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
+                                          &TItem::Note};
+  for (int k = 0; k < 4; ++k)
+    (record->data_.*members[k]).SetView(fields[k].data(), fields[k].size());
+  return record;
+}
+
+Node* VaultTree::AppendUnsorted(Node* parent, std::string_view text, int imageIndex,
                                 std::unique_ptr<TItem> item) {
   auto& siblings = SiblingsOf(parent);
   std::unique_ptr<Node> node = MakeNode(text, imageIndex, std::move(item));

@@ -12,8 +12,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/vault/SecureMemory.h"
 
 namespace murokey {
 
@@ -23,16 +27,19 @@ inline constexpr int kFolderImage = 18;
 inline constexpr int kRecordImage = 30;
 
 // The record payload. The record's title is its node's text, not a field here.
+// The fields live in secret memory (SecureMemory.h) and are wiped when the
+// record goes or a field changes; those of a loaded vault are views of the
+// tree's loaded text rather than copies of it.
 struct TItem {
-  std::string URL;
-  std::string Name;
-  std::string Password;
-  std::string Note;
+  SecretString URL;
+  SecretString Name;
+  SecretString Password;
+  SecretString Note;
 };
 
 class Node {
  public:
-  // Wipes the record's fields and the title: a closed vault leaves no
+  // Wipes the title (the fields wipe themselves): a closed vault leaves no
   // passwords behind in freed memory.
   ~Node();
 
@@ -129,7 +136,7 @@ class VaultTree {
   void SetExpanded(Node* node, bool expanded);
   // Sets one field of a record's TItem (&TItem::URL, ...); nothing for a
   // folder. Field edits go through here so that observers hear of them.
-  void SetField(Node* node, std::string TItem::*field, const std::string& value);
+  void SetField(Node* node, SecretString TItem::*field, std::string_view value);
 
   // Deletes the node with all its children, releasing their TItems.
   void Delete(Node* node);
@@ -148,8 +155,15 @@ class VaultTree {
   // the end of the siblings without sorting and without notifications;
   // FinishBulk then sorts every sibling list once (stable, so equal texts keep
   // their order) and sends one reset. Nothing else may run in between.
-  Node* AppendUnsorted(Node* parent, const std::string& text, int imageIndex,
+  Node* AppendUnsorted(Node* parent, std::string_view text, int imageIndex,
                        std::unique_ptr<TItem> item = nullptr);
+  // The vault load's record: its four fields (URL, Name, Password, Note)
+  // are views of bytes in text handed to KeepText, not copies.
+  Node* AppendRecordViewing(Node* folder, std::string_view title,
+                            const std::span<char> (&fields)[4]);
+  // Keeps loaded text in the tree for as long as the tree's nodes may view
+  // it (until Clear or the tree's content is replaced).
+  void KeepText(SecretString&& text);
   void FinishBulk();
 
   // The six folders a new tree starts with.
@@ -179,7 +193,7 @@ class VaultTree {
                 const Node* skip) const;
   void Renumber(std::vector<std::unique_ptr<Node>>& siblings, int from);
   void AdjustCounts(Node* parent, int delta);
-  std::unique_ptr<Node> MakeNode(const std::string& text, int imageIndex,
+  std::unique_ptr<Node> MakeNode(std::string_view text, int imageIndex,
                                  std::unique_ptr<TItem> item) const;
   Node* Insert(Node* parent, std::unique_ptr<Node> node);
   std::unique_ptr<Node> Detach(Node* node);
@@ -188,6 +202,9 @@ class VaultTree {
   void SortAll();
 
   std::shared_ptr<const Collator> collator_;
+  // Loaded text the nodes' fields view; declared before the nodes so that
+  // the nodes go (wiping their views) first.
+  std::vector<std::unique_ptr<SecretString>> kept_;
   std::vector<std::unique_ptr<Node>> roots_;
   template <class... Params, class... Args>
   void Notify(void (TreeObserver::*event)(Params...), Args... args) {

@@ -167,6 +167,12 @@ void QuickLoginController::SetOwnWindows(std::function<bool(WindowId)> own) {
   ownWindow_ = std::move(own);
 }
 
+void QuickLoginController::SetVaultLock(std::function<bool()> locked,
+                                        std::function<bool()> unlock) {
+  locked_ = std::move(locked);
+  unlock_ = std::move(unlock);
+}
+
 void QuickLoginController::Stop() {
   stopped_ = true;
   keyboard_.UndoTyping();
@@ -184,10 +190,25 @@ void QuickLoginController::DoQuickLogin() {
     return;
   }
   const std::string title = QuickLoginWindowTitle(desktop_.WindowTitle(target));
+  // The master password first; the vault dialog then had the focus.
+  bool asked = false;
+  if (locked_ && locked_()) {
+    if (!unlock_ || !unlock_()) return;
+    asked = true;
+  }
 
   std::string script;
   if (const Node* record = FindQuickLoginRecord(tree_, title); record && record->Data()) {
     script = LoginScript(*record->Data());
+    if (asked) {
+      if (!WaitForRelease(hotkeyVk, true)) return;
+      if (!HandBack(target)) {
+        Tell(kQuickLoginTargetLost);
+        return;
+      }
+      TypeLogin(script, target);
+      return;
+    }
     if (!WaitForRelease(hotkeyVk, false)) return;
     // The target must not have lost the focus meanwhile: the keys would go
     // to whatever has it now.

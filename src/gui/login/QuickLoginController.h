@@ -72,6 +72,12 @@ class QuickLoginController : public QObject {
   // X11, the native windows of the application's top-level widgets.
   void SetOwnWindows(std::function<bool(WindowId)> own);
 
+  // A locked vault: `locked` tells whether the vault is locked, `unlock`
+  // asks for its master password and tells whether it opened. A run finds
+  // the vault locked, asks first and ends when it stays locked; once it is
+  // open the target must take the focus back, as after the selection.
+  void SetVaultLock(std::function<bool()> locked, std::function<bool()> unlock);
+
   // Stops a run at its next key press and has the keyboard undo what typing
   // changed at once (the program is ending: SIGTERM, SIGHUP).
   void Stop();
@@ -99,6 +105,8 @@ class QuickLoginController : public QObject {
   TSelectForm& selectForm_;
   std::function<void(QWidget*)> bringProgramToFront_;
   std::function<bool(WindowId)> ownWindow_;
+  std::function<bool()> locked_;
+  std::function<bool()> unlock_;
   int delayMs_ = 0;
   int releaseWaitMs_ = 3000;
   int activationWaitMs_ = 1000;

@@ -29,7 +29,7 @@ bool Available(int imageIndex) { return imageIndex % 2 == 0; }
 // A secret goes with the desktop's mark for passwords, which clipboard
 // managers (Klipper, CopyQ, GPaste and others) read as "keep this out of the
 // history", so the password is not written to their files on disk.
-void CopyField(QLineEdit& edit, bool secret) {
+void CopyField(QLineEdit& edit, bool secret, const ClipboardPut& put) {
   edit.selectAll();
   if (!edit.text().isEmpty()) {
     auto* data = new QMimeData;
@@ -37,7 +37,10 @@ void CopyField(QLineEdit& edit, bool secret) {
     if (secret) {
       data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     }
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    if (put)
+      put(data);
+    else
+      QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
   }
   edit.deselect();
   edit.setCursorPosition(0);
@@ -90,16 +93,16 @@ void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& op
     QDesktopServices::openUrl(target);
 }
 
-void CopyNameClick(int imageIndex, QLineEdit& nameEdit) {
+void CopyNameClick(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put) {
   if (!Available(imageIndex)) return;
-  CopyField(nameEdit, false);
+  CopyField(nameEdit, false, put);
 }
 
-void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit) {
+void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put) {
   if (!Available(imageIndex)) return;
   // A masked field refuses to copy; unmask it only for the copy.
   passwordEdit.setEchoMode(QLineEdit::Normal);
-  CopyField(passwordEdit, true);
+  CopyField(passwordEdit, true, put);
   passwordEdit.setEchoMode(QLineEdit::Password);
 }
 

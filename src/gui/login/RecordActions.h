@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLineEdit;
+class QMimeData;
 class QUrl;
 
 namespace murokey {
@@ -39,8 +40,11 @@ void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& op
 // the start, nothing selected. The password field keeps its mask, and the
 // password goes with the MIME type x-kde-passwordManagerHint holding
 // "secret", which tells clipboard managers to keep it out of their history.
-void CopyNameClick(int imageIndex, QLineEdit& nameEdit);
-void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit);
+// `put` takes the data to the clipboard (by default straight to
+// QClipboard; the main window hands it to its SecretClipboard).
+using ClipboardPut = std::function<void(QMimeData*)>;
+void CopyNameClick(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put = {});
+void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put = {});
 
 // The password is readable exactly while the mouse button is held on Reveal.
 void RevealMouseDown(int imageIndex, QLineEdit& passwordEdit);

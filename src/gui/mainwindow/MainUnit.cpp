@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
@@ -22,6 +25,7 @@
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "gui/login/LoginUnit.h"
+#include "gui/login/SecretClipboard.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
@@ -53,6 +57,29 @@ QLineEdit* FieldEdit(const char* name, QRect place, QWidget* parent) {
   return edit;
 }
 
+// Sees every key and mouse input to the program's windows, for the idle
+// time. A watcher of its own: the window's filter also serves its fields.
+class InputWatch : public QObject {
+ public:
+  InputWatch(std::function<void()> onInput, QObject* parent)
+      : QObject(parent), onInput_(std::move(onInput)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove:
+      case QEvent::Wheel: onInput_(); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onInput_;
+};
+
 }  // namespace
 
 TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& forms)
@@ -80,6 +107,30 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   connect(watcher_, &QFileSystemWatcher::directoryChanged, touchedTimer_,
           qOverload<>(&QTimer::start));
   connect(touchedTimer_, &QTimer::timeout, this, &TMainForm::VaultFileTouched);
+
+  clipboard_ = new SecretClipboard(this);
+  connect(clipboard_, &SecretClipboard::CountdownChanged, this, &TMainForm::ShowClipboardCountdown);
+  idleTimer_ = new QTimer(this);
+  idleTimer_->setSingleShot(true);
+  connect(idleTimer_, &QTimer::timeout, this, [this] {
+    LockVault();
+    idleLockWaiting_ = lockRetry_->isActive();
+  });
+  lockRetry_ = new QTimer(this);
+  lockRetry_->setSingleShot(true);
+  lockRetry_->setInterval(500);
+  connect(lockRetry_, &QTimer::timeout, this, &TMainForm::LockVault);
+  qApp->installEventFilter(new InputWatch(
+      [this] {
+        // Input to any of the program's windows: the user is here, so an
+        // idle lock still waiting for a dialog to close is moot.
+        if (idleTimer_->interval() > 0 && !locked_) idleTimer_->start();
+        if (idleLockWaiting_) {
+          idleLockWaiting_ = false;
+          lockRetry_->stop();
+        }
+      },
+      this));
 
   BuildToolbar();
 
@@ -166,6 +217,16 @@ void TMainForm::BuildToolbar() {
       AddToolButton("BtnInformation", tr("关于"), 16, 17, &TMainForm::BtnInformationClick);
   RzToolbar1->addSeparator();
   BtnExit = AddToolButton("BtnExit", tr("退出"), 32, 33, &TMainForm::BtnExitClick);
+  // The security options also where no tray icon can be seen: the
+  // toolbar's own menu.
+  RzToolbar1->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* toolbarMenu = new QMenu(RzToolbar1);
+  toolbarMenu->setObjectName(QStringLiteral("ToolbarMenu"));
+  QAction* security = toolbarMenu->addAction(tr("安全设置..."));
+  security->setObjectName(QStringLiteral("Security"));
+  connect(security, &QAction::triggered, this, &TMainForm::SecurityClick);
+  connect(RzToolbar1, &QWidget::customContextMenuRequested, toolbarMenu,
+          [this, toolbarMenu](QPoint at) { toolbarMenu->popup(RzToolbar1->mapToGlobal(at)); });
 }
 
 void TMainForm::BuildStatusBar() {
@@ -177,7 +238,11 @@ void TMainForm::BuildStatusBar() {
   HintPane->setObjectName(QStringLiteral("HintPane"));
   FilePane = new QLabel(RzStatusBar1);
   FilePane->setObjectName(QStringLiteral("FilePane"));
-  for (QLabel* pane : {HintPane, FilePane}) pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  ClipboardPane = new QLabel(RzStatusBar1);
+  ClipboardPane->setObjectName(QStringLiteral("ClipboardPane"));
+  ClipboardPane->hide();
+  for (QLabel* pane : {HintPane, FilePane, ClipboardPane})
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   // The hint pane holds the longest hover hint; the English ones need more
   // than the 116 pixels drawn for the texts as written.
   int hintWidth = 116;
@@ -284,6 +349,11 @@ void TMainForm::SelectNode(Node* node) {
 // The vault path is also what the settings file keeps as the last vault:
 // the full path of the file, as text of the code page.
 void TMainForm::VaultAttached() {
+  if (locked_) {
+    locked_ = false;
+    lockedPath_.clear();
+    if (idleTimer_->interval() > 0) idleTimer_->start();
+  }
   settings_.LastFile = FromFileName(session_.Path());
   FilePane->setText(ToQString(settings_.LastFile));
   WatchVaultFile();
@@ -388,7 +458,7 @@ void TMainForm::NameEditChange() {
 void TMainForm::PasswordEditChange() {
   Node* node = SelectedRecord();
   if (!node || !Editing(PasswordEdit)) return;
-  Vault().SetField(node, &TItem::Password, FromQString(PasswordEdit->text()));
+  Vault().SetField(node, &TItem::Password, SecretFromQString(PasswordEdit->text()));
 }
 
 void TMainForm::NoteEditChange() {
@@ -538,11 +608,14 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     return;
   }
   canClose = false;
+  // The values as they stand now: a vault chosen in the dialog below is not
+  // recorded as the last one.
+  Settings current = settings_;
+  if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
+  // The vault goes first and on its own: the settings are a convenience, the
+  // vault is the user's work, and a settings folder that cannot be written
+  // must never keep the edits from being saved or the program from ending.
   try {
-    Settings current = settings_;
-    if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
-    MakePrivateFolders(folders_.settings);
-    WriteSettings(folders_.SettingsPath(), current);
     // The program ends with unsaved edits only when the user chose to drop
     // them: a save that is cancelled keeps it running, one that fails asks
     // (a read-only vault would otherwise never let the program end).
@@ -566,13 +639,25 @@ void TMainForm::FormCloseQuery(bool& canClose) {
         }
       }
     }
-    canClose = true;
   } catch (const std::exception& e) {
     // The program keeps running with the exit flag set: the next close, by
     // any means, tries again. The save replaces the vault file only when the
     // new one is complete, so the old vault is intact.
     Messages::Error(ToQString(e.what()), this);
+    return;
   }
+  try {
+    MakePrivateFolders(folders_.settings);
+    WriteSettings(folders_.SettingsPath(), current);
+  } catch (const std::exception& e) {
+    // Told, and the program ends all the same: the vault is safe, and an
+    // exit that failed on every try would leave the session to kill it.
+    std::fprintf(stderr, "murokey: %s\n", e.what());
+    Messages::Error(tr("设置无法保存, 本次的设置将会丢失:\n%1").arg(ToQString(e.what())), this);
+  }
+  // A password copied from the vault does not outlive the program.
+  clipboard_->ClearIfOurs();
+  canClose = true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

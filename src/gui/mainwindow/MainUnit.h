@@ -13,9 +13,13 @@
 //   tray, tip, start with the session
 //                    MainUnitTray.cpp           SetupTray, GetStartup, SetStartup,
 //                                               HideToTray, FormHide, ShowFirstTip
+//   locking, the clipboard's delay, the security options
+//                    MainUnitSecurity.cpp       LockVault, Unlock, ScreenLocked,
+//                                               ApplySecuritySettings, SecurityClick
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -35,6 +39,7 @@ class QTimer;
 namespace murokey {
 
 class ImageButton;
+class SecretClipboard;
 class TrayIcon;
 class TreeDragHelp;
 class VaultTreeModel;
@@ -77,6 +82,30 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   bool ExitFlag() const { return exitFlag_; }
   // The text of the last search (search and find next).
   const std::string& SearchText() const { return searchText_; }
+
+  // Locking. The vault locks when the desktop locks the screen (if the
+  // settings say so) and after the idle time the settings give; idle means
+  // no key or mouse input to the program's own windows, which is all the
+  // program can see of the user on every desktop.
+  //
+  // A lock saves unsaved edits first; when that fails the vault stays open
+  // and the user is told. Then the clipboard's copy goes, the tree is
+  // emptied (its records wiped), the file and password are forgotten and
+  // the vault dialog asks for the same vault's master password. While a
+  // dialog of the program is up the lock waits until it is closed.
+  void LockVault();
+  bool Locked() const { return locked_; }
+  // The vault is locked: brings the vault dialog up (or to the front when
+  // it is up already). True when the vault is open afterwards.
+  bool Unlock();
+  // The desktop locked the screen.
+  void ScreenLocked();
+  // Takes the security options of the settings into effect.
+  void ApplySecuritySettings();
+  // The idle time in effect; settings give minutes, tests need less.
+  void SetIdleLockInterval(std::chrono::milliseconds interval);
+  // Where the record buttons put the name and the password.
+  SecretClipboard& Clipboard() { return *clipboard_; }
 
  signals:
   // The main window closed with the exit flag set: the program ends.
@@ -134,6 +163,9 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   void ShowFirstTip();
   void FormHide();
 
+  // The security options dialog.
+  void SecurityClick();
+
  public:
   // The close query: with the exit flag clear the window only goes away
   // (HideToTray); with it set the settings are written and a changed vault
@@ -164,6 +196,9 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   // Watches the vault file (and its folder: a save by another program
   // renames a new file into place) for changes made by other programs.
   void WatchVaultFile();
+
+  // The status bar's countdown until the clipboard is cleared.
+  void ShowClipboardCountdown(int secondsLeft);
 
   void BuildToolbar();
   void BuildFields();
@@ -214,6 +249,7 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   QStatusBar* RzStatusBar1;
   QLabel* HintPane;
   QLabel* FilePane;
+  QLabel* ClipboardPane;
 
   VaultSession& session_;
   Settings& settings_;
@@ -229,6 +265,12 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   TrayIcon* tray_ = nullptr;  // a child: lives as long as the window
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* touchedTimer_ = nullptr;  // one look after a burst of notices
+  SecretClipboard* clipboard_ = nullptr;
+  QTimer* idleTimer_ = nullptr;  // runs only while an idle time is set
+  QTimer* lockRetry_ = nullptr;  // a lock waiting for a dialog to close
+  bool locked_ = false;
+  bool idleLockWaiting_ = false;  // lockRetry_ runs for the idle time's lock
+  std::string lockedPath_;        // the vault the dialog offers while locked
 };
 
 }  // namespace murokey

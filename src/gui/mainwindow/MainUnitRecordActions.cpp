@@ -2,7 +2,11 @@
 // address, copy the user name, copy the password, show the password while
 // the button is held. Each button's availability is the parity of its image
 // index (TreeChange sets it); an odd index means the handler does nothing.
+#include <QMimeData>
+#include <chrono>
+
 #include "gui/login/RecordActions.h"
+#include "gui/login/SecretClipboard.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "ui/ImageButton.h"
 #include "ui/Messages.h"
@@ -16,10 +20,20 @@ void TMainForm::TitleInfoClick() {
 
 void TMainForm::VisitURLClick() { murokey::VisitURLClick(VisitURL->ImageIndex(), *URLEdit); }
 
-void TMainForm::CopyNameClick() { murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit); }
+// The password leaves the clipboard after the delay the user set; the user
+// name only when the user asked for that too.
+void TMainForm::CopyNameClick() {
+  murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit, [this](QMimeData* data) {
+    clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
+    clipboard_->Put(data, settings_.ClearNameToo);
+  });
+}
 
 void TMainForm::CopyPasswordClick() {
-  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit);
+  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit, [this](QMimeData* data) {
+    clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
+    clipboard_->Put(data, true);
+  });
 }
 
 void TMainForm::RevealMouseDown() { murokey::RevealMouseDown(Reveal->ImageIndex(), *PasswordEdit); }

@@ -13,6 +13,7 @@ void TMainForm::SetupTray() {
   TrayIcon::Hooks hooks;
   hooks.about = [this] { BtnInformationClick(); };
   hooks.exit = [this] { Exit1Click(); };
+  hooks.security = [this] { SecurityClick(); };
   hooks.vaultDialogVisible = [this] {
     TDatabaseForm* dialog = forms_.DatabaseForm;
     return dialog && dialog->isVisible();

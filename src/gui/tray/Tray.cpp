@@ -37,6 +37,11 @@ TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
   Autorun = AddItem(tr("随系统启动"), -1);
   Autorun->setCheckable(true);
   ShowHideApplication1 = AddItem(tr("显示/隐藏程序"), 70);
+  if (hooks_.security) {
+    Security1 = AddItem(tr("安全设置..."), -1);
+    Security1->setObjectName(QStringLiteral("Security1"));
+    connect(Security1, &QAction::triggered, this, [this] { hooks_.security(); });
+  }
   N2 = TrayPopup->addSeparator();
   Exit1 = AddItem(tr("退出"), 32);
   About1->setObjectName(QStringLiteral("About1"));

@@ -45,6 +45,7 @@ class TrayIcon : public QObject {
     std::function<void()> about;                    // the about box
     std::function<void()> exit;                     // set the exit flag, close the main window
     std::function<bool()> vaultDialogVisible;       // the vault selection dialog is up
+    std::function<void()> security;                 // the security options; none: no item
     std::function<QIcon(int)> icon;                 // default: murokey::Icon
     std::function<void(const QString&)> showError;  // default: Messages::Error
     QString appTitle = QString::fromLatin1(kApplicationTitle);  // names the autostart entry
@@ -67,7 +68,8 @@ class TrayIcon : public QObject {
   void AutorunClick();
   void Exit1Click();
 
-  // The menu the icon pops up (About1, Autorun, ShowHideApplication1, Exit1).
+  // The menu the icon pops up (About1, Autorun, ShowHideApplication1,
+  // Security1 when there is a security hook, Exit1).
   QMenu* Menu() const { return TrayPopup; }
 
  protected:
@@ -88,6 +90,7 @@ class TrayIcon : public QObject {
   QAction* N1;
   QAction* Autorun;
   QAction* ShowHideApplication1;
+  QAction* Security1 = nullptr;
   QAction* N2;
   QAction* Exit1;
 };

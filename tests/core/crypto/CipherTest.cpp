@@ -1,16 +1,27 @@
 // AES and the block modes against FIPS 197 and NIST SP 800-38A, the CBC
 // rule for a trailing partial block, the stream operations and the rules of
-// the cipher protocol.
+// the cipher protocol, each on every engine this processor runs; long CBC
+// runs against OpenSSL, which reach the engines' many-block paths.
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Hex.h"
 #include "core/crypto/DCPbase64.h"
 #include "core/crypto/DCPrijndael.h"
 
 namespace murokey {
+
+// Names the engine in the test log instead of its bytes.
+void PrintTo(RijndaelEngine engine, std::ostream* os) { *os << RijndaelEngineName(engine); }
+
 namespace {
 
 using test::Hex;
@@ -55,7 +66,58 @@ void ExpectNotInitialized(const std::function<void()>& call) {
   }
 }
 
-TEST(Rijndael, Fips197AppendixC) {
+// Selects the engine of the parameter for the test and the processor's
+// default again afterwards.
+class EngineTest : public ::testing::TestWithParam<RijndaelEngine> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SelectRijndaelEngine(GetParam())); }
+  void TearDown() override { SelectRijndaelEngine(AvailableRijndaelEngines().back()); }
+};
+
+std::string EngineName(const ::testing::TestParamInfo<RijndaelEngine>& info) {
+  return RijndaelEngineName(info.param);
+}
+
+class Rijndael : public EngineTest {};
+class BlockModes : public EngineTest {};
+class Cipher : public EngineTest {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Rijndael, ::testing::ValuesIn(AvailableRijndaelEngines()),
+                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, BlockModes, ::testing::ValuesIn(AvailableRijndaelEngines()),
+                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, Cipher, ::testing::ValuesIn(AvailableRijndaelEngines()),
+                         EngineName);
+
+// The engines follow what the processor says it has (the kernel's view of
+// the CPUID flags), so a broken check cannot quietly leave the hardware
+// engines untested.
+TEST(RijndaelEngines, FollowTheProcessor) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line, flags;
+  while (std::getline(cpuinfo, line))
+    if (line.rfind("flags", 0) == 0) {
+      flags = line.substr(line.find(':') + 1) + " ";
+      break;
+    }
+  ASSERT_FALSE(flags.empty()) << "no flags line in /proc/cpuinfo";
+  auto has = [&](const char* flag) {
+    return flags.find(" " + std::string(flag) + " ") != std::string::npos;
+  };
+  std::vector<RijndaelEngine> expected = {RijndaelEngine::Portable};
+#if defined(__x86_64__)
+  if (has("aes") && has("sse4_1")) expected.push_back(RijndaelEngine::AesNi);
+  if (has("aes") && has("vaes") && has("avx512f")) expected.push_back(RijndaelEngine::Vaes);
+#endif
+  EXPECT_EQ(AvailableRijndaelEngines(), expected) << "flags:" << flags;
+  EXPECT_EQ(ActiveRijndaelEngine(), expected.back());
+  for (RijndaelEngine e : expected) {
+    EXPECT_TRUE(SelectRijndaelEngine(e));
+    EXPECT_EQ(ActiveRijndaelEngine(), e);
+  }
+}
+
+TEST_P(Rijndael, Fips197AppendixC) {
   const struct {
     uint32_t bits;
     uint32_t rounds;
@@ -81,6 +143,72 @@ TEST(Rijndael, Fips197AppendixC) {
     EXPECT_EQ(dec, enc);
   }
   EXPECT_TRUE(TDCP_rijndael::KnownAnswerTest());
+}
+
+// OpenSSL's AES-CBC over whole blocks: the reference from outside our own
+// crypto for runs longer than the published vectors.
+std::string OpenSslCbc(bool encrypt, const std::string& key, const std::string& iv,
+                       const std::string& in) {
+  const EVP_CIPHER* type = key.size() == 16   ? EVP_aes_128_cbc()
+                           : key.size() == 24 ? EVP_aes_192_cbc()
+                                              : EVP_aes_256_cbc();
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  std::string out(in.size(), '\0');
+  int len = 0;
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
+  bool ok = ctx && EVP_CipherInit_ex(ctx, type, nullptr, k, v, encrypt ? 1 : 0) == 1 &&
+            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+            EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                             reinterpret_cast<const unsigned char*>(in.data()),
+                             static_cast<int>(in.size())) == 1 &&
+            len == static_cast<int>(in.size());
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) throw std::runtime_error("OpenSSL AES-CBC failed");
+  return out;
+}
+
+// Lengths around the engines' groups of 2, 8 and 16 blocks, in one call, and
+// in place split after three blocks (which leaves every later group
+// misaligned with the first call's); the chain value ends at the last
+// ciphertext block.
+TEST_P(Rijndael, LongCbcRunsMatchOpenSsl) {
+  std::string data(70 * 16, '\0'), keyBytes(32, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 29 + i / 97);
+  for (size_t i = 0; i < keyBytes.size(); ++i) keyBytes[i] = static_cast<char>(0xA5 ^ (i * 13));
+  const std::string iv = Unhex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
+  for (size_t keyLen : {16u, 24u, 32u}) {
+    const std::string key = keyBytes.substr(0, keyLen);
+    const uint32_t bits = static_cast<uint32_t>(keyLen * 8);
+    for (size_t blocks :
+         {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 65u, 70u}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(blocks) + " blocks");
+      const std::string plain = data.substr(0, 16 * blocks);
+      const std::string cipher = OpenSslCbc(true, key, iv, plain);
+      ASSERT_EQ(OpenSslCbc(false, key, iv, cipher), plain);
+      TDCP_rijndael c(nullptr);
+      c.Init(key.data(), bits, iv.data());
+      EXPECT_EQ(Hex(Crypt(c, true, plain)), Hex(cipher));
+      c.Init(key.data(), bits, iv.data());
+      EXPECT_EQ(Hex(Crypt(c, false, cipher)), Hex(plain));
+
+      c.Init(key.data(), bits, iv.data());
+      std::string buf = cipher;
+      const uint32_t head = static_cast<uint32_t>(16 * std::min<size_t>(3, blocks));
+      c.Decrypt(buf.data(), buf.data(), head);
+      c.Decrypt(buf.data() + head, buf.data() + head, static_cast<uint32_t>(buf.size()) - head);
+      EXPECT_EQ(Hex(buf), Hex(plain));
+      std::string cv(16, '\0');
+      c.GetChainValue(cv.data());
+      EXPECT_EQ(Hex(cv), Hex(cipher.substr(cipher.size() - 16)));
+
+      c.Init(key.data(), bits, iv.data());
+      buf = plain;
+      c.Encrypt(buf.data(), buf.data(), head);
+      c.Encrypt(buf.data() + head, buf.data() + head, static_cast<uint32_t>(buf.size()) - head);
+      EXPECT_EQ(Hex(buf), Hex(cipher));
+    }
+  }
 }
 
 const char kPlain[] =
@@ -119,7 +247,7 @@ const ModeVector kSp80038a[] = {
 
 // Each vector in one call, block by block over several calls (the chain
 // carries over), and in place.
-TEST(BlockModes, Sp80038aVectors) {
+TEST_P(BlockModes, Sp80038aVectors) {
   for (const ModeVector& v : kSp80038a) {
     SCOPED_TRACE(v.name);
     const std::string key = Unhex(v.key), iv = Unhex(v.iv);
@@ -148,7 +276,7 @@ TEST(BlockModes, Sp80038aVectors) {
 }
 
 // A trailing partial block is xored with E(chain value), in both directions.
-TEST(BlockModes, CbcTrailingPartialBlock) {
+TEST_P(BlockModes, CbcTrailingPartialBlock) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string msg = Unhex(kPlain).substr(0, 17);
   TDCP_rijndael ref(nullptr);
@@ -184,7 +312,7 @@ TEST(BlockModes, CbcTrailingPartialBlock) {
 
 // Every mode returns the input for every length up to three blocks, and a
 // message split at block boundaries gives the same bytes as one call.
-TEST(BlockModes, RoundTripEveryLengthAndSplitCalls) {
+TEST_P(BlockModes, RoundTripEveryLengthAndSplitCalls) {
   const std::string key = Unhex("000102030405060708090a0b0c0d0e0f1011121314151617");
   std::string msg;
   for (int i = 0; i < 48; ++i) msg += static_cast<char>(i * 37 + 1);
@@ -210,7 +338,7 @@ TEST(BlockModes, RoundTripEveryLengthAndSplitCalls) {
   }
 }
 
-TEST(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
+TEST_P(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
   const std::string key = Unhex(kKey128);
   const struct {
     const char* iv;
@@ -236,7 +364,7 @@ TEST(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
   }
 }
 
-TEST(Cipher, KeySizeRule) {
+TEST_P(Cipher, KeySizeRule) {
   const std::string key =
       Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20");
   Probe c(nullptr);
@@ -279,7 +407,7 @@ TEST(Cipher, KeySizeRule) {
   }
 }
 
-TEST(Cipher, IvAndChainValue) {
+TEST_P(Cipher, IvAndChainValue) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string zero(16, '\0');
   Probe c(nullptr), twin(nullptr);
@@ -315,7 +443,7 @@ TEST(Cipher, IvAndChainValue) {
   EXPECT_EQ(cv, iv);
 }
 
-TEST(Cipher, WipedObjectRejectsEveryOperation) {
+TEST_P(Cipher, WipedObjectRejectsEveryOperation) {
   const std::string key = Unhex(kKey128);
   Probe fresh(nullptr), wiped(nullptr);
   wiped.Init(key.data(), 128, nullptr);
@@ -351,7 +479,7 @@ TEST(Cipher, WipedObjectRejectsEveryOperation) {
 
 // The first round key is the key itself; destroying a keyed cipher must not
 // leave it in memory.
-TEST(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
+TEST_P(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
   const std::string key = "0123456789abcdefghijklmn";
   alignas(TDCP_rijndael) unsigned char storage[sizeof(TDCP_rijndael)];
   auto contains = [&] {
@@ -365,7 +493,7 @@ TEST(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
   EXPECT_FALSE(contains());
 }
 
-TEST(Cipher, StreamsProcessInChunksLikeOneCall) {
+TEST_P(Cipher, StreamsProcessInChunksLikeOneCall) {
   const std::string key = Unhex("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c");
   std::string msg(2 * 8192 + 5, '\0');
   for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<char>(i * 7 + i / 251);
@@ -405,7 +533,7 @@ TEST(Cipher, StreamsProcessInChunksLikeOneCall) {
   EXPECT_EQ(dst.Size(), 0);
 }
 
-TEST(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
+TEST_P(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string msg = "attack at dawn, bring 17 bytes";
   TDCP_rijndael c(nullptr), ref(nullptr);
@@ -419,7 +547,7 @@ TEST(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
   EXPECT_EQ(c.DecryptFromBase64(text), msg);
 }
 
-TEST(Cipher, PropertyWritersAreIgnored) {
+TEST_P(Cipher, PropertyWritersAreIgnored) {
   TDCP_rijndael c(nullptr);
   c.SetId(1);
   c.SetAlgorithm("Blowfish");

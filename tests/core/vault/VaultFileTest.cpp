@@ -469,6 +469,48 @@ TEST_F(VaultFileTest, SaveThroughASymbolicLinkReplacesTheLinkedFile) {
   EXPECT_EQ(dir_.Files(), (std::vector<std::string>{"link.vorq", "real"}));
 }
 
+TEST_F(VaultFileTest, LoadedFieldsTakeEditsAndOutliveTheTreeTheyCameFrom) {
+  // A loaded record's fields are views of the loaded text: edits give a
+  // field a buffer of its own, copies and moves out of the tree keep their
+  // text when the tree is replaced, and the other fields stay as loaded.
+  const std::string path = dir_ / "fields.vorq";
+  {
+    VaultTree tree(RootCollator());
+    Node* folder = tree.AddFolder("Mail");
+    tree.AddRecord(folder, "A", Item("u1", "n1", "p1", "note1"));
+    tree.AddRecord(folder, "B", Item("u2", "n2", "p&<\"2", "x\r\ny"));
+    tree.AddRecord(folder, "C", Item("", "", "", ""));
+    SaveDB(tree, path, "pw", key_);
+  }
+  VaultTree loaded(RootCollator());
+  ASSERT_TRUE(OpenVault(path, "pw", loaded, key_));
+  Node* folder = loaded.TopLevel(0);
+  Node* a = folder->Child(0);
+  Node* b = folder->Child(1);
+  const TItem copy = *a->Data();
+  loaded.SetField(a, &TItem::Password, "a much longer password than before");
+  a->Data()->Note += " and more";
+  const SecretString moved = std::move(b->Data()->Password);
+  EXPECT_EQ(b->Data()->Password, "");
+  EXPECT_EQ(b->Data()->Note, "x\r\ny");
+  loaded.Delete(folder->Child(2));
+  EXPECT_EQ(Dump(loaded), Dump(*[] {
+              auto expected = std::make_unique<VaultTree>(RootCollator());
+              Node* f = expected->AddFolder("Mail");
+              expected->AddRecord(
+                  f, "A", Item("u1", "n1", "a much longer password than before", "note1 and more"));
+              expected->AddRecord(f, "B", Item("u2", "n2", "", "x\r\ny"));
+              return expected;
+            }()));
+  // Another vault replaces the tree and its loaded text.
+  ASSERT_TRUE(OpenVault(path, "pw", loaded, key_));
+  EXPECT_EQ(copy.URL, "u1");
+  EXPECT_EQ(copy.Password, "p1");
+  EXPECT_EQ(copy.Note, "note1");
+  EXPECT_EQ(moved, "p&<\"2");
+  EXPECT_EQ(loaded.TopLevel(0)->Child(1)->Data()->Password, "p&<\"2");
+}
+
 TEST(ParseBoolean, FollowsTheTrueFalseOrNumberRule) {
   struct Case {
     const char* text;

@@ -358,5 +358,59 @@ TEST(VaultTree, CollatorFollowsTheLocaleAndConvertsFromTheCodePage) {
   EXPECT_LT(root->SortKey("ä"), root->SortKey("z"));
 }
 
+TEST(VaultTree, PlainTextsCompareAsTheirCollationKeysInEveryLocale) {
+  // Letters, digits and spaces are compared without ICU where the locale's
+  // rules allow it. Locales whose rules touch these characters (Danish
+  // "aa", Czech "ch", Lithuanian "y", Hungarian digraphs, upper case first,
+  // numeric order, ignorable spaces) must come out as their keys say all
+  // the same. (A script reordering is left out: there ICU's own comparison
+  // and its keys disagree.)
+  std::mt19937 random(7);
+  const std::string alphabet = "aAbBcChHyYzZsSiIlLjJdD019 ";
+  std::vector<std::string> texts = {"",   "a",   "A",  "aa",     "Aa",  "ab",    "a b",
+                                    "ch", "Ch",  "cz", "hz",     "y",   "i",     "iz",
+                                    "10", "9",   "a1", "A10",    "a9",  "ll",    "lz",
+                                    "dz", "dzs", "gy", "Forums", "FTP", "Gmail", "gmail"};
+  for (int i = 0; i < 120; ++i) {
+    std::string t;
+    const int length = static_cast<int>(random() % 6);
+    for (int k = 0; k < length; ++k) t += alphabet[random() % alphabet.size()];
+    texts.push_back(t);
+  }
+  for (const char* locale : {"root",
+                             "en_US",
+                             "de_DE",
+                             "da_DK",
+                             "nb_NO",
+                             "cs_CZ",
+                             "sk_SK",
+                             "lt_LT",
+                             "hu_HU",
+                             "es_ES@collation=traditional",
+                             "sv_SE",
+                             "fi_FI",
+                             "tr_TR",
+                             "cy_GB",
+                             "zh_CN",
+                             "ja_JP",
+                             "th_TH",
+                             "en@colNumeric=yes",
+                             "en@colCaseFirst=upper",
+                             "en@colAlternate=shifted"}) {
+    SCOPED_TRACE(locale);
+    const auto collator = Collator::ForLocale(locale);
+    std::vector<std::string> keys;
+    for (const auto& t : texts) keys.push_back(collator->SortKey(t));
+    for (size_t a = 0; a < texts.size(); ++a) {
+      for (size_t b = 0; b < texts.size(); ++b) {
+        const int byKeys = keys[a].compare(keys[b]);
+        const int direct = collator->Compare(texts[a], texts[b]);
+        ASSERT_EQ((byKeys > 0) - (byKeys < 0), (direct > 0) - (direct < 0))
+            << "\"" << texts[a] << "\" / \"" << texts[b] << "\"";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace murokey

@@ -813,6 +813,37 @@ TEST(RecordActions, RevealShowsThePasswordOnlyWhileHeld) {
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
 }
 
+// A locked vault: the run asks for the master password first (the vault
+// dialog takes the focus meanwhile); opened, the login goes to the window
+// that was in front, brought back; left locked, nothing is typed.
+TEST(QuickLoginController, ALockedVaultAsksForItsPasswordFirst) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "opened" : "left locked");
+    ControllerRig rig;
+    rig.desktop.SetForeground(7);
+    bool locked = true;
+    int asked = 0;
+    rig.controller.SetVaultLock([&] { return locked; },
+                                [&] {
+                                  ++asked;
+                                  rig.desktop.SetForeground(9);  // the dialog had the focus
+                                  locked = !opens;
+                                  return opens;
+                                });
+    rig.PressHotkey();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.keyboard.TypedText(), opens ? "alice\ta+b{c%d\n" : "");
+    EXPECT_EQ(rig.desktop.Activations(),
+              opens ? std::vector<WindowId>{7} : std::vector<WindowId>{});
+    EXPECT_TRUE(rig.messages.Messages().empty());
+    // Open: no more asking.
+    if (opens) {
+      rig.PressHotkey();
+      EXPECT_EQ(asked, 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace murokey
 
