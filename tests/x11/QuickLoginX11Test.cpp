@@ -152,6 +152,10 @@ TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
 }
 
 TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
+  // The target must take the focus back from the dialog; on a machine busy
+  // with other work the window manager may need more than the program's
+  // usual second for that.
+  controller_.SetTiming(0, 3000, 10000);
   auto target = StartTarget("Some Other Program");
   bool dialogSeen = false;
   QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [&] {
