@@ -25,6 +25,21 @@ if(NOT changelog_top MATCHES "^murokey \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "assets/debian/changelog starts with '${changelog_top}'; "
                       "add an entry for version ${PROJECT_VERSION} at the top")
 endif()
+# So do the manual pages' headers and the metainfo's latest release: the
+# version has one source, project(), and these files must follow it.
+foreach(page murokey.1 murokey-cli.1)
+  file(STRINGS ${MUROKEY_ASSETS}/man/${page} page_header LIMIT_COUNT 1)
+  if(NOT page_header MATCHES "\"Murokey ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "assets/man/${page} starts with '${page_header}'; "
+                        "its header must name \"Murokey ${PROJECT_VERSION}\"")
+  endif()
+endforeach()
+file(STRINGS ${MUROKEY_ASSETS}/${MUROKEY_APPSTREAM_ID}.metainfo.xml latest_release
+     REGEX "<release " LIMIT_COUNT 1)
+if(NOT latest_release MATCHES "version=\"${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "the metainfo's latest release is '${latest_release}'; "
+                      "add a release ${PROJECT_VERSION} at the top")
+endif()
 
 # Manual pages and the changelog, compressed as Debian wants them: gzip -9
 # without a name or time stamp inside, so the same input gives the same bytes.

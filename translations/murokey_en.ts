@@ -371,13 +371,13 @@ finds the record and types the user name and password.</translation>
         <translation>Please confirm clearing the vault.</translation>
     </message>
     <message>
-        <source>Murokey version 3.1 (16.02.2007)
+        <source>Murokey version %1 (16.02.2007)
 
 把网站和程序的登录记录保存在一个用主密码加密的数据库中,
 并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.
 
 Linux (X11) 版, 使用 Qt 6.</source>
-        <translation>Murokey version 3.1 (16.02.2007)
+        <translation>Murokey version %1 (16.02.2007)
 
 Keeps the logins of web sites and programs in one vault encrypted under a master password, and types your user name and password with the quick-login hotkey (Ctrl+Alt+F).
 

@@ -6,6 +6,7 @@
 
 #include "app/Requests.h"
 #include "app/SingleInstance.h"
+#include "core/Version.h"
 
 namespace murokey {
 
@@ -83,7 +84,7 @@ std::string UsageText() {
          "Qt's own options (-display, -platform ...) are understood as well.\n";
 }
 
-std::string VersionText() { return "murokey " MUROKEY_VERSION "\n"; }
+std::string VersionText() { return std::string("murokey ") + Version() + "\n"; }
 
 std::optional<int> RunWithoutWindows(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "core/Version.h"
 #include "core/vault/SecureMemory.h"
 
 namespace murokey::cli {
@@ -25,7 +26,9 @@ std::vector<Command> AllCommands() {
 }
 
 void PrintHelp(const std::vector<Command>& commands) {
-  std::printf("usage: murokey-cli COMMAND [ARGS...]\n\n");
+  std::printf(
+      "usage: murokey-cli COMMAND [ARGS...]\n"
+      "       murokey-cli --help | --version\n\n");
   std::printf(
       "Reads and edits Murokey vaults. The master password is read from the first\n"
       "line of standard input, or asked for when standard input is a terminal.\n\n");
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
     PrintHelp(commands);
     return argc < 2 ? 2 : 0;
+  }
+  if (std::string(argv[1]) == "--version") {
+    std::printf("murokey-cli %s\n", murokey::Version());
+    return 0;
   }
   const std::string name = argv[1];
   for (const Command& c : commands) {

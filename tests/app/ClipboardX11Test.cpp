@@ -14,6 +14,11 @@
 namespace murokey::test {
 namespace {
 
+// The delays are whole seconds counted by the program; each is long enough
+// for what the test does inside it (starting xclip, copying again) on a
+// machine busy with other work.
+constexpr int kClearDelay = 5;
+
 struct Clip {
   bool held = false;  // some client owns the clipboard with text
   std::string text;
@@ -49,7 +54,7 @@ class ClipboardX11Test : public ProgramTest {
           seen = ReadClipboard();
           return seen.held == expected.held && seen.text == expected.text;
         },
-        15000);
+        (kClearDelay + 10) * 1000);
     EXPECT_TRUE(became) << "the clipboard reads " << (seen.held ? "\"" + seen.text + "\"" : "empty")
                         << ", expected " << (expected.held ? "\"" + expected.text + "\"" : "empty");
   }
@@ -59,14 +64,15 @@ class ClipboardX11Test : public ProgramTest {
 };
 
 TEST_F(ClipboardX11Test, ACopiedPasswordIsClearedAfterTheDelayWithACountdown) {
-  Prefs().ClipboardClearDelay = 2;
+  Prefs().ClipboardClearDelay = kClearDelay;
   Main().CopyPasswordClick();
-  EXPECT_EQ(ReadClipboard().text, "pw+1");
+  // Before the event loop runs again: the countdown starts at the delay.
   ASSERT_NE(Countdown(), nullptr);
   EXPECT_FALSE(Countdown()->isHidden());
-  EXPECT_TRUE(Countdown()->text().contains(QLatin1Char('2')) ||
-              Countdown()->text().contains(QLatin1Char('1')))
+  EXPECT_TRUE(Countdown()->text().contains(QString::number(kClearDelay)) ||
+              Countdown()->text().contains(QString::number(kClearDelay - 1)))
       << Countdown()->text().toStdString();
+  EXPECT_EQ(ReadClipboard().text, "pw+1");
   ExpectClipboardBecomes({false, ""});
   EXPECT_TRUE(Countdown()->isHidden());
 }
@@ -93,7 +99,7 @@ TEST_F(ClipboardX11Test, ALaterCopyIsNeverCleared) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Prefs().ClipboardClearDelay = 1;
+    Prefs().ClipboardClearDelay = kClearDelay;
     Prefs().ClearNameToo = c.nameToo;
     Main().CopyPasswordClick();
     ExpectClipboardBecomes({true, "pw+1"});

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QWindow>
+#include <string>
 
 #include "ProgramFixture.h"
 #include "gui/login/LoginUnit.h"
@@ -16,6 +17,7 @@
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
 #include "ui/ImageButton.h"
 
 namespace murokey::test {
@@ -32,7 +34,11 @@ class DesktopConventionsTest : public ProgramTest {
     // Away from the middle of the screen, where a window centred on the
     // desktop would appear.
     Main().move(20, 30);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::Eventually([this] { return Main().pos() == QPoint(20, 30); },
+                                 [this] {
+                                   return "the main window at " + std::to_string(Main().x()) + "," +
+                                          std::to_string(Main().y());
+                                 }));
   }
 
   // Whether window is centred on the main window (give or take the frames,
@@ -43,6 +49,12 @@ class DesktopConventionsTest : public ProgramTest {
         << window.objectName().toStdString() << " at " << window.x() << "," << window.y();
     ASSERT_TRUE(window.windowHandle());
     EXPECT_EQ(window.windowHandle()->transientParent(), Main().windowHandle());
+  }
+  // A dialog takes its first control's focus when the desktop makes it the
+  // active window, which comes through the event queue after it is shown.
+  static void ExpectFocusOnceActive(QDialog& dialog, const QWidget* control) {
+    ASSERT_TRUE(test::BecomesActive(dialog));
+    EXPECT_EQ(dialog.focusWidget(), control) << test::KeyboardState();
   }
   static void PressEscape(QWidget& window) {
     QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
@@ -57,7 +69,7 @@ TEST_F(DesktopConventionsTest, MainWindowStartsWithTheFocusInTheTree) {
 TEST_F(DesktopConventionsTest, VaultDialogsOpenOverTheMainWindowAndEscCancels) {
   OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
     ExpectOverMain(dialog);
-    EXPECT_EQ(dialog.focusWidget(), test::Control<QLineEdit>(dialog, "OldEdit"));
+    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "OldEdit"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });
@@ -67,7 +79,7 @@ TEST_F(DesktopConventionsTest, VaultDialogsOpenOverTheMainWindowAndEscCancels) {
 
   OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
     ExpectOverMain(dialog);
-    EXPECT_EQ(dialog.focusWidget(), test::Control<QLineEdit>(dialog, "PasswordEdit"));
+    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "PasswordEdit"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });
@@ -79,7 +91,7 @@ TEST_F(DesktopConventionsTest, VaultDialogsOpenOverTheMainWindowAndEscCancels) {
 TEST_F(DesktopConventionsTest, QuickLoginSettingsOpenOverTheMainWindowAndEscClosesThem) {
   OnModal<TLoginForm>([&](TLoginForm& dialog) {
     ExpectOverMain(dialog);
-    EXPECT_EQ(dialog.focusWidget(), test::Control<QCheckBox>(dialog, "AutoLogin"));
+    ExpectFocusOnceActive(dialog, test::Control<QCheckBox>(dialog, "AutoLogin"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });

@@ -204,6 +204,7 @@ TEST_F(InstallTest, BashCompletesTheCommandsAndTheirOptions) {
   const auto commands = AllMatches(cliHelp.out, R"(\n  ([a-z-]+) )");
   std::vector<std::string> expected(commands.begin(), commands.end());
   expected.push_back("--help");
+  expected.push_back("--version");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Complete(prefix_, "murokey-cli "), expected);
 

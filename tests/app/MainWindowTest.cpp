@@ -6,12 +6,14 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
+#include <filesystem>
 
 #include "ProgramFixture.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
 #include "support/Controls.h"
+#include "support/Process.h"
 #include "ui/Icons.h"
 #include "ui/ImageButton.h"
 #include "ui/Jpeg.h"
@@ -557,13 +559,27 @@ TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
   EXPECT_TRUE(test::Control<QLabel>(Main(), "HintPane")->text().isEmpty());
 }
 
-TEST_F(MainWindowTest, AboutBoxBeginsWithTheVersionLine) {
+// The About box and --version of both programs show the one version the
+// build names (project(VERSION)); the main window's title keeps its text.
+TEST_F(MainWindowTest, AboutBoxAndVersionOptionsShowTheProjectsVersion) {
+  const std::string version = MUROKEY_PROJECT_VERSION;
   StartAndCancel();
   Main().BtnInformationClick();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
-  EXPECT_TRUE(
-      messages_.Shown()[0].text.startsWith(QStringLiteral("Murokey version 3.1 (16.02.2007)\n\n")));
+  const QString versionLine =
+      QStringLiteral("Murokey version %1 (16.02.2007)\n\n").arg(QString::fromStdString(version));
+  EXPECT_TRUE(messages_.Shown()[0].text.startsWith(versionLine))
+      << messages_.Shown()[0].text.toStdString();
+  EXPECT_EQ(Main().windowTitle(), QStringLiteral("Murokey 3.0"));
+
+  for (const char* program : {MUROKEY_PROGRAM_PATH, MUROKEY_CLI_PATH}) {
+    SCOPED_TRACE(program);
+    const ClientResult shown = RunClient({program, "--version"}, 30s);
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    const std::string name = std::filesystem::path(program).filename().string();
+    EXPECT_EQ(shown.out, name + " " + version + "\n");
+  }
 }
 
 // Reopening drops unsaved edits, once the user has said to drop them.

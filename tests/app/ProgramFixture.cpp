@@ -12,6 +12,7 @@
 #include "core/vault/VaultFile.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
 #include "ui/Translation.h"
 
 namespace murokey::test {
@@ -168,7 +169,7 @@ void ProgramTest::StartAndCancel() {
 void ProgramTest::ShowMain() {
   Main().show();
   Main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  ASSERT_TRUE(test::BecomesActive(Main()));
 }
 
 Node* ProgramTest::Find(const std::string& path) {

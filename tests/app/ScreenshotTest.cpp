@@ -27,6 +27,7 @@
 #include "gui/tray/Tray.h"
 #include "gui/vault/VaultQuestions.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
 #include "support/Xvfb.h"
 #include "ui/ImageButton.h"
 #include "ui/QtText.h"
@@ -59,9 +60,23 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
   // it as screenshots/<name>-<language>.png and checks it.
   void Shoot(QWidget& window, const char* name) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << name;
-    QCoreApplication::processEvents();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    // Exposed is not yet drawn: the first paint reaches the server from the
+    // event loop, a little later. A drawn window has many colours (text,
+    // icons, the banner); one not drawn yet, or a blank or black grab, has
+    // one or two.
+    QImage shot;
+    QSet<QRgb> colours;
+    const auto grab = [&] {
+      shot = window.screen()->grabWindow(window.winId()).toImage();
+      colours.clear();
+      for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
+      return colours.size() > 32;
+    };
+    QCoreApplication::processEvents();  // a change just made is drawn first
+    // Bounded; what the grab shows is checked below.
+    static_cast<void>(QTest::qWaitFor(grab, static_cast<int>(test::kEventTimeout.count())));
     ASSERT_FALSE(shot.isNull()) << name;
     const QString path =
         QStringLiteral(MUROKEY_SCREENSHOT_DIR "/%1-%2.png")
@@ -69,11 +84,6 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
                  GetParam() == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio()) << name;
-    // A drawn window has many colours (text, icons, the banner); a blank or
-    // black grab has one or two.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-      for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 32) << name;
     for (const std::string& cut : CutTexts(window)) ADD_FAILURE() << name << ": " << cut;
   }

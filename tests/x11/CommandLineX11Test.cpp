@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/Process.h"
+#include "support/WindowManager.h"
 #include "x11/ProgramX11Fixture.h"
 
 namespace murokey {
@@ -64,17 +65,24 @@ TEST_F(CommandLineX11Test, QuickLoginFromAShellTypesIntoTheXtermInFront) {
 }
 
 TEST_F(CommandLineX11Test, ShowBringsTheMinimisedMainWindowBack) {
-  ChildProcess openbox({"openbox", "--sm-disable"});
-  ASSERT_TRUE(test::WaitUntil(
-      [] {
-        return RunClient({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-               std::string::npos;
-      },
-      10s, 50ms))
-      << "openbox did not start: " << openbox.ErrorOutput();
+  const auto openbox = test::StartOpenbox();
+  ASSERT_NE(RunClient({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id"),
+            std::string::npos)
+      << "openbox did not start: " << openbox->ErrorOutput();
   ChildProcess program({Program()});
   ASSERT_TRUE(OpenVault(program));
   const std::string mainWindow = VisibleWindow(program.Pid(), test::kMainWindowName);
+  // Mapped is not yet settled in: the window manager goes on to make the new
+  // window the active one, and an activation that reaches it after the
+  // minimise below would bring the window straight back.
+  std::string active;
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        active = RunClient({"xdotool", "getactivewindow"}).out;
+        return active == mainWindow + "\n";
+      },
+      20s, 20ms))
+      << "the active window is " << active << ", not the main window " << mainWindow;
   Xdotool({"windowminimize", "--sync", mainWindow});
   ASSERT_TRUE(VisibleWindow(program.Pid(), test::kMainWindowName).empty());
 

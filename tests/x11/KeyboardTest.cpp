@@ -21,6 +21,7 @@
 #include "support/Process.h"
 #include "support/Xvfb.h"
 #include "x11/TopLevel.h"
+#include "x11/TypingStretch.h"
 
 namespace murokey {
 namespace {
@@ -122,14 +123,18 @@ TEST_F(X11KeyboardTest, TargetReceivesExactlyWhatTheScriptTypes) {
   auto keyboard = X11Keyboard::Open();
   RecordingMessageSink sink;
   ASSERT_TRUE(keyboard->WaitForModifiersReleased());
-  EXPECT_TRUE(SendKeys(EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~", true,
-                       *keyboard, sink));
-  EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
+  const std::string script = EscapeForSendKeys(user) + "{TAB}" + EscapeForSendKeys(password) + "~";
+  const std::string expected = user + "\t" + password + "\r";
+  {
+    // Typing ends once keytarget has everything.
+    test::TypingStretch stretch(*keyboard, script);
+    EXPECT_TRUE(SendKeys(script, true, *keyboard, sink));
+    EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
+    EXPECT_EQ(WaitForTargetText(expected), expected) << target_->Output();
+  }
   // The keycodes bound for characters are empty again once typing ends.
   EXPECT_EQ(Keymap(), keymapBefore);
   EXPECT_FALSE(keyboard->HasBorrowedKeycodes());
-  const std::string expected = user + "\t" + password + "\r";
-  EXPECT_EQ(WaitForTargetText(expected), expected) << target_->Output();
   EXPECT_FALSE(AnyKeyDown());
 }
 
@@ -288,6 +293,8 @@ TEST_F(X11KeyboardTest, CharactersComeFromTheirLevelAndGroup) {
     XkbLockGroup(display_, XkbUseCoreKbd, c.group);
     XSync(display_, False);
     const std::size_t before = Lines(target_->Output()).size();
+    // Typing ends once keytarget has reported the character.
+    auto stretch = std::make_unique<test::TypingStretch>(*keyboard, EscapeForSendKeys(c.text));
     ASSERT_TRUE(SendKeys(EscapeForSendKeys(c.text), true, *keyboard, sink));
     std::vector<std::string> presses;
     target_->WaitForOutput(
@@ -304,6 +311,7 @@ TEST_F(X11KeyboardTest, CharactersComeFromTheirLevelAndGroup) {
                  }) != presses.end();
         },
         10s);
+    stretch.reset();
     // The character's press is the one with text; modifiers have none.
     std::string typed;
     for (const std::string& p : presses) {

@@ -31,6 +31,7 @@
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 #include "x11/TopLevel.h"
+#include "x11/TypingStretch.h"
 
 namespace murokey {
 namespace {
@@ -194,8 +195,10 @@ class LayoutTyping : public ::testing::TestWithParam<LayoutCase> {
     const std::size_t before = client.lines().size();
     RecordingMessageSink sink;
     TargetGuard guard(*env().desktop_, keyboard, client.window);
-    EXPECT_EQ(SendKeys(EscapeForSendKeys(text) + "~", true, keyboard, sink, guard),
-              SendKeysResult::kDone);
+    const std::string script = EscapeForSendKeys(text) + "~";
+    // The spare keycodes are given back once the client has its line.
+    test::TypingStretch stretch(keyboard, script);
+    EXPECT_EQ(SendKeys(script, true, keyboard, sink, guard), SendKeysResult::kDone);
     EXPECT_TRUE(sink.Messages().empty()) << sink.Messages().front();
     if (!WaitUntil([&] { return client.lines().size() > before; }, 10s)) return "(no line arrived)";
     return client.lines()[before];
@@ -219,8 +222,17 @@ TEST_P(LayoutTyping, EveryClientReceivesExactlyTheText) {
   std::unique_ptr<X11Keyboard> borrowed;
   if (!c.ownConnection) borrowed = std::make_unique<X11Keyboard>(display);
   X11Keyboard& keyboard = c.ownConnection ? *env().keyboard_ : *borrowed;
+  // Binding a keycode anew in the middle of typing waits until the client
+  // has read the presses on it. xterm and Tk do not answer _NET_WM_PING, so
+  // for them that wait is the settle time, which a machine busy with other
+  // work can outlast; this case gives them a generous one.
+  struct SettleTime {
+    X11Keyboard& keyboard;
+    ~SettleTime() { keyboard.SetSettleTime(std::chrono::milliseconds(150)); }
+  } settleTime{keyboard};
   if (c.rebinds) {
     ASSERT_LT(keyboard.SpareKeycodes(), 28u) << "the case would not bind any keycode twice";
+    keyboard.SetSettleTime(2s);
   }
   const std::string keymapBefore = Keymap();
   for (Client& client : env().clients_) {

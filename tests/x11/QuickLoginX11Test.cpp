@@ -27,6 +27,7 @@
 #include "support/Controls.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
+#include "support/WindowManager.h"
 #include "support/Xvfb.h"
 #include "support/XvfbApplication.h"
 
@@ -54,8 +55,8 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
-      wm_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
-      ASSERT_TRUE(test::WaitUntil([&] { return desktop_.WindowManagerRunning(); }, 10s))
+      wm_ = test::StartOpenbox();
+      ASSERT_TRUE(desktop_.WindowManagerRunning())
           << "openbox did not start: " << wm_->ErrorOutput();
     }
     Node* mail = tree_.AddFolder("1 Mail");
@@ -74,6 +75,10 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
       });
     });
     keyboard_->SetDrainHook([] { QCoreApplication::processEvents(); });
+    // The login forms here answer _NET_WM_PING, which tells the keyboard when
+    // they have read their keys; a machine busy with other work may hold
+    // the answer up for longer than the keyboard's usual bound of a second.
+    keyboard_->SetSettleTime(10s);
     controller_.Attach(desktop_);
     WatchDescriptor(
         desktop_.Descriptor(), [this] { desktop_.ProcessPendingEvents(); }, &controller_);
@@ -152,6 +157,10 @@ TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
 }
 
 TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
+  // The target must take the focus back from the dialog; on a machine busy
+  // with other work the window manager may need more than the program's
+  // usual second for that.
+  controller_.SetTiming(0, 3000, 10000);
   auto target = StartTarget("Some Other Program");
   bool dialogSeen = false;
   QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [&] {

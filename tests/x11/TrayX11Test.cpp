@@ -122,6 +122,8 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
     if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0) iconWindow = w;
   }
   ASSERT_NE(iconWindow, nullptr);
+  // A click reaches the icon only once the tray host has mapped it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(iconWindow, 10000)) << "the docked icon never showed";
   auto tree =
       test::RunClient({"xwininfo", "-children", "-id", std::to_string(iconWindow->winId())});
   ASSERT_EQ(tree.exitStatus, 0) << tree.err;
@@ -152,6 +154,9 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
                             std::to_string(icon.center().y()), "click", "3"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   ASSERT_TRUE(QTest::qWaitFor([&] { return tray_->Menu()->isVisible(); }, 10000));
+  // Shown is not yet on the screen: a click before the server maps the menu
+  // lands on whatever lies below it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tray_->Menu(), 10000)) << "the menu never showed";
   const QRect item =
       tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"));
   const QPoint itemCentre = tray_->Menu()->mapToGlobal(item.center());

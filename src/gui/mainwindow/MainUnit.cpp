@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "core/Version.h"
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/RecordRules.h"
@@ -573,12 +574,13 @@ void TMainForm::BtnNewClick() {
 }
 
 void TMainForm::BtnInformationClick() {
-  Messages::Information(tr("Murokey version 3.1 (16.02.2007)\n"
+  Messages::Information(tr("Murokey version %1 (16.02.2007)\n"
                            "\n"
                            "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
                            "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
                            "\n"
-                           "Linux (X11) 版, 使用 Qt 6."),
+                           "Linux (X11) 版, 使用 Qt 6.")
+                            .arg(QLatin1String(Version())),
                         this);
 }
 
