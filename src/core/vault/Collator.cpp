@@ -95,7 +95,8 @@ bool PlainOrderIsAscii(const UCollator* collator) {
     } else {
       // A contraction with any other character never matches in plain text.
       bool allPlain = true;
-      for (int32_t k = 0; k < len; ++k) allPlain = allPlain && text[k] < 0x80 && IsPlain(text[k]);
+      for (int32_t k = 0; k < len; ++k)
+        allPlain = allPlain && text[k] < 0x80 && IsPlain(static_cast<unsigned char>(text[k]));
       ok = !allPlain;
     }
   }
