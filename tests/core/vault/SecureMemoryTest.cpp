@@ -62,8 +62,10 @@ TEST(SecureMemory, SecretsAreLeftOutOfDumpsAndLockedWhileTheLimitAllows) {
     SecretString password("a master password longer than the short-string buffer");
     const std::string flags = FlagsOfMappingAt(password.data());
     ASSERT_NE(flags, "") << "no mapping holds the password";
-    EXPECT_TRUE(HasFlag(flags, "dd")) << flags;                   // MADV_DONTDUMP
-    if (kMlockWorks) EXPECT_TRUE(HasFlag(flags, "lo")) << flags;  // mlock
+    EXPECT_TRUE(HasFlag(flags, "dd")) << flags;  // MADV_DONTDUMP
+    if (kMlockWorks) {
+      EXPECT_TRUE(HasFlag(flags, "lo")) << flags;  // mlock
+    }
     EXPECT_GT(LockedSecretBytes(), before);
 
     // More than the limit: not locked (the limit is left for small secrets),
@@ -72,7 +74,9 @@ TEST(SecureMemory, SecretsAreLeftOutOfDumpsAndLockedWhileTheLimitAllows) {
     document.resize(limit.rlim_cur == RLIM_INFINITY ? 1 << 20 : limit.rlim_cur + 4096, 'x');
     const std::string big = FlagsOfMappingAt(document.data());
     EXPECT_TRUE(HasFlag(big, "dd")) << big;
-    if (limit.rlim_cur != RLIM_INFINITY) EXPECT_FALSE(HasFlag(big, "lo")) << big;
+    if (limit.rlim_cur != RLIM_INFINITY) {
+      EXPECT_FALSE(HasFlag(big, "lo")) << big;
+    }
     document.Wipe();
     EXPECT_TRUE(document.empty());
   }
