@@ -17,7 +17,17 @@ if(MUROKEY_WERROR)
   add_compile_options(-Werror)
 endif()
 
-set(MUROKEY_STRICT_WARNINGS -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+# The stricter set. Each was measured over every source (gcc 12 and clang 14)
+# before it went on, and what it found was fixed.
+set(MUROKEY_STRICT_WARNINGS -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Woverloaded-virtual -Wconversion)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang's -Wconversion also takes in -Wsign-conversion, which gcc leaves out
+  # of it for C++: every int used as an index or a size (20 in core and x11,
+  # in the cipher's and the keymap's tables). -Wconversion means here what it
+  # means to gcc: a conversion that may lose a value.
+  list(APPEND MUROKEY_STRICT_WARNINGS -Wno-sign-conversion)
+endif()
 
 # murokey_strict_warnings(): called once every target exists; gives each
 # source file of the project's own targets the stricter warnings.
