@@ -36,8 +36,6 @@ class EchoOff {
 
 PasswordInput::PasswordInput() : interactive_(isatty(STDIN_FILENO) == 1) {}
 
-PasswordInput::~PasswordInput() = default;
-
 bool PasswordInput::ReadLine(std::string& line) {
   line.clear();
   int c;

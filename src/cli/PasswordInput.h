@@ -11,7 +11,7 @@ namespace murokey::cli {
 class PasswordInput {
  public:
   PasswordInput();
-  ~PasswordInput();
+  ~PasswordInput() = default;
   PasswordInput(const PasswordInput&) = delete;
   PasswordInput& operator=(const PasswordInput&) = delete;
 

@@ -122,9 +122,9 @@ TEST_F(InstallTest, PngIconsAtTheUsualSizes) {
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
     // The header chunk: width and height, big-endian, at bytes 16 and 20.
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(png[at]); };
     auto number = [&](size_t at) {
-      return (unsigned char)png[at] << 24 | (unsigned char)png[at + 1] << 16 |
-             (unsigned char)png[at + 2] << 8 | (unsigned char)png[at + 3];
+      return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
     };
     EXPECT_EQ(number(16), size);
     EXPECT_EQ(number(20), size);

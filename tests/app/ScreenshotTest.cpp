@@ -205,8 +205,8 @@ TEST_P(ScreenshotTest, EveryWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotTest,
                          ::testing::Values(UiLanguage::Source, UiLanguage::English),
-                         [](const ::testing::TestParamInfo<UiLanguage>& info) {
-                           return info.param == UiLanguage::English ? "English" : "Source";
+                         [](const ::testing::TestParamInfo<UiLanguage>& test) {
+                           return test.param == UiLanguage::English ? "English" : "Source";
                          });
 
 }  // namespace

@@ -212,10 +212,11 @@ std::vector<std::string> CutTexts(const QWidget& window) {
         if (!sibling || sibling == widget || !sibling->isVisibleTo(&window) || sibling->isWindow())
           continue;
         QRect other = sibling->geometry();
-        if (const auto* label = qobject_cast<const QLabel*>(sibling);
-            label && label->pixmap().isNull()) {
-          if (label->text().isEmpty()) continue;
-          other = LabelTextRect(*label, label->text()).translated(label->pos());
+        if (const auto* siblingLabel = qobject_cast<const QLabel*>(sibling);
+            siblingLabel && siblingLabel->pixmap().isNull()) {
+          if (siblingLabel->text().isEmpty()) continue;
+          other =
+              LabelTextRect(*siblingLabel, siblingLabel->text()).translated(siblingLabel->pos());
         } else if (other.contains(shown)) {
           continue;
         }

@@ -166,7 +166,7 @@ TEST(TranslationFile, NoChineseTextBypassesTheTranslation) {
       if (!HasHan(l.captured())) continue;
       const QString before = text.left(l.capturedStart()).right(120);
       if (!translated.match(before).hasMatch()) {
-        const int line = text.left(l.capturedStart()).count(QLatin1Char('\n')) + 1;
+        const qsizetype line = text.left(l.capturedStart()).count(QLatin1Char('\n')) + 1;
         ADD_FAILURE() << "src/" << relative.toStdString() << ":" << line << ": "
                       << l.captured().simplified().left(60).toStdString() << " is not translated";
       }

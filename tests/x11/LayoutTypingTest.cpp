@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "alice" + kCjkPassword,
                    true,
                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace murokey

@@ -297,8 +297,8 @@ TEST_P(QuickLoginX11, TheHotkeyOverOurOwnWindowTypesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, QuickLoginX11, ::testing::Values(false, true),
-                         [](const auto& info) {
-                           return info.param ? "Openbox" : "NoWindowManager";
+                         [](const auto& test) {
+                           return test.param ? "Openbox" : "NoWindowManager";
                          });
 
 class QuickLoginX11Plain : public QuickLoginX11 {};

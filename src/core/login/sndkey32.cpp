@@ -38,8 +38,6 @@ constexpr std::uint8_t kVkCtrl = 17;
 constexpr std::uint8_t kVkAlt = 18;
 constexpr std::uint8_t kVkReturn = 13;
 constexpr std::uint8_t kVkNumLock = 144;
-constexpr std::uint8_t kVkOpenBrace = 219;   // the [ { key of a US keyboard
-constexpr std::uint8_t kVkCloseBrace = 221;  // the ] } key
 constexpr std::size_t kMaxBracedBytes = 20;
 constexpr const char* kCaption = "SendKeys";
 

@@ -200,9 +200,8 @@ void AtomicFileWriter::Discard() noexcept {
 }
 
 void AtomicFileWriter::Fail(const std::string& step, int err, const std::string& reason) {
-  FileError error(step, path_, err, reason);
   Discard();
-  throw error;
+  throw FileError(step, path_, err, reason);
 }
 
 uint32_t AtomicFileWriter::Read(void*, uint32_t) {

@@ -236,14 +236,14 @@ std::string ExpandHome(const std::string& path) {
 }
 
 std::string ResolveVaultPath(const std::string& path, const ProgramFolders& folders) {
-  const std::string expanded = ExpandHome(path);
+  std::string expanded = ExpandHome(path);
   if (expanded.empty() || expanded[0] == '/') return expanded;
   return folders.data + expanded;
 }
 
 std::string VaultFileName(const std::string& path, const ProgramFolders& folders) {
-  const std::string converted = ResolveVaultPath(ToFileName(path), folders);
-  const std::string asTyped = ResolveVaultPath(path, folders);
+  std::string converted = ResolveVaultPath(ToFileName(path), folders);
+  std::string asTyped = ResolveVaultPath(path, folders);
   if (converted == asTyped) return converted;
   struct stat st {};
   if (::stat(converted.c_str(), &st) != 0 && ::stat(asTyped.c_str(), &st) == 0) return asTyped;

@@ -45,14 +45,14 @@ std::string UserRuntimeFolder() {
   std::vector<std::string> problems;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] == '/') {
-    const std::string folder = Trimmed(xdg);
+    std::string folder = Trimmed(xdg);
     const std::string problem = WhyNotPrivateFolder(folder);
     if (problem.empty()) return folder;
     problems.push_back("XDG_RUNTIME_DIR " + problem);
   }
   const char* tmp = std::getenv("TMPDIR");
   const std::string shared = Trimmed(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
-  const std::string inTemp = shared + "/murokey-" + std::to_string(::geteuid());
+  std::string inTemp = shared + "/murokey-" + std::to_string(::geteuid());
   std::string problem = MakePrivateFolder(inTemp);
   if (problem.empty()) return inTemp;
   problems.push_back(problem);
@@ -61,7 +61,7 @@ std::string UserRuntimeFolder() {
   try {
     const std::string cache = Trimmed(HomeFolder()) + "/.cache";
     ::mkdir(cache.c_str(), 0700);
-    const std::string inHome = cache + "/murokey-run";
+    std::string inHome = cache + "/murokey-run";
     problem = MakePrivateFolder(inHome);
     if (problem.empty()) return inHome;
     problems.push_back(problem);

@@ -152,7 +152,7 @@ void PugiDeallocate(void* p) {
   std::free(p);
 }
 struct PugiWipeOnFree {
-  PugiWipeOnFree() { pugi::set_memory_management_functions(PugiAllocate, PugiDeallocate); }
+  PugiWipeOnFree() noexcept { pugi::set_memory_management_functions(PugiAllocate, PugiDeallocate); }
 } const pugiWipeOnFree;
 
 // An attribute value in the code page.

@@ -156,7 +156,9 @@ TEST_P(ChineseFileNames, TypedPathsBecomeTheFileNamesTheDesktopWrites) {
   const std::string outside = "\xF0\xA0\x80\x80";  // U+20000
   const bool gb18030 = std::string(GetParam()) == "GB18030";
   EXPECT_EQ(FromUtf8(outside), gb18030 ? "\x95\x32\x82\x36" : "?");
-  if (gb18030) EXPECT_EQ(ToFileName(FromUtf8(outside)), outside);
+  if (gb18030) {
+    EXPECT_EQ(ToFileName(FromUtf8(outside)), outside);
+  }
 }
 
 // The lookup is the same under both locales; GBK's locale is quicker to make.

@@ -65,7 +65,7 @@ TEST_P(LanguageTest, ChosenFromTheEnvironment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Environments, LanguageTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The lists as Qt gives them (BCP 47 names, likely scripts added).
 TEST(Language, QtsListsOfLanguages) {
