@@ -6,15 +6,16 @@
 //   kwinpress activate TITLE   brings the window whose title starts so to the front
 //   kwinpress wait-active TITLE  waits until it is in front
 //   kwinpress wait-window TITLE  waits until it exists
+//   kwinpress list -           prints the windows' titles, "* " before the active one
 //
 // Prints READY once KWin has granted both interfaces; exits 2 saying why
 // when it has not, 1 when a step fails.
 #include <QString>
 #include <chrono>
 #include <clocale>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "wayland/KWinKeyboard.h"
@@ -89,6 +90,13 @@ int main(int argc, char* argv[]) {
             !WaitFor(desktop, [&] { return desktop.IsActivated(window); })) {
           std::fprintf(stderr, "kwinpress: '%s' never became active\n", value.c_str());
           return 1;
+        }
+      } else if (verb == "list") {
+        // For a test's failure message: the windows, the active one marked.
+        desktop.Roundtrip();
+        for (murokey::WindowId id : desktop.Windows()) {
+          std::printf("%s%s\n", desktop.IsActivated(id) ? "* " : "  ",
+                      desktop.WindowTitle(id).c_str());
         }
       } else {
         std::fprintf(stderr, "kwinpress: unknown step %s\n", verb.c_str());
