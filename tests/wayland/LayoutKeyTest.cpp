@@ -2,6 +2,7 @@
 // type it: the key and the modifier keys (Shift, AltGr) of the active group,
 // and no key at all for a character the group lacks.
 #include <gtest/gtest.h>
+#include <string>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -59,7 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutKeyTest,
                                            Case{"us,ru", 1, U'\u0436', true, false, false},
                                            Case{"us,ru", 1, U'\u0416', true, true, false},
                                            Case{"us,ru", 0, U'\u0436', false, false, false},
-                                           Case{"us,ru", 1, U'a', false, false, false}));
+                                           Case{"us,ru", 1, U'a', false, false, false}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name = info.param.layout;
+                           for (char& c : name) {
+                             if (c == ',') c = '_';
+                           }
+                           return name + "_group" + std::to_string(info.param.group) + "_U" +
+                                  std::to_string(static_cast<unsigned>(info.param.character));
+                         });
 
 }  // namespace
 }  // namespace murokey
