@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -305,7 +306,9 @@ TEST_F(KdeSession, FocusMovedWhileTypingStopsTheRest) {
   const std::size_t login = got.find("LOGIN ");
   const std::string user = got.substr(login + 6, got.find('\t', login) - login - 6);
   EXPECT_TRUE(user == "alice" || user == "qalice") << "keys that reached the other window: " << got;
-  RecordProperty("keys_let_through", static_cast<int>(user.size() - 5));
+  const int through = static_cast<int>(user.size()) - 5;
+  std::printf("keys that reached the other window after the focus moved: %d\n", through);
+  RecordProperty("keys_let_through", through);
 }
 
 }  // namespace
