@@ -11,6 +11,7 @@
 // kwin_wayland carries a file capability that a container may refuse to
 // exec; the session runs a copy without it.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -240,6 +241,14 @@ class KdeSession : public ::testing::Test {
 TEST_F(KdeSession, TitleMatchedLoginIsTypedOnTheLayout) {
   StartProgram();
   ASSERT_FALSE(HasFailure());
+  // KWin identified the program before it made itself not dumpable; it is
+  // not dumpable now (the files of its /proc folder then belong to root,
+  // though it runs as the test user).
+  struct stat info {};
+  const std::string status = "/proc/" + std::to_string(program_process_->Pid()) + "/status";
+  ASSERT_EQ(stat(status.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u) << "the program is still dumpable";
+  EXPECT_NE(ReadFile(status).find("Uid:\t" + std::to_string(uid_)), std::string::npos);
   auto target = StartTarget("Example Mail - Qt");
   ASSERT_FALSE(HasFailure());
   QuickLogin();
