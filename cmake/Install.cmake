@@ -74,8 +74,16 @@ if(TARGET murokey)
   murokey_compress(${MUROKEY_ASSETS}/man/murokey.1 murokey.1 program_man)
   list(APPEND murokey_compressed ${program_man})
   install(FILES ${program_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${MUROKEY_ASSETS}/murokey.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The menu entry names the installed program by its absolute path, written
+  # when it is installed (the prefix of `cmake --install --prefix P`, /usr in
+  # the package): KWin hands its window list and fake input only to a program
+  # whose /proc/PID/exe is the first word of Exec, taken literally.
+  install(CODE "
+    set(MUROKEY_DESKTOP_TEMPLATE \"${MUROKEY_ASSETS}/murokey.desktop\")
+    set(MUROKEY_DESKTOP_GENERATED \"${MUROKEY_GENERATED}/applications/murokey.desktop\")
+    set(MUROKEY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(MUROKEY_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/InstallDesktopEntry.cmake\")")
   install(FILES ${MUROKEY_ASSETS}/${MUROKEY_APPSTREAM_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 

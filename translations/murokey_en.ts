@@ -26,6 +26,14 @@
         <source>快速登录不会在 Murokey 自己的窗口中输入。</source>
         <translation>Quick login does not type into Murokey&apos;s own windows.</translation>
     </message>
+    <message>
+        <source>快速登录已取消: 用户名中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制用户名再粘贴。</source>
+        <translation>Quick login cancelled: the user name holds characters the current keyboard layout cannot type, and nothing was typed. Copy the user name and paste it instead.</translation>
+    </message>
+    <message>
+        <source>快速登录已取消: 密码中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制密码再粘贴。</source>
+        <translation>Quick login cancelled: the password holds characters the current keyboard layout cannot type, and nothing was typed. Copy the password and paste it instead.</translation>
+    </message>
 </context>
 <context>
     <name>murokey::RecordActions</name>

@@ -33,6 +33,7 @@
 #ifdef MUROKEY_HAVE_WAYLAND
 #include <QFileInfo>
 
+#include "wayland/KWinKeyboard.h"
 #include "wayland/WaylandDesktop.h"
 #include "wayland/WaylandKeyboard.h"
 #endif
@@ -100,15 +101,35 @@ Form* Program::Create(Form*& slot, Args&&... args) {
   return slot;
 }
 
-void Program::OpenDesktop() {
+void Program::ConnectDesktop() {
+  if (connected_) return;
+  connected_ = true;
 #ifdef MUROKEY_HAVE_WAYLAND
   if (QGuiApplication::platformName() == QLatin1String("wayland")) {
     try {
-      auto desktop = std::make_unique<WaylandDesktop>();
-      if (desktop->SeesWindows() && desktop->CanType()) {
+      wayland_ = std::make_unique<WaylandDesktop>();
+    } catch (const std::exception& error) {
+      waylandError_ = error.what();
+    }
+  }
+#endif
+}
+
+void Program::OpenDesktop() {
+  ConnectDesktop();
+#ifdef MUROKEY_HAVE_WAYLAND
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    if (std::unique_ptr<WaylandDesktop> desktop{static_cast<WaylandDesktop*>(wayland_.release())}) {
+      if (desktop->SeesWindows() && (desktop->CanType() || desktop->CanFakeInput())) {
         desktop->SetOwnAppId(OwnAppId());
         WaylandDesktop* wayland = desktop.get();
-        keyboard_ = std::make_unique<WaylandKeyboard>(*wayland);
+        // wlroots: a layout of our own types any character; KWin: only the
+        // user's layout, through fake input.
+        if (desktop->CanType()) {
+          keyboard_ = std::make_unique<WaylandKeyboard>(*wayland);
+        } else {
+          keyboard_ = std::make_unique<KWinKeyboard>(*wayland);
+        }
         watch_ = WatchDescriptor(
             wayland->Descriptor(), [wayland] { wayland->ProcessPendingEvents(); }, forms_.MainForm);
         ownWindow_ = [wayland](WindowId window) { return wayland->IsOwnWindow(window); };
@@ -119,9 +140,11 @@ void Program::OpenDesktop() {
       std::fprintf(stderr,
                    "murokey: quick login is off: this Wayland compositor lets no program see "
                    "the window in front or type into it (it lacks "
-                   "zwlr_foreign_toplevel_management_v1 or zwp_virtual_keyboard_v1)\n");
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "murokey: quick login is off: %s\n", error.what());
+                   "zwlr_foreign_toplevel_management_v1 and zwp_virtual_keyboard_v1, and on "
+                   "KDE Plasma its menu entry must name this program for "
+                   "org_kde_plasma_window_management and org_kde_kwin_fake_input)\n");
+    } else {
+      std::fprintf(stderr, "murokey: quick login is off: %s\n", waylandError_.c_str());
     }
     noHotkeys_ = std::make_unique<NoHotkeys>();
     hotkeys_ = noHotkeys_.get();

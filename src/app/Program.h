@@ -62,6 +62,13 @@ class Program {
   // Hears the desktop lock the screen; null before the windows are created.
   ScreenLockWatch* ScreenLock() const { return screenLock_.get(); }
 
+  // Connects to the Wayland compositor, when the program runs on one. Called
+  // before the process makes itself not dumpable: KWin reads the
+  // executable of a client (/proc/PID/exe) when it connects, to decide what
+  // it may use, and cannot read it of a process that is not dumpable.
+  // CreateWindows connects then when this was not called.
+  void ConnectDesktop();
+
   // The session is ending: a quick login stops at its next key and the
   // keyboard's bound keycodes are given back at once.
   void StopTyping();
@@ -85,6 +92,11 @@ class Program {
   // Declared before the windows: the quick-login dialog unregisters its
   // hotkey through the desktop when it is destroyed.
   std::unique_ptr<Desktop> desktop_;
+  // The Wayland connection of ConnectDesktop, until OpenDesktop takes it,
+  // or why there is none.
+  std::unique_ptr<Desktop> wayland_;  // a WaylandDesktop
+  std::string waylandError_;
+  bool connected_ = false;
   std::unique_ptr<HotkeyService> noHotkeys_;
   HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<Keyboard> keyboard_;

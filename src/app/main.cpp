@@ -17,8 +17,6 @@
 #include "ui/Translation.h"
 
 int main(int argc, char* argv[]) {
-  // Before any password is typed: no core file and no debugger may see it.
-  murokey::ProtectProcessMemory();
   // The system code page is the locale's character set.
   std::setlocale(LC_ALL, "");
   const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
@@ -51,6 +49,12 @@ int main(int argc, char* argv[]) {
   }
 
   murokey::Program program;
+  // The compositor sees who connects while the process may still be
+  // inspected (KWin decides from /proc/PID/exe what a client may use)...
+  program.ConnectDesktop();
+  // ...and from here on, before any password exists, no core file and no
+  // debugger may see the memory.
+  murokey::ProtectProcessMemory();
   murokey::AnswerRequests(instance, program);
 
   // Connected before the windows exist: the session may end while the vault

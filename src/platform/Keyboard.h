@@ -68,6 +68,10 @@ class Keyboard {
   // group it takes. Returns false when the keyboard cannot type it; nothing
   // is sent then.
   virtual bool TypeCharacter(char32_t codepoint) = 0;
+  // Whether TypeCharacter can type the character at all. False only where
+  // the desktop allows no more than the user's own layout, so that a login
+  // with a character it lacks is refused before its first key.
+  virtual bool CanTypeCharacter(char32_t /*codepoint*/) { return true; }
 
   // Brackets one script: BeginTyping before its first event, with the
   // characters it may type (a hint, so keys can be prepared for all of them

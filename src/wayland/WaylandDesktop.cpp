@@ -1,13 +1,19 @@
 #include "wayland/WaylandDesktop.h"
 
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <wayland-client.h>
 
+#include <xkbcommon/xkbcommon.h>
+
 #include "core/vault/CodePage.h"
+#include "fake-input-client-protocol.h"
+#include "plasma-window-management-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -18,6 +24,9 @@ namespace {
 // Versions we speak; the compositor may offer more.
 constexpr std::uint32_t kToplevelVersion = 2;
 constexpr std::uint32_t kSeatVersion = 1;
+// Plasma window management: window_with_uuid arrives from 13 on.
+constexpr std::uint32_t kPlasmaVersion = 16;
+constexpr std::uint32_t kFakeInputVersion = 4;
 
 }  // namespace
 
@@ -30,6 +39,8 @@ struct WaylandListeners {
       // The first seat: a desktop session has one.
       desktop->seat_ = static_cast<wl_seat*>(
           wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion)));
+      // Its keyboard matters only on KWin, known once every global is read.
+      wl_seat_add_listener(desktop->seat_, &kSeat, desktop);
     } else if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
       desktop->toplevels_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(
           wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
@@ -38,18 +49,118 @@ struct WaylandListeners {
     } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
       desktop->keyboards_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
           wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
+      desktop->plasmaVersion_ = std::min(version, kPlasmaVersion);
+      desktop->plasma_ = static_cast<org_kde_plasma_window_management*>(wl_registry_bind(
+          registry, name, &org_kde_plasma_window_management_interface, desktop->plasmaVersion_));
+      org_kde_plasma_window_management_add_listener(desktop->plasma_, &kPlasma, desktop);
+    } else if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+               version >= kFakeInputVersion) {
+      desktop->fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
+          wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, kFakeInputVersion));
+      // KWin lets a fake input device send events once it has said who it is.
+      org_kde_kwin_fake_input_authenticate(desktop->fakeInput_, "Murokey",
+                                           "types logins into the window in front");
     }
   }
+
+  // The seat's keyboard, for the layout fake input types with.
+  static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
+    auto* desktop = static_cast<WaylandDesktop*>(data);
+    const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    if (keyboard && !desktop->seatKeyboard_ && desktop->plasma_) {
+      desktop->seatKeyboard_ = wl_seat_get_keyboard(seat);
+      wl_keyboard_add_listener(desktop->seatKeyboard_, &kKeyboard, desktop);
+    }
+  }
+  static void Keymap(void* data, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t size) {
+    auto* desktop = static_cast<WaylandDesktop*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+      void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (text != MAP_FAILED) {
+        if (!desktop->xkb_) desktop->xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        xkb_keymap* keymap =
+            desktop->xkb_
+                ? xkb_keymap_new_from_buffer(desktop->xkb_, static_cast<const char*>(text),
+                                             strnlen(static_cast<const char*>(text), size),
+                                             XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                : nullptr;
+        munmap(text, size);
+        if (keymap) {
+          xkb_keymap_unref(desktop->seatKeymap_);
+          desktop->seatKeymap_ = keymap;
+        }
+      }
+    }
+    close(fd);
+  }
+  static void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
+  static void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
+  static void Key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {
+  }
+  static void Modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t,
+                        std::uint32_t, std::uint32_t group) {
+    static_cast<WaylandDesktop*>(data)->seatGroup_ = group;
+  }
+
+  // Plasma window management (KWin).
+  static void ShowDesktopChanged(void*, org_kde_plasma_window_management*, std::uint32_t) {}
+  static void PlasmaWindowById(void* data, org_kde_plasma_window_management* manager,
+                               std::uint32_t id) {
+    auto* desktop = static_cast<WaylandDesktop*>(data);
+    // From version 13 on the same window comes again with its uuid.
+    if (desktop->plasmaVersion_ >= 13) return;
+    Watch(desktop, org_kde_plasma_window_management_get_window(manager, id));
+  }
+  static void StackingOrder(void*, org_kde_plasma_window_management*, wl_array*) {}
+  static void StackingOrderUuids(void*, org_kde_plasma_window_management*, const char*) {}
+  static void PlasmaWindowByUuid(void* data, org_kde_plasma_window_management* manager,
+                                 std::uint32_t, const char* uuid) {
+    Watch(static_cast<WaylandDesktop*>(data),
+          org_kde_plasma_window_management_get_window_by_uuid(manager, uuid));
+  }
+  static void Watch(WaylandDesktop* desktop, org_kde_plasma_window* window) {
+    WaylandDesktop::Toplevel* toplevel = desktop->AddWindow();
+    toplevel->plasma = window;
+    org_kde_plasma_window_add_listener(window, &kPlasmaWindow, toplevel);
+  }
+  static void PlasmaTitle(void* data, org_kde_plasma_window*, const char* title) {
+    Of(data).title = title ? title : "";
+  }
+  static void PlasmaAppId(void* data, org_kde_plasma_window*, const char* appId) {
+    Of(data).appId = appId ? appId : "";
+  }
+  static void PlasmaState(void* data, org_kde_plasma_window*, std::uint32_t flags) {
+    WaylandDesktop::Toplevel& toplevel = Of(data);
+    toplevel.desktop->SetActivated(toplevel,
+                                   (flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE) != 0);
+  }
+  static void PlasmaDesktop(void*, org_kde_plasma_window*, std::int32_t) {}
+  static void PlasmaIconName(void*, org_kde_plasma_window*, const char*) {}
+  static void PlasmaUnmapped(void* data, org_kde_plasma_window*) {
+    WaylandDesktop::Toplevel* toplevel = &Of(data);
+    toplevel->desktop->RemoveWindow(toplevel);
+  }
+  static void PlasmaInitialState(void*, org_kde_plasma_window*) {}
+  static void PlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+  static void PlasmaGeometry(void*, org_kde_plasma_window*, std::int32_t, std::int32_t,
+                             std::uint32_t, std::uint32_t) {}
+  static void PlasmaIcon(void*, org_kde_plasma_window*) {}
+  static void PlasmaPid(void* data, org_kde_plasma_window*, std::uint32_t pid) {
+    Of(data).pid = pid;
+  }
+  static void PlasmaDesktopEntered(void*, org_kde_plasma_window*, const char*) {}
+  static void PlasmaDesktopLeft(void*, org_kde_plasma_window*, const char*) {}
+  static void PlasmaMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
+  static void PlasmaActivityEntered(void*, org_kde_plasma_window*, const char*) {}
+  static void PlasmaActivityLeft(void*, org_kde_plasma_window*, const char*) {}
+  static void PlasmaResourceName(void*, org_kde_plasma_window*, const char*) {}
   static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
 
   static void NewToplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                           zwlr_foreign_toplevel_handle_v1* handle) {
-    auto* desktop = static_cast<WaylandDesktop*>(data);
-    auto* toplevel = new WaylandDesktop::Toplevel;
-    toplevel->desktop = desktop;
+    WaylandDesktop::Toplevel* toplevel = static_cast<WaylandDesktop*>(data)->AddWindow();
     toplevel->handle = handle;
-    toplevel->id = desktop->nextId_++;
-    desktop->windows_[toplevel->id] = toplevel;
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kToplevel, toplevel);
   }
   static void ManagerFinished(void* data, zwlr_foreign_toplevel_manager_v1* manager) {
@@ -79,8 +190,7 @@ struct WaylandListeners {
     // but "done" only when the compositor is next idle, which may be after
     // it has handled keys we sent meanwhile.
     WaylandDesktop::Toplevel& toplevel = Of(data);
-    if (activated && !toplevel.activated) toplevel.activation = ++toplevel.desktop->activations_;
-    toplevel.activated = activated;
+    toplevel.desktop->SetActivated(toplevel, activated);
   }
   static void Done(void* data, zwlr_foreign_toplevel_handle_v1*) {
     WaylandDesktop::Toplevel& toplevel = Of(data);
@@ -89,15 +199,25 @@ struct WaylandListeners {
   }
   static void Closed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
     WaylandDesktop::Toplevel* toplevel = &Of(data);
-    toplevel->desktop->windows_.erase(toplevel->id);
-    zwlr_foreign_toplevel_handle_v1_destroy(handle);
-    delete toplevel;
+    (void)handle;
+    toplevel->desktop->RemoveWindow(toplevel);
   }
 
   static constexpr wl_registry_listener kRegistry{Global, GlobalRemove};
   static constexpr zwlr_foreign_toplevel_manager_v1_listener kManager{NewToplevel, ManagerFinished};
   static constexpr zwlr_foreign_toplevel_handle_v1_listener kToplevel{
       Title, AppId, OutputEnter, OutputLeave, State, Done, Closed};
+  static constexpr wl_seat_listener kSeat{SeatCapabilities, nullptr};
+  static constexpr wl_keyboard_listener kKeyboard{Keymap, Enter, Leave, Key, Modifiers, nullptr};
+  static constexpr org_kde_plasma_window_management_listener kPlasma{
+      ShowDesktopChanged, PlasmaWindowById, StackingOrder, StackingOrderUuids, PlasmaWindowByUuid};
+  static constexpr org_kde_plasma_window_listener kPlasmaWindow{
+      PlasmaTitle,        PlasmaAppId,       PlasmaState,
+      PlasmaDesktop,      PlasmaIconName,    PlasmaUnmapped,
+      PlasmaInitialState, PlasmaParent,      PlasmaGeometry,
+      PlasmaIcon,         PlasmaPid,         PlasmaDesktopEntered,
+      PlasmaDesktopLeft,  PlasmaMenu,        PlasmaActivityEntered,
+      PlasmaActivityLeft, PlasmaResourceName};
 };
 
 WaylandDesktop::WaylandDesktop(const char* socket) {
@@ -108,17 +228,48 @@ WaylandDesktop::WaylandDesktop(const char* socket) {
   }
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &WaylandListeners::kRegistry, this);
-  // The globals, then the windows the manager announces at once.
+  // The globals, then the windows the manager announces at once (and on
+  // KWin their properties, and the seat's keyboard with its layout).
+  Roundtrip();
   Roundtrip();
   Roundtrip();
 }
 
-WaylandDesktop::~WaylandDesktop() {
-  for (auto& [id, toplevel] : windows_) {
-    zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
-    delete toplevel;
+WaylandDesktop::Toplevel* WaylandDesktop::AddWindow() {
+  auto* toplevel = new Toplevel;
+  toplevel->desktop = this;
+  toplevel->id = nextId_++;
+  windows_[toplevel->id] = toplevel;
+  return toplevel;
+}
+
+void WaylandDesktop::SetActivated(Toplevel& toplevel, bool activated) {
+  if (activated && !toplevel.activated) toplevel.activation = ++activations_;
+  toplevel.activated = activated;
+}
+
+void WaylandDesktop::RemoveWindow(Toplevel* toplevel) {
+  windows_.erase(toplevel->id);
+  if (toplevel->handle) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+  if (toplevel->plasma) {
+    // The destroy request exists from version 4 on; before, only our proxy goes.
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(toplevel->plasma)) >= 4) {
+      org_kde_plasma_window_destroy(toplevel->plasma);
+    } else {
+      wl_proxy_destroy(reinterpret_cast<wl_proxy*>(toplevel->plasma));
+    }
   }
+  delete toplevel;
+}
+
+WaylandDesktop::~WaylandDesktop() {
+  while (!windows_.empty()) RemoveWindow(windows_.begin()->second);
   if (toplevels_) zwlr_foreign_toplevel_manager_v1_stop(toplevels_);
+  if (plasma_) org_kde_plasma_window_management_destroy(plasma_);
+  if (fakeInput_) org_kde_kwin_fake_input_destroy(fakeInput_);
+  if (seatKeyboard_) wl_keyboard_destroy(seatKeyboard_);
+  xkb_keymap_unref(seatKeymap_);
+  xkb_context_unref(xkb_);
   if (keyboards_) zwp_virtual_keyboard_manager_v1_destroy(keyboards_);
   if (seat_) wl_seat_destroy(seat_);
   wl_registry_destroy(registry_);
@@ -145,7 +296,16 @@ bool WaylandDesktop::Roundtrip() { return wl_display_roundtrip(display_) >= 0; }
 
 bool WaylandDesktop::IsOwnWindow(WindowId window) const {
   const auto it = windows_.find(window);
-  return it != windows_.end() && !ownAppId_.empty() && it->second->appId == ownAppId_;
+  if (it == windows_.end()) return false;
+  // KWin names the process of a window; wlroots only its app id.
+  if (it->second->pid >= 0 && it->second->pid == getpid()) return true;
+  return !ownAppId_.empty() && it->second->appId == ownAppId_;
+}
+
+std::vector<WindowId> WaylandDesktop::Windows() const {
+  std::vector<WindowId> ids;
+  for (const auto& [id, toplevel] : windows_) ids.push_back(id);
+  return ids;
 }
 
 std::string WaylandDesktop::WindowAppId(WindowId window) const {
@@ -191,8 +351,16 @@ std::string WaylandDesktop::WindowTitle(WindowId window) {
 
 bool WaylandDesktop::BringToFront(WindowId window) {
   const auto it = windows_.find(window);
-  if (it == windows_.end() || !seat_) return false;
-  zwlr_foreign_toplevel_handle_v1_activate(it->second->handle, seat_);
+  if (it == windows_.end()) return false;
+  if (it->second->plasma) {
+    org_kde_plasma_window_set_state(it->second->plasma,
+                                    ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE,
+                                    ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+  } else if (seat_ && it->second->handle) {
+    zwlr_foreign_toplevel_handle_v1_activate(it->second->handle, seat_);
+  } else {
+    return false;
+  }
   wl_display_flush(display_);
   return true;
 }

@@ -1,8 +1,10 @@
-// The desktop of a wlroots Wayland compositor (sway, Hyprland, river, labwc,
-// Wayfire): the windows and which one is in front from foreign-toplevel
-// management, and the seat that a virtual keyboard (WaylandKeyboard) types
-// on. One connection of our own, beside the toolkit's, so that a round trip
-// here sees the compositor's window events in the order it sent them.
+// The desktop of a Wayland compositor that tells its clients about windows:
+// a wlroots one (sway, Hyprland, river, labwc, Wayfire) through foreign-
+// toplevel management, with a virtual keyboard (WaylandKeyboard) to type;
+// KWin through Plasma window management, with fake input (KWinKeyboard),
+// both offered only to a program its installed desktop entry names. One connection of our own,
+// beside the toolkit's, so that a round trip here sees the compositor's window events in the order
+// it sent them.
 //
 // A WindowId is a number given to each toplevel as the compositor announces
 // it; it is never reused, so a closed window never turns into another one.
@@ -27,6 +29,12 @@ struct wl_seat;
 struct zwlr_foreign_toplevel_manager_v1;
 struct zwlr_foreign_toplevel_handle_v1;
 struct zwp_virtual_keyboard_manager_v1;
+struct org_kde_plasma_window_management;
+struct org_kde_plasma_window;
+struct org_kde_kwin_fake_input;
+struct wl_keyboard;
+struct xkb_context;
+struct xkb_keymap;
 
 namespace murokey {
 
@@ -42,12 +50,21 @@ class WaylandDesktop : public Desktop, public HotkeyService {
 
   // What the compositor offers: the windows with their titles, and a
   // keyboard to type with.
-  bool SeesWindows() const { return toplevels_ != nullptr; }
+  bool SeesWindows() const { return toplevels_ != nullptr || plasma_ != nullptr; }
   bool CanType() const { return keyboards_ != nullptr && seat_ != nullptr; }
+  // KWin: fake input types keycodes of the seat's own layout (SeatKeymap).
+  bool CanFakeInput() const { return fakeInput_ != nullptr; }
+  org_kde_kwin_fake_input* FakeInput() const { return fakeInput_; }
+  // The layout the seat's keyboard has now and its active group; null until
+  // the compositor has sent one.
+  xkb_keymap* SeatKeymap() const { return seatKeymap_; }
+  std::uint32_t SeatLayout() const { return seatGroup_; }
 
   // The toplevels with this app id are the program's own and never a target.
   void SetOwnAppId(std::string appId) { ownAppId_ = std::move(appId); }
   bool IsOwnWindow(WindowId window) const;
+  // Every window the compositor has announced and not closed.
+  std::vector<WindowId> Windows() const;
   std::string WindowAppId(WindowId window) const;
   // Whether the window is still open and is the one in front: activated,
   // and activated last of those the compositor calls activated, as far as
@@ -85,6 +102,8 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   struct Toplevel {
     WaylandDesktop* desktop = nullptr;
     zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+    org_kde_plasma_window* plasma = nullptr;
+    std::int64_t pid = -1;  // Plasma windows: the owning process
     WindowId id = 0;
     std::string title, appId;      // as last announced, pending until done
     bool activated = false;        // as last announced
@@ -95,12 +114,22 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   friend struct WaylandListeners;
 
   WindowId ActivatedWindow() const;
+  Toplevel* AddWindow();
+  void SetActivated(Toplevel& toplevel, bool activated);
+  void RemoveWindow(Toplevel* toplevel);
 
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_seat* seat_ = nullptr;
   zwlr_foreign_toplevel_manager_v1* toplevels_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboards_ = nullptr;
+  org_kde_plasma_window_management* plasma_ = nullptr;
+  std::uint32_t plasmaVersion_ = 0;
+  org_kde_kwin_fake_input* fakeInput_ = nullptr;
+  wl_keyboard* seatKeyboard_ = nullptr;
+  xkb_context* xkb_ = nullptr;
+  xkb_keymap* seatKeymap_ = nullptr;
+  std::uint32_t seatGroup_ = 0;
   std::map<WindowId, Toplevel*> windows_;
   WindowId nextId_ = 1;
   std::uint64_t activations_ = 0;

@@ -18,8 +18,9 @@ namespace {
 
 constexpr std::uint8_t kVkShift = 16, kVkCtrl = 17, kVkAlt = 18;
 
-// The keysym of a virtual key that names a key rather than a character.
-xkb_keysym_t KeysymForVirtualKey(std::uint8_t vk) {
+}  // namespace
+
+unsigned KeysymForVirtualKey(std::uint8_t vk) {
   if (vk >= 'A' && vk <= 'Z') return XKB_KEY_a + (vk - 'A');
   if (vk >= '0' && vk <= '9') return XKB_KEY_0 + (vk - '0');
   if (vk >= 96 && vk <= 105) return XKB_KEY_KP_0 + (vk - 96);
@@ -80,6 +81,8 @@ xkb_keysym_t KeysymForVirtualKey(std::uint8_t vk) {
     default: return XKB_KEY_NoSymbol;
   }
 }
+
+namespace {
 
 std::vector<xkb_keysym_t> KeysymsOf(const std::u32string& characters) {
   std::vector<xkb_keysym_t> keysyms;

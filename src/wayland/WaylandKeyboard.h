@@ -35,6 +35,10 @@ namespace murokey {
 
 class WaylandDesktop;
 
+// The keysym of a virtual key that names a key rather than a character
+// (XKB_KEY_NoSymbol for others).
+unsigned KeysymForVirtualKey(std::uint8_t vk);
+
 class WaylandKeyboard : public Keyboard {
  public:
   // Types on the seat of `desktop`, which must outlive this object and offer

@@ -99,14 +99,24 @@ TEST_F(InstallTest, ProgramsEntryAndIconGoWhereDesktopsLook) {
   EXPECT_EQ(DesktopEntryValue(text, "Categories"), "Utility;Security;");
   const auto exec = DesktopEntryValue(text, "Exec");
   ASSERT_TRUE(exec.has_value());
-  // Exec names the installed program, found through PATH.
-  EXPECT_EQ(SplitExecLine(*exec), std::vector<std::string>{"murokey"});
+  // Exec names the installed program by the path this install gave it:
+  // KWin compares it with the running program's executable, literally.
+  const std::string program = (prefix_ / "bin/murokey").string();
+  EXPECT_EQ(SplitExecLine(*exec), std::vector<std::string>{program});
+  // The Wayland interfaces KWin offers only to programs whose entry asks.
+  const auto interfaces = DesktopEntryValue(text, "X-KDE-Wayland-Interfaces");
+  ASSERT_TRUE(interfaces.has_value());
+  std::set<std::string> asked;
+  std::istringstream list(*interfaces);
+  for (std::string name; std::getline(list, name, ',');) asked.insert(name);
+  EXPECT_EQ(asked,
+            (std::set<std::string>{"org_kde_plasma_window_management", "org_kde_kwin_fake_input"}));
 
   // The quick login as an action of the menu entry (a right click in most
   // menus and docks).
   EXPECT_EQ(DesktopEntryValue(text, "Actions"), "QuickLogin;");
   EXPECT_EQ(SplitExecLine(GroupValue(text, "Desktop Action QuickLogin", "Exec")),
-            (std::vector<std::string>{"murokey", "--quick-login"}));
+            (std::vector<std::string>{program, "--quick-login"}));
   EXPECT_FALSE(GroupValue(text, "Desktop Action QuickLogin", "Name").empty());
 
   const auto validated = test::RunClient({"desktop-file-validate", entry.string()});

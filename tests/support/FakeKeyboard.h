@@ -40,6 +40,12 @@ class FakeKeyboard : public Keyboard {
   }
   void EndTyping() override { ++ends_; }
   void UndoTyping() override { ++undos_; }
+  bool CanTypeCharacter(char32_t codepoint) override {
+    return untypable_.find(codepoint) == std::u32string::npos;
+  }
+  // Characters the desktop cannot type at all (CanTypeCharacter answers
+  // false), as KWin's fake input has only the user's layout.
+  void SetUntypable(std::u32string characters) { untypable_ = std::move(characters); }
 
   // Whether TypeCharacter succeeds (off by default, like a keyboard that
   // cannot type characters outside its layout).
@@ -73,6 +79,7 @@ class FakeKeyboard : public Keyboard {
   std::string removed_;
   int begins_ = 0, ends_ = 0, undos_ = 0;
   std::u32string hint_;
+  std::u32string untypable_;
 };
 
 // A guard that allows a number of presses, then refuses every one after.

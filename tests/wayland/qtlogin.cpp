@@ -3,7 +3,9 @@
 // "LOGIN <user>\t<password>" on one line and empties both, so one window
 // serves many logins.
 //
-//   qtlogin TITLE APP-ID
+//   qtlogin TITLE APP-ID [report-edits]
+//
+// With report-edits every change of a field prints "EDIT <user>\t<password>".
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,7 +17,16 @@ namespace {
 
 class LoginForm : public QWidget {
  public:
-  explicit LoginForm(const QString& title) {
+  explicit LoginForm(const QString& title, bool reportEdits) {
+    if (reportEdits) {
+      for (QLineEdit* field : {&user_, &password_}) {
+        connect(field, &QLineEdit::textChanged, this, [this] {
+          std::printf("EDIT %s\t%s\n", user_.text().toUtf8().constData(),
+                      password_.text().toUtf8().constData());
+          std::fflush(stdout);
+        });
+      }
+    }
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(&user_);
@@ -51,7 +62,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The Wayland app id, by which tests find the window.
   if (argc > 2) QGuiApplication::setDesktopFileName(QString::fromUtf8(argv[2]));
-  LoginForm form(argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("qtlogin"));
+  LoginForm form(argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("qtlogin"),
+                 argc > 3 && QString::fromUtf8(argv[3]) == QLatin1String("report-edits"));
   form.resize(400, 100);
   form.show();
   return QApplication::exec();

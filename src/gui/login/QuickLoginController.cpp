@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -38,6 +39,12 @@ const char* const kQuickLoginTargetLost =
                       "快速登录已停止: 登录窗口不再是活动窗口, 没有再输入任何按键。");
 const char* const kQuickLoginOwnWindow =
     QT_TRANSLATE_NOOP("murokey::QuickLoginController", "快速登录不会在 Murokey 自己的窗口中输入。");
+const char* const kQuickLoginUntypableName = QT_TRANSLATE_NOOP(
+    "murokey::QuickLoginController",
+    "快速登录已取消: 用户名中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制用户名再粘贴。");
+const char* const kQuickLoginUntypablePassword = QT_TRANSLATE_NOOP(
+    "murokey::QuickLoginController",
+    "快速登录已取消: 密码中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制密码再粘贴。");
 
 namespace {
 
@@ -200,6 +207,10 @@ void QuickLoginController::DoQuickLogin() {
   std::string script;
   if (const Node* record = FindQuickLoginRecord(tree_, title); record && record->Data()) {
     script = LoginScript(*record->Data());
+    if (const char* untypable = UntypableField(*record->Data())) {
+      Tell(untypable);
+      return;
+    }
     if (asked) {
       if (!WaitForRelease(hotkeyVk, true)) return;
       if (!HandBack(target)) {
@@ -225,6 +236,10 @@ void QuickLoginController::DoQuickLogin() {
     const int result = selectForm_.exec();
     if (result != QDialog::Accepted || selectForm_.SelectedRecord() == nullptr) return;
     script = selectForm_.SelectionScript();
+    if (const char* untypable = UntypableField(*selectForm_.SelectedRecord()->Data())) {
+      Tell(untypable);
+      return;
+    }
     if (!WaitForRelease(hotkeyVk, true)) return;
     // Our dialog took the focus; the target must take it back.
     if (!HandBack(target)) {
@@ -276,6 +291,19 @@ void QuickLoginController::TypeLogin(const std::string& script, WindowId target)
   }
   held.PassOn(messages_);
   if (result == SendKeysResult::kCancelled && !stopped_) Tell(kQuickLoginTargetLost);
+}
+
+const char* QuickLoginController::UntypableField(const TItem& item) {
+  // Checked whole before the first key: a login is typed entirely or not
+  // at all, never up to a character the desktop cannot type.
+  const auto typable = [this](const std::string& field) {
+    const std::u32string characters = ScriptCharacters(EscapeForSendKeys(field));
+    return std::all_of(characters.begin(), characters.end(),
+                       [this](char32_t c) { return keyboard_.CanTypeCharacter(c); });
+  };
+  if (!typable(item.Name)) return kQuickLoginUntypableName;
+  if (!typable(item.Password)) return kQuickLoginUntypablePassword;
+  return nullptr;
 }
 
 void QuickLoginController::Tell(const char* textUtf8) {

@@ -32,6 +32,7 @@ class HotkeyService;
 class Keyboard;
 class MessageSink;
 class TLoginForm;
+struct TItem;
 class TSelectForm;
 class VaultTree;
 
@@ -94,6 +95,9 @@ class QuickLoginController : public QObject {
   bool WaitForRelease(unsigned hotkeyVk, bool afterDialog);
   bool HandBack(WindowId target);
   void TypeLogin(const std::string& script, WindowId target);
+  // The notice naming the field of `item` that the keyboard cannot type
+  // whole on the current layout, or null when all of it can be typed.
+  const char* UntypableField(const TItem& item);
   void Tell(const char* textUtf8);
 
   const VaultTree& tree_;
@@ -123,6 +127,10 @@ extern const char* const kQuickLoginCaption;
 extern const char* const kQuickLoginKeysHeld;
 extern const char* const kQuickLoginTargetLost;
 extern const char* const kQuickLoginOwnWindow;
+// A field of the login holds characters the desktop cannot type (only the
+// user's own layout can be typed there); nothing was typed.
+extern const char* const kQuickLoginUntypableName;
+extern const char* const kQuickLoginUntypablePassword;
 
 // Calls `process` whenever the descriptor has input, and also each time the
 // event loop is about to sleep, which catches events a library has already

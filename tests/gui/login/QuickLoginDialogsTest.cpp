@@ -561,6 +561,42 @@ TEST(QuickLoginController, NeverTypesIntoTheProgramsOwnWindows) {
                                                               FromUtf8(kQuickLoginOwnWindow)});
 }
 
+TEST(QuickLoginController, ALoginTheDesktopCannotTypeWholeIsNotTypedAtAll) {
+  // "Example Mail" holds alice / a+b{c%d.
+  struct Case {
+    std::u32string untypable;
+    const char* notice;
+  };
+  for (const Case& c :
+       {Case{U"l", kQuickLoginUntypableName}, Case{U"{", kQuickLoginUntypablePassword},
+        Case{U"e{", kQuickLoginUntypableName}}) {
+    ControllerRig rig;
+    rig.keyboard.SetUntypable(c.untypable);
+    rig.desktop.SetForeground(7);
+    rig.PressHotkey();
+    EXPECT_TRUE(rig.keyboard.Events().empty()) << rig.keyboard.TypedText();
+    EXPECT_EQ(rig.messages.Messages(),
+              std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(c.notice)});
+  }
+  // The record chosen in the dialog is checked the same way.
+  ControllerRig rig;
+  rig.keyboard.SetUntypable(U"~");
+  rig.desktop.SetForeground(9);
+  QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
+    QTimer::singleShot(0, [&] {
+      rig.selectForm.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+          ->button(QDialogButtonBox::Ok)
+          ->click();
+    });
+  });
+  rig.PressHotkey();
+  EXPECT_TRUE(rig.keyboard.Events().empty()) << rig.keyboard.TypedText();
+  EXPECT_EQ(rig.messages.Messages(),
+            std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " +
+                                     FromUtf8(kQuickLoginUntypablePassword)});
+}
+
 TEST(QuickLoginController, NoticesSpeakTheInterfacesLanguage) {
   ASSERT_TRUE(UseUiLanguage(UiLanguage::English));
   struct Restore {

@@ -1,0 +1,72 @@
+// Typing on KWin through its fake input: keycodes of the seat's own layout,
+// the one the user types with, in its active group. Every character is
+// looked up there (with Shift and AltGr as the layout has them); one the
+// layout lacks cannot be typed at all, and CanTypeCharacter says so before
+// the first key, so that a login is typed whole or not at all.
+//
+// As on wlroots, no press goes out before a round trip to the compositor has
+// shown that it handled every key before it, so at most one key is in
+// flight, and the focus guard sees a change of the active window that KWin
+// announced before it handled our last key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/Keyboard.h"
+
+struct xkb_keymap;
+
+namespace murokey {
+
+class WaylandDesktop;
+
+// The key and the modifier keys that type one character on a layout.
+struct LayoutKey {
+  std::uint32_t keycode = 0;  // xkb keycode; 0 when the layout has none
+  std::uint32_t shift = 0;    // the modifier keys to hold, 0 for none
+  std::uint32_t levelThree = 0;
+};
+
+// Where `codepoint` (or, when codepoint is 0, `keysym`) sits on `keymap`'s
+// group `layout`, reached with no modifier, Shift, AltGr or both.
+LayoutKey FindLayoutKey(xkb_keymap* keymap, std::uint32_t layout, char32_t codepoint,
+                        unsigned keysym = 0);
+
+class KWinKeyboard : public Keyboard {
+ public:
+  // Types through the fake input of `desktop`, which must outlive this
+  // object and offer it (WaylandDesktop::CanFakeInput).
+  explicit KWinKeyboard(WaylandDesktop& desktop);
+  ~KWinKeyboard() override;
+  KWinKeyboard(const KWinKeyboard&) = delete;
+  KWinKeyboard& operator=(const KWinKeyboard&) = delete;
+
+  std::uint16_t KeyForCharacter(unsigned char c) override;
+  unsigned ScanCodeForKey(std::uint8_t vk) override;
+  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  bool KeyToggled(std::uint8_t) override { return false; }
+  KeyboardState GetKeyboardState() override { return {}; }
+  void SetKeyboardState(const KeyboardState&) override {}
+  bool TypeCharacter(char32_t codepoint) override;
+  bool CanTypeCharacter(char32_t codepoint) override;
+  void DrainOwnKeyEvents() override {}
+  void EndTyping() override;
+  void UndoTyping() override;
+  std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
+
+  // Waits until the compositor has handled everything sent so far.
+  void Sync();
+
+ private:
+  bool Key(std::uint32_t keycode, bool press);
+  void ReleaseAll();
+
+  WaylandDesktop& desktop_;
+  std::set<std::uint32_t> down_;  // xkb keycodes we hold down
+  bool unsynced_ = false;
+};
+
+}  // namespace murokey

@@ -1,0 +1,324 @@
+// The installed program in a headless KDE Plasma session (KWin): KWin hands
+// its window list and fake input only to a program whose installed desktop
+// entry asks for them and names its executable, so the program is installed
+// into a scratch prefix and KWin reads that prefix's entries. Quick login
+// (murokey --quick-login, as a shortcut runs it) types the login of the
+// record matched by the active window's title into a Qt line edit, on the
+// seat's own layout; a login with characters the layout lacks is refused
+// whole, and a focus change while typing stops the rest.
+//
+// KWin, its session bus and every client run as the unprivileged test user. Debian's
+// kwin_wayland carries a file capability that a container may refuse to
+// exec; the session runs a copy without it.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/vault/Settings.h"
+#include "core/vault/VaultFile.h"
+#include "core/vault/VaultTree.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+namespace murokey {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test::ChildProcess;
+
+constexpr char kTestUser[] = "murokey-wayland";
+
+const passwd* TestUser() {
+  if (const passwd* user = getpwnam(kTestUser)) return user;
+  const auto made = test::RunClient({"useradd", "--system", "--no-create-home", "--home-dir",
+                                     "/nonexistent", "--shell", "/usr/sbin/nologin", kTestUser});
+  if (const passwd* user = getpwnam(kTestUser)) return user;
+  throw std::runtime_error("cannot make the test user: " + made.err);
+}
+
+void OwnTree(const fs::path& root, uid_t uid, gid_t gid) {
+  if (chown(root.c_str(), uid, gid) != 0) throw std::runtime_error("cannot chown " + root.string());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (lchown(entry.path().c_str(), uid, gid) != 0) {
+      throw std::runtime_error("cannot chown " + entry.path().string());
+    }
+  }
+}
+
+// The program installed into a prefix with a vault beside it (portable use):
+// master password "master"; records "Example Mail" (alice / Pw+1!#{x}) and
+// "Cyrillic Site" (bob / пароль, not on the us layout).
+class KdeSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = std::make_unique<test::TempDir>();
+    const fs::path folder = scratch_->path();
+    prefix_ = folder / "prefix";
+    const auto installed = test::RunClient(
+        {MUROKEY_CMAKE_COMMAND, "--install", MUROKEY_BINARY_DIR, "--prefix", prefix_.string()},
+        120s);
+    ASSERT_EQ(installed.exitStatus, 0) << installed.out << installed.err;
+  }
+  static void TearDownTestSuite() { scratch_.reset(); }
+
+  void SetUp() override {
+    const passwd* user = TestUser();
+    uid_ = user->pw_uid;
+    gid_ = user->pw_gid;
+    folder_ = dir_.path();
+    runtime_ = folder_ / "runtime";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(folder_ / "home");
+    // This test's own copy of the installed tree, so the vault beside the
+    // program is this test's.
+    share_ = folder_ / "prefix" / "share";
+    fs::copy(prefix_, folder_ / "prefix", fs::copy_options::recursive);
+    program_ = folder_ / "prefix/bin/murokey";
+    // The entry names the program where the install put it; this copy's
+    // entry names this copy, as an install here would have written it.
+    const fs::path entry = share_ / "applications/murokey.desktop";
+    std::string text = ReadFile(entry);
+    for (std::size_t at; (at = text.find(prefix_.string())) != std::string::npos;) {
+      text.replace(at, prefix_.string().size(), (folder_ / "prefix").string());
+    }
+    std::ofstream(entry) << text;
+
+    VaultTree tree;
+    Node* web = tree.AddFolder("Web");
+    auto mail = std::make_unique<TItem>();
+    mail->Name = "alice";
+    mail->Password = "Pw+1!#{x}";
+    tree.AddRecord(web, "Example Mail", std::move(mail));
+    auto cyrillic = std::make_unique<TItem>();
+    cyrillic->Name = "bob";
+    cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
+    tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
+    auto longer = std::make_unique<TItem>();
+    longer->Name = "carol";
+    longer->Password = std::string(400, 'q');
+    tree.AddRecord(web, "Long Form", std::move(longer));
+    const fs::path bin = folder_ / "prefix/bin";
+    SaveDB(tree, (bin / "v.vorq").string(), "master");
+    Settings settings;
+    settings.LastFile = (bin / "v.vorq").string();
+    WriteSettings((bin / "settings.xml").string(), settings);
+
+    // The user's hands: a helper KWin trusts through an entry of its own.
+    press_ = folder_ / "kwinpress";
+    fs::copy_file(test::ExecutableDirectory() + "/kwinpress", press_);
+    std::ofstream(share_ / "applications/murokey-test-kwinpress.desktop")
+        << "[Desktop Entry]\nType=Application\nName=kwinpress\nExec=" << press_.string()
+        << "\nNoDisplay=true\n"
+           "X-KDE-Wayland-Interfaces=org_kde_plasma_window_management,org_kde_kwin_fake_input\n";
+    // Without the file capability, which a container may refuse to exec.
+    fs::copy_file("/usr/bin/kwin_wayland", folder_ / "kwin_wayland");
+    OwnTree(folder_, uid_, gid_);
+
+    // The session bus KWin wants, as dbus-run-session would give it, but a
+    // process of the test's own, so it ends with the test.
+    const std::string bus = "unix:path=" + (runtime_ / "bus").string();
+    dbus_ = std::make_unique<ChildProcess>(
+        AsUser({"dbus-daemon", "--session", "--nofork", "--address=" + bus}));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(runtime_ / "bus") || !dbus_->Running(); },
+                                10s, 10ms) &&
+                dbus_->Running())
+        << "the session bus did not start: " << dbus_->ErrorOutput();
+    kwin_ = std::make_unique<ChildProcess>(AsUser(
+        {(folder_ / "kwin_wayland").string(), "--virtual", "--no-lockscreen",
+         "--no-global-shortcuts", "--socket", "wayland-kde", "--width", "1024", "--height", "768"},
+        {"QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=" + bus}));
+    const bool up = test::WaitUntil(
+        [&] { return fs::exists(runtime_ / "wayland-kde") || !kwin_->Running(); }, 20s, 20ms);
+    ASSERT_TRUE(up && kwin_->Running())
+        << "headless KWin did not come up: " << kwin_->ErrorOutput();
+  }
+
+  void TearDown() override {
+    if (program_process_) program_process_->Terminate();
+    if (kwin_) kwin_->Terminate();
+    if (dbus_) dbus_->Terminate();
+  }
+
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::vector<std::string> AsUser(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& env = {}) const {
+    std::vector<std::string> full;
+    if (geteuid() == 0) {
+      full = {"setpriv",
+              "--reuid",
+              std::to_string(uid_),
+              "--regid",
+              std::to_string(gid_),
+              "--init-groups",
+              "--pdeathsig",
+              "TERM",
+              "--"};
+    }
+    full.insert(full.end(), {"env", "-i", "HOME=" + (folder_ / "home").string(),
+                             "XDG_RUNTIME_DIR=" + runtime_.string(), "LANG=C.UTF-8",
+                             "PATH=/usr/local/bin:/usr/bin:/bin", "XDG_SESSION_TYPE=wayland",
+                             "XDG_CURRENT_DESKTOP=KDE", "WAYLAND_DISPLAY=wayland-kde",
+                             "XDG_DATA_DIRS=" + share_.string() + ":/usr/local/share:/usr/share",
+                             "XDG_CONFIG_HOME=" + (folder_ / "home/config").string(),
+                             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime_ / "bus").string()});
+    full.insert(full.end(), env.begin(), env.end());
+    full.insert(full.end(), argv.begin(), argv.end());
+    return full;
+  }
+
+  // The windows as KWin lists them, the active one marked.
+  std::string Windows() {
+    const auto r = test::RunClient(AsUser({press_.string(), "list", "-"}), 20s);
+    return r.out + r.err;
+  }
+
+  // One run of the helper, to its end.
+  ::testing::AssertionResult Press(const std::vector<std::string>& steps) {
+    std::vector<std::string> argv{press_.string()};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    const auto r = test::RunClient(AsUser(argv), 20s);
+    if (r.exitStatus != 0) {
+      return ::testing::AssertionFailure() << "kwinpress exit " << r.exitStatus << ": " << r.err
+                                           << "\nKWin: " << kwin_->ErrorOutput();
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Starts the installed program and opens the vault through its start-up
+  // dialog, as the user would.
+  void StartProgram() {
+    program_process_ = std::make_unique<ChildProcess>(AsUser({program_.string()}));
+    ASSERT_TRUE(Press({"wait-active", "\xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93", "type", "master",
+                       "key", "Return", "wait-window", "Murokey 3"}))
+        << "program: " << program_process_->ErrorOutput();
+    EXPECT_EQ(program_process_->ErrorOutput().find("quick login is off"), std::string::npos)
+        << program_process_->ErrorOutput();
+  }
+
+  std::unique_ptr<ChildProcess> StartTarget(const std::string& title) {
+    auto target = std::make_unique<ChildProcess>(
+        AsUser({test::ExecutableDirectory() + "/qtlogin", title, "qt-target", "report-edits"},
+               {"QT_QPA_PLATFORM=wayland"}));
+    EXPECT_TRUE(target->WaitForOutput(
+        [](const std::string& out) { return out.find("READY") != std::string::npos; }, 20s))
+        << target->ErrorOutput();
+    EXPECT_TRUE(Press({"activate", title}));
+    return target;
+  }
+
+  void QuickLogin() {
+    const auto r = test::RunClient(AsUser({program_.string(), "--quick-login"}), 20s);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+  }
+
+  static inline std::unique_ptr<test::TempDir> scratch_;
+  static inline fs::path prefix_;
+  test::TempDir dir_;
+  fs::path folder_, runtime_, share_, program_, press_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::unique_ptr<ChildProcess> dbus_;
+  std::unique_ptr<ChildProcess> kwin_;
+  std::unique_ptr<ChildProcess> program_process_;
+};
+
+TEST_F(KdeSession, TitleMatchedLoginIsTypedOnTheLayout) {
+  StartProgram();
+  ASSERT_FALSE(HasFailure());
+  // KWin identified the program before it made itself not dumpable; it is
+  // not dumpable now (the files of its /proc folder then belong to root,
+  // though it runs as the test user).
+  struct stat info {};
+  const std::string status = "/proc/" + std::to_string(program_process_->Pid()) + "/status";
+  ASSERT_EQ(stat(status.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u) << "the program is still dumpable";
+  EXPECT_NE(ReadFile(status).find("Uid:\t" + std::to_string(uid_)), std::string::npos);
+  auto target = StartTarget("Example Mail - Qt");
+  ASSERT_FALSE(HasFailure());
+  QuickLogin();
+  EXPECT_TRUE(target->WaitForOutput(
+      [](const std::string& out) {
+        return out.find("LOGIN alice\tPw+1!#{x}\n") != std::string::npos;
+      },
+      20s))
+      << "the target printed: " << target->Output()
+      << "\nprogram: " << program_process_->ErrorOutput();
+}
+
+TEST_F(KdeSession, LoginWithCharactersTheLayoutLacksIsNotTypedAtAll) {
+  StartProgram();
+  ASSERT_FALSE(HasFailure());
+  auto refused = StartTarget("Cyrillic Site - Qt");
+  ASSERT_FALSE(HasFailure());
+  QuickLogin();
+  // A later login that is typed shows the refused one has ended.
+  auto typed = StartTarget("Example Mail - Qt");
+  ASSERT_FALSE(HasFailure());
+  QuickLogin();
+  ASSERT_TRUE(typed->WaitForOutput(
+      [](const std::string& out) { return out.find("LOGIN alice\t") != std::string::npos; }, 20s))
+      << typed->Output() << "\nprogram: " << program_process_->ErrorOutput();
+  // Not even the user name, which the layout has.
+  EXPECT_EQ(refused->Output().find("EDIT"), std::string::npos) << refused->Output();
+}
+
+TEST_F(KdeSession, FocusMovedWhileTypingStopsTheRest) {
+  StartProgram();
+  ASSERT_FALSE(HasFailure());
+  // The window the user turns to has a login of its own.
+  auto bystander = StartTarget("Example Mail - Qt");
+  ASSERT_FALSE(HasFailure());
+  auto target = StartTarget("Long Form - Qt");
+  ASSERT_FALSE(HasFailure());
+  QuickLogin();
+  // Once the password has begun, the user clicks the other window.
+  ASSERT_TRUE(target->WaitForOutput(
+      [](const std::string& out) { return out.find("EDIT carol\tq") != std::string::npos; }, 20s))
+      << target->Output();
+  ASSERT_TRUE(Press({"activate", "Example Mail - Qt"}));
+  // The stopped run has ended once a quick login into the window now in
+  // front is typed: a request that comes while a run types is not taken,
+  // and the stopped run's notice may take the focus (on KWin it is a window
+  // of its own), so each try brings that window to the front first.
+  bool typed = false;
+  for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+    ASSERT_TRUE(Press({"activate", "Example Mail - Qt"}));
+    QuickLogin();
+    typed = bystander->WaitForOutput(
+        [](const std::string& out) { return out.find("LOGIN alice\t") != std::string::npos; }, 5s);
+  }
+  ASSERT_TRUE(typed) << bystander->Output() << "\ntarget: " << target->Output().substr(0, 300)
+                     << "\nwindows:\n"
+                     << Windows() << "\nprogram: " << program_process_->ErrorOutput();
+  // The long password stopped short. KWin cannot check the focus and take
+  // a key in one step: the key already on its way when the focus moved may
+  // reach the other window, never more (it lands before the other login).
+  const std::string full = "EDIT carol\t" + std::string(400, 'q') + "\n";
+  EXPECT_EQ(target->Output().find(full), std::string::npos);
+  const std::string& got = bystander->Output();
+  const std::size_t login = got.find("LOGIN ");
+  const std::string user = got.substr(login + 6, got.find('\t', login) - login - 6);
+  EXPECT_TRUE(user == "alice" || user == "qalice") << "keys that reached the other window: " << got;
+  const int through = static_cast<int>(user.size()) - 5;
+  std::printf("keys that reached the other window after the focus moved: %d\n", through);
+  RecordProperty("keys_let_through", through);
+}
+
+}  // namespace
+}  // namespace murokey
