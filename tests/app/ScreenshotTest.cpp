@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <functional>
 
 #include "ProgramFixture.h"
 #include "WindowTexts.h"
@@ -57,8 +58,9 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
   }
 
   // Grabs the window from the X server (not a rendering of the widget), saves
-  // it as screenshots/<name>-<language>.png and checks it.
-  void Shoot(QWidget& window, const char* name) {
+  // it as screenshots/<name>-<language>.png and checks it. A popup closes
+  // itself when it loses its pointer grab; reopen() shows it again then.
+  void Shoot(QWidget& window, const char* name, const std::function<void()>& reopen = {}) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << name;
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     // Exposed is not yet drawn: the first paint reaches the server from the
@@ -68,6 +70,11 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
     QImage shot;
     QSet<QRgb> colours;
     const auto grab = [&] {
+      if (!window.isVisible()) {
+        if (!reopen) return false;
+        reopen();
+        if (!QTest::qWaitForWindowExposed(&window, 1000)) return false;
+      }
       shot = window.screen()->grabWindow(window.winId()).toImage();
       colours.clear();
       for (int y = 0; y < shot.height(); y += 2)
@@ -84,7 +91,7 @@ class ScreenshotTest : public ProgramTest, public ::testing::WithParamInterface<
                  GetParam() == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh"));
     ASSERT_TRUE(shot.save(path)) << path.toStdString();
     EXPECT_EQ(shot.size(), window.size() * window.devicePixelRatio()) << name;
-    EXPECT_GT(colours.size(), 32) << name;
+    EXPECT_GT(colours.size(), 32) << name << (window.isVisible() ? "" : " (no longer shown)");
     for (const std::string& cut : CutTexts(window)) ADD_FAILURE() << name << ": " << cut;
   }
 
@@ -191,7 +198,7 @@ TEST_P(ScreenshotTest, EveryWindow) {
 
   QMenu& tray = *Main().findChild<TrayIcon*>()->Menu();
   tray.popup(QPoint(40, 40));
-  Shoot(tray, "tray-menu");
+  Shoot(tray, "tray-menu", [&tray] { tray.popup(QPoint(40, 40)); });
   tray.hide();
 
   WithRealBoxes({"about-box"}, [this] { Main().BtnInformationClick(); });
