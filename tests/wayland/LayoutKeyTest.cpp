@@ -61,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, LayoutKeyTest,
                                            Case{"us,ru", 1, U'\u0416', true, true, false},
                                            Case{"us,ru", 0, U'\u0436', false, false, false},
                                            Case{"us,ru", 1, U'a', false, false, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name = info.param.layout;
+                         [](const ::testing::TestParamInfo<Case>& tested) {
+                           std::string name = tested.param.layout;
                            for (char& c : name) {
                              if (c == ',') c = '_';
                            }
-                           return name + "_group" + std::to_string(info.param.group) + "_U" +
-                                  std::to_string(static_cast<unsigned>(info.param.character));
+                           return name + "_group" + std::to_string(tested.param.group) + "_U" +
+                                  std::to_string(static_cast<unsigned>(tested.param.character));
                          });
 
 }  // namespace

@@ -99,7 +99,8 @@ int main(int argc, char* argv[]) {
   const std::size_t size = std::strlen(text) + 1;
   const int fd = memfd_create("wlpress-keymap", MFD_CLOEXEC);
   if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) return 2;
-  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, size);
+  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                 static_cast<uint32_t>(size));
   close(fd);
   std::free(text);
 

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/crypto/SecureWipe.h"
 #include "core/login/QuickLogin.h"
 #include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
@@ -296,13 +299,18 @@ void QuickLoginController::TypeLogin(const std::string& script, WindowId target)
 const char* QuickLoginController::UntypableField(const TItem& item) {
   // Checked whole before the first key: a login is typed entirely or not
   // at all, never up to a character the desktop cannot type.
-  const auto typable = [this](const std::string& field) {
-    const std::u32string characters = ScriptCharacters(EscapeForSendKeys(field));
-    return std::all_of(characters.begin(), characters.end(),
-                       [this](char32_t c) { return keyboard_.CanTypeCharacter(c); });
+  const auto typable = [this](std::string_view field) {
+    std::string script = EscapeForSendKeys(field);
+    std::u32string characters = ScriptCharacters(script);
+    const bool all = std::all_of(characters.begin(), characters.end(),
+                                 [this](char32_t c) { return keyboard_.CanTypeCharacter(c); });
+    // Both hold the field's text: leave nothing of a password behind.
+    SecureZero(script.data(), script.size());
+    SecureZero(characters.data(), characters.size() * sizeof(char32_t));
+    return all;
   };
-  if (!typable(item.Name)) return kQuickLoginUntypableName;
-  if (!typable(item.Password)) return kQuickLoginUntypablePassword;
+  if (!typable(item.Name.view())) return kQuickLoginUntypableName;
+  if (!typable(item.Password.view())) return kQuickLoginUntypablePassword;
   return nullptr;
 }
 

@@ -23,16 +23,16 @@ void TMainForm::VisitURLClick() { murokey::VisitURLClick(VisitURL->ImageIndex(),
 // The password leaves the clipboard after the delay the user set; the user
 // name only when the user asked for that too.
 void TMainForm::CopyNameClick() {
-  murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit, [this](QMimeData* data) {
+  murokey::CopyNameClick(CopyName->ImageIndex(), *NameEdit, [this](QMimeData* mime) {
     clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
-    clipboard_->Put(data, settings_.ClearNameToo);
+    clipboard_->Put(mime, settings_.ClearNameToo);
   });
 }
 
 void TMainForm::CopyPasswordClick() {
-  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit, [this](QMimeData* data) {
+  murokey::CopyPasswordClick(CopyPassword->ImageIndex(), *PasswordEdit, [this](QMimeData* mime) {
     clipboard_->SetDelay(std::chrono::seconds(settings_.ClipboardClearDelay));
-    clipboard_->Put(data, true);
+    clipboard_->Put(mime, true);
   });
 }
 
