@@ -5,14 +5,6 @@
 
 namespace murokey {
 
-// ---------------------------------------------------------------- hash
-
-void TDCP_hash::NotInitialized() { throw EDCP_hash("Hash not initialized"); }
-
-void TDCP_hash::UpdateString(const std::string& s) {
-  Update(s.data(), static_cast<uint32_t>(s.size()));
-}
-
 // ---------------------------------------------------------------- cipher
 
 void TDCP_cipher::Init(const void*, uint32_t keyBits, const void*) {
