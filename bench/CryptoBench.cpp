@@ -6,18 +6,20 @@
 // OpenSSL picks its fastest code for the CPU; to compare our portable engine
 // against its portable (non-AES-NI) AES, run with
 // OPENSSL_ia32cap="~0x200000200000000".
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <openssl/evp.h>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/crypto/DCPrijndael.h"
-#include "core/crypto/DCPsha1.h"
-#include "core/crypto/DCPsha512.h"
+#include "core/crypto/Sha1.h"
+#include "core/crypto/Sha512.h"
 
 namespace {
 
@@ -42,11 +44,11 @@ void Check(int ok) {
 template <typename Hash, size_t N>
 void OurDigest(benchmark::State& state) {
   auto data = Data();
-  Hash h(nullptr);
-  uint8_t out[N];
+  Hash h;
+  std::array<uint8_t, N> out;
   for (auto _ : state) {
     h.Init();
-    h.Update(data.data(), kBuf);
+    h.Update(std::span(data.data(), kBuf));
     h.Final(out);
     benchmark::DoNotOptimize(out);
   }
@@ -147,9 +149,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("SHA-1/murokey", OurDigest<murokey::TDCP_sha1, 20>);
+  benchmark::RegisterBenchmark("SHA-1/murokey", OurDigest<murokey::Sha1, 20>);
   benchmark::RegisterBenchmark("SHA-1/OpenSSL", OpenSslDigest, EVP_sha1());
-  benchmark::RegisterBenchmark("SHA-512/murokey", OurDigest<murokey::TDCP_sha512, 64>);
+  benchmark::RegisterBenchmark("SHA-512/murokey", OurDigest<murokey::Sha512, 64>);
   benchmark::RegisterBenchmark("SHA-512/OpenSSL", OpenSslDigest, EVP_sha512());
   for (bool encrypt : {true, false}) {
     const std::string pair = encrypt ? "AES-192-CBC-enc/" : "AES-192-CBC-dec/";

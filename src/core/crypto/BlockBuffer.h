@@ -2,6 +2,7 @@
 // block until it is full, then the block is compressed and starts again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -10,11 +11,10 @@ namespace murokey {
 // Appends count bytes to block (fill bytes of it in use), calling compress()
 // each time the block is full; compress must set fill back to 0.
 template <std::uint32_t N, class Compress>
-inline void BufferBlocks(std::uint8_t (&block)[N], std::uint32_t& fill, const void* buf,
-                         std::uint32_t count, Compress compress) {
-  const std::uint8_t* p = static_cast<const std::uint8_t*>(buf);
+inline void BufferBlocks(std::uint8_t (&block)[N], std::uint32_t& fill, const std::uint8_t* p,
+                         std::size_t count, Compress compress) {
   while (count > 0) {
-    const std::uint32_t room = N - fill;
+    const std::size_t room = N - fill;
     if (room <= count) {
       std::memcpy(block + fill, p, room);
       p += room;
@@ -22,7 +22,7 @@ inline void BufferBlocks(std::uint8_t (&block)[N], std::uint32_t& fill, const vo
       compress();
     } else {
       std::memcpy(block + fill, p, count);
-      fill += count;
+      fill += static_cast<std::uint32_t>(count);
       count = 0;
     }
   }

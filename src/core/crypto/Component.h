@@ -4,16 +4,17 @@
 // no owner (nullptr); only heap-allocated components may be given an owner.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/Error.h"
 
 namespace murokey {
 
 // Base of every error this program raises on its own; what() is the message.
-class Exception : public std::runtime_error {
+class Exception : public Error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message) : Error(message) {}
   std::string Message() const { return what(); }
 };
 

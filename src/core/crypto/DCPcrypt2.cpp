@@ -1,17 +1,9 @@
 #include "core/crypto/DCPcrypt2.h"
 
-#include "core/crypto/DCPbase64.h"
+#include "core/crypto/Base64.h"
 #include "core/crypto/SecureWipe.h"
 
 namespace murokey {
-
-// ---------------------------------------------------------------- hash
-
-void TDCP_hash::NotInitialized() { throw EDCP_hash("Hash not initialized"); }
-
-void TDCP_hash::UpdateString(const std::string& s) {
-  Update(s.data(), static_cast<uint32_t>(s.size()));
-}
 
 // ---------------------------------------------------------------- cipher
 
@@ -28,13 +20,13 @@ void TDCP_cipher::Wipe() { fInitialized = false; }
 std::string TDCP_cipher::EncryptToBase64(const std::string& plain) {
   std::string data = plain;
   Encrypt(data.data(), data.data(), static_cast<uint32_t>(data.size()));
-  std::string out = Base64EncodeStr(data);
+  std::string out = Base64Encode(data);
   SecureZero(data.data(), data.size());
   return out;
 }
 
 std::string TDCP_cipher::DecryptFromBase64(const std::string& base64) {
-  std::string data = Base64DecodeStr(base64);
+  std::string data = Base64Decode(base64);
   Decrypt(data.data(), data.data(), static_cast<uint32_t>(data.size()));
   return data;
 }
@@ -96,13 +88,13 @@ void TDCP_blockcipher::Decrypt(const void* in, void* out, uint32_t count) {
 std::string TDCP_blockcipher::EncryptToBase64(const std::string& plain) {
   std::string data = plain;
   EncryptCFB8bit(data.data(), data.data(), static_cast<uint32_t>(data.size()));
-  std::string out = Base64EncodeStr(data);
+  std::string out = Base64Encode(data);
   SecureZero(data.data(), data.size());
   return out;
 }
 
 std::string TDCP_blockcipher::DecryptFromBase64(const std::string& base64) {
-  std::string data = Base64DecodeStr(base64);
+  std::string data = Base64Decode(base64);
   DecryptCFB8bit(data.data(), data.data(), static_cast<uint32_t>(data.size()));
   return data;
 }

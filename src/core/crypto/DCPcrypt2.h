@@ -1,10 +1,8 @@
-// The digest and cipher frameworks: the calling protocol, the key-size rule,
-// the modes of operation and the errors shared by every algorithm.
+// The cipher framework: the calling protocol, the key-size rule,
+// the modes of operation and the errors shared by every cipher.
 //
-// Digests: Init, then Update/UpdateString any number of times, then Final
-// (which closes the digest). Ciphers: Init with a key and an IV, then
-// Encrypt/Decrypt any number of times (the chain carries over between calls),
-// then Wipe.
+// Ciphers: Init with a key and an IV, then Encrypt/Decrypt any number of
+// times (the chain carries over between calls), then Wipe.
 //
 // The "published properties" of the algorithms are read through virtual
 // accessors backed by static class-level queries; their writers accept a
@@ -22,44 +20,6 @@
 #include "core/crypto/Streams.h"
 
 namespace murokey {
-
-class EDCP_hash : public Exception {
- public:
-  using Exception::Exception;
-};
-
-class TDCP_hash : public TComponent {
- public:
-  explicit TDCP_hash(TComponent* owner) : TComponent(owner) {}
-
-  // Class-level values of the concrete algorithm (each concrete class also
-  // has them as static GetId(), GetAlgorithm(), GetHashSize()).
-  virtual int Id() const = 0;
-  virtual std::string Algorithm() const = 0;
-  virtual int HashSize() const = 0;  // bits
-  // The concrete class's static KnownAnswerTest().
-  virtual bool SelfTest() const = 0;
-  void SetId(int) {}
-  void SetAlgorithm(const std::string&) {}
-  void SetHashSize(int) {}
-
-  // Wipes, then starts a new digest.
-  virtual void Init() = 0;
-  // Writes HashSize()/8 bytes and wipes. "Hash not initialized" when closed.
-  virtual void Final(void* digest) = 0;
-  // Zeroes all state and closes the digest; never raises.
-  virtual void Wipe() = 0;
-  // "Hash not initialized" when closed, also for count 0.
-  virtual void Update(const void* buf, uint32_t count) = 0;
-  // The string's bytes exactly, no terminator, no conversion.
-  void UpdateString(const std::string& s);
-
-  bool Initialized() const { return fInitialized; }
-
- protected:
-  [[noreturn]] static void NotInitialized();
-  bool fInitialized = false;
-};
 
 class EDCP_cipher : public Exception {
  public:

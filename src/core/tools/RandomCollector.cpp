@@ -51,12 +51,12 @@ void RandomCollector::Finish() {
     PutLittleEndian(static_cast<uint64_t>(samples_[i]), 8, bytes + 8 * i);
   }
   hash_.Init();
-  hash_.Update(bytes, sizeof bytes);
+  hash_.Update(bytes);
   extraWord_ = static_cast<int32_t>(random_.Below(2147483647));
   uint8_t extra[4];
   PutLittleEndian(static_cast<uint32_t>(extraWord_), 4, extra);
-  hash_.Update(extra, sizeof extra);
-  hash_.Final(digest_.data());
+  hash_.Update(extra);
+  hash_.Final(digest_);
   std::memset(bytes, 0, sizeof bytes);
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/crypto/DCPsha512.h"
+#include "core/crypto/Sha512.h"
 #include "core/tools/Random.h"
 
 namespace murokey {
@@ -67,7 +67,7 @@ class RandomCollector {
 
   CursorSource& cursor_;
   Random& random_;
-  TDCP_sha512 hash_{nullptr};
+  Sha512 hash_;
   std::array<int64_t, kSampleGoal> samples_{};
   int sampleCount_ = 0;
   int interval_ = kFirstInterval;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/crypto/DCPrijndael.h"
-#include "core/crypto/DCPsha1.h"
+#include "core/crypto/Sha1.h"
 #include "core/crypto/Streams.h"
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
@@ -710,12 +710,11 @@ VaultKey VaultKey::Default() { return VaultKey{kDefaultVaultKeyConstant, kDefaul
 
 std::array<uint8_t, 20> VaultKeyDigest(std::string_view password, const VaultKey& key) {
   std::array<uint8_t, 20> digest{};
-  TDCP_sha1 hash(nullptr);
+  Sha1 hash;
   hash.Init();
-  hash.Update(password.data(), static_cast<uint32_t>(password.size()));
-  hash.Update(key.constant.data(), static_cast<uint32_t>(key.constant.size()));
-  hash.Final(digest.data());
-  hash.Wipe();
+  hash.Update(password);
+  hash.Update(key.constant);
+  hash.Final(digest);
   return digest;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Hex.h"
-#include "core/crypto/DCPbase64.h"
+#include "core/crypto/Base64.h"
 #include "core/crypto/DCPrijndael.h"
 
 namespace murokey {
@@ -542,7 +542,7 @@ TEST_P(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
   ref.SetCipherMode(cmCFB8bit);
   ref.Init(key.data(), 128, iv.data());
   const std::string text = c.EncryptToBase64(msg);
-  EXPECT_EQ(text, Base64EncodeStr(Crypt(ref, true, msg)));
+  EXPECT_EQ(text, Base64Encode(Crypt(ref, true, msg)));
   c.Init(key.data(), 128, iv.data());
   EXPECT_EQ(c.DecryptFromBase64(text), msg);
 }
@@ -575,22 +575,22 @@ TEST(Base64, Rfc4648Vectors) {
                {"fooba", "Zm9vYmE="},
                {"foobar", "Zm9vYmFy"}};
   for (const auto& k : cases) {
-    EXPECT_EQ(Base64EncodeStr(k.plain), k.text);
-    EXPECT_EQ(Base64DecodeStr(k.text), k.plain);
+    EXPECT_EQ(Base64Encode(k.plain), k.text);
+    EXPECT_EQ(Base64Decode(k.text), k.plain);
   }
   const std::string all = [] {
     std::string s;
     for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
     return s;
   }();
-  EXPECT_EQ(Base64DecodeStr(Base64EncodeStr(all)), all);
-  EXPECT_EQ(Base64EncodeStr("\xfb\xff"), "+/8=");
+  EXPECT_EQ(Base64Decode(Base64Encode(all)), all);
+  EXPECT_EQ(Base64Encode("\xfb\xff"), "+/8=");
   for (const char* bad : {"Zg=", "Zg", "Z===", "Zm9v!A==", "Zh==", "Zm=v", "Zg==Zg==", "Zm9\n"}) {
     SCOPED_TRACE(bad);
     try {
-      Base64DecodeStr(bad);
+      Base64Decode(bad);
       ADD_FAILURE() << "accepted";
-    } catch (const EBase64& e) {
+    } catch (const Base64Error& e) {
       EXPECT_STREQ(e.what(), "Invalid Base64 text");
     }
   }

@@ -6,36 +6,70 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "Hex.h"
-#include "core/crypto/DCPsha1.h"
-#include "core/crypto/DCPsha512.h"
+#include "core/crypto/Sha1.h"
+#include "core/crypto/Sha512.h"
 
 namespace murokey {
 namespace {
 
 using test::Hex;
 
-std::unique_ptr<TDCP_hash> Make(const std::string& algorithm) {
-  if (algorithm == "SHA1") return std::make_unique<TDCP_sha1>(nullptr);
-  return std::make_unique<TDCP_sha512>(nullptr);
+std::span<const uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-std::string Finish(TDCP_hash& h) {
-  std::string out(static_cast<size_t>(h.HashSize() / 8), '\0');
-  h.Final(out.data());
-  return Hex(out);
+// Either digest behind one face, so each table of cases runs over both.
+struct AnyDigest {
+  virtual ~AnyDigest() = default;
+  virtual void Init() = 0;
+  virtual void Update(std::span<const uint8_t> data) = 0;
+  virtual void Update(std::string_view text) = 0;
+  virtual std::string Final() = 0;  // the raw digest
+  virtual void Wipe() = 0;
+  virtual bool Initialized() const = 0;
+};
+
+template <class Hash>
+struct DigestOf final : AnyDigest {
+  void Init() override { h.Init(); }
+  void Update(std::span<const uint8_t> data) override { h.Update(data); }
+  void Update(std::string_view text) override { h.Update(text); }
+  std::string Final() override {
+    typename Hash::Digest d;
+    h.Final(d);
+    return std::string(d.begin(), d.end());
+  }
+  void Wipe() override { h.Wipe(); }
+  bool Initialized() const override { return h.Initialized(); }
+  Hash h;
+};
+
+std::unique_ptr<AnyDigest> Make(const std::string& algorithm) {
+  if (algorithm == "SHA1") return std::make_unique<DigestOf<Sha1>>();
+  return std::make_unique<DigestOf<Sha512>>();
+}
+
+std::string Finish(AnyDigest& h) { return Hex(h.Final()); }
+
+template <class Hash>
+std::string Finish(Hash& h) {
+  const auto d = h.Final();
+  return Hex(std::string(d.begin(), d.end()));
 }
 
 // Feeds msg in pieces of random sizes (0 included) up to maxPiece.
-std::string DigestInPieces(TDCP_hash& h, const std::string& msg, uint32_t maxPiece, unsigned seed) {
+std::string DigestInPieces(AnyDigest& h, const std::string& msg, uint32_t maxPiece, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<uint32_t> size(0, maxPiece);
   h.Init();
   for (size_t pos = 0; pos < msg.size();) {
     uint32_t n = std::min<uint32_t>(size(rng), static_cast<uint32_t>(msg.size() - pos));
-    h.Update(msg.data() + pos, n);
+    h.Update(Bytes(msg).subspan(pos, n));
     pos += n;
   }
   return Finish(h);
@@ -74,7 +108,7 @@ TEST(Hash, Fips180ExamplesWholeAndInRandomPieces) {
     for (size_t i = 0; i < v.repeat; ++i) msg += v.message;
     auto h = Make(v.algorithm);
     h->Init();
-    h->UpdateString(msg);
+    h->Update(std::string_view(msg));
     EXPECT_EQ(Finish(*h), v.digest);
     EXPECT_EQ(DigestInPieces(*h, msg, 300, 1), v.digest);
     EXPECT_EQ(DigestInPieces(*h, msg, 5000, 2), v.digest);
@@ -102,11 +136,9 @@ TEST(Hash, EveryLengthAcrossThePaddingBoundaries) {
     auto outer = Make(c.algorithm);
     outer->Init();
     for (size_t n = 0; n <= msg.size(); ++n) {
-      std::string d(static_cast<size_t>(h->HashSize() / 8), '\0');
       h->Init();
-      h->Update(msg.data(), static_cast<uint32_t>(n));
-      h->Final(d.data());
-      outer->UpdateString(d);
+      h->Update(Bytes(msg).first(n));
+      outer->Update(std::string_view(h->Final()));
     }
     EXPECT_EQ(Finish(*outer), c.digestOfDigests);
   }
@@ -119,9 +151,9 @@ TEST(Hash, Sha512CountsEveryBitOfOneHugeUpdate) {
   const size_t size = size_t{1} << 29;
   void* zeros = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(zeros, MAP_FAILED) << "cannot map 512 MiB of zero pages";
-  TDCP_sha512 h(nullptr);
+  Sha512 h;
   h.Init();
-  h.Update(zeros, static_cast<uint32_t>(size));
+  h.Update(std::span(static_cast<const uint8_t*>(zeros), size));
   std::string digest = Finish(h);
   munmap(zeros, size);
   EXPECT_EQ(digest,
@@ -133,29 +165,28 @@ TEST(Hash, ClosedDigestRejectsUpdateAndFinal) {
   for (const char* algorithm : {"SHA1", "SHA512"}) {
     SCOPED_TRACE(algorithm);
     auto h = Make(algorithm);
-    char buf[64] = {};
     const std::function<void()> misuse[] = {
-        [&] { h->Update("x", 1); },
-        [&] { h->Update("", 0); },
-        [&] { h->UpdateString(""); },
-        [&] { h->Final(buf); },
+        [&] { h->Update(std::string_view("x")); },
+        [&] { h->Update(std::span<const uint8_t>()); },
+        [&] { h->Update(std::string_view()); },
+        [&] { h->Final(); },
     };
     for (const auto& call : misuse) {
       // New object, after Final, after Wipe.
       for (int state = 0; state < 3; ++state) {
         if (state == 1) {
           h->Init();
-          h->Final(buf);
+          h->Final();
         } else if (state == 2) {
           h->Init();
-          h->UpdateString("abc");
+          h->Update(std::string_view("abc"));
           h->Wipe();
         }
         EXPECT_FALSE(h->Initialized());
         try {
           call();
           ADD_FAILURE() << "no exception in state " << state;
-        } catch (const EDCP_hash& e) {
+        } catch (const DigestError& e) {
           EXPECT_STREQ(e.what(), "Hash not initialized");
         }
       }
@@ -169,11 +200,11 @@ TEST(Hash, InitRestartsAndEmptyPiecesChangeNothing) {
     SCOPED_TRACE(v.message);
     auto h = Make(v.algorithm);
     h->Init();
-    h->UpdateString("something fed before the restart");
+    h->Update(std::string_view("something fed before the restart"));
     h->Init();
-    h->UpdateString("");
-    h->UpdateString(v.message);
-    h->Update(nullptr, 0);
+    h->Update(std::string_view(""));
+    h->Update(std::string_view(v.message));
+    h->Update(std::span<const uint8_t>());
     EXPECT_EQ(Finish(*h), v.digest);
     EXPECT_FALSE(h->Initialized());
   }
@@ -183,38 +214,36 @@ TEST(Hash, InitRestartsAndEmptyPiecesChangeNothing) {
 TEST(Hash, Sha512SecondUpdateOfFourBytesEqualsOneCall) {
   std::string samples(1000, '\x5a');
   const char tail[4] = {'\x01', '\x02', '\x03', '\x04'};
-  TDCP_sha512 h(nullptr);
+  Sha512 h;
   h.Init();
-  h.UpdateString(samples);
-  h.Update(tail, 4);
+  h.Update(std::string_view(samples));
+  h.Update(Bytes(std::string_view(tail, 4)));
   std::string split = Finish(h);
   h.Init();
-  h.UpdateString(samples + std::string(tail, 4));
+  h.Update(std::string_view(samples + std::string(tail, 4)));
   EXPECT_EQ(Finish(h), split);
 }
 
-struct Sha1Probe : TDCP_sha1 {
-  using TDCP_sha1::TDCP_sha1;
-  uint32_t Fill() const { return BufferFill; }
-  uint32_t Low() const { return BitCountLow; }
+struct Sha1Probe : Sha1 {
+  uint32_t Fill() const { return bufferFill_; }
+  uint64_t Low() const { return bitCount_; }
 };
-struct Sha512Probe : TDCP_sha512 {
-  using TDCP_sha512::TDCP_sha512;
-  uint32_t Fill() const { return BufferFill; }
-  uint64_t Low() const { return BitCountLow; }
+struct Sha512Probe : Sha512 {
+  uint32_t Fill() const { return bufferFill_; }
+  uint64_t Low() const { return bitCountLow_; }
 };
 
 TEST(Hash, FullBlockIsCompressedInsideUpdate) {
-  Sha1Probe s1(nullptr);
+  Sha1Probe s1;
   s1.Init();
-  s1.UpdateString(std::string(63, 'x'));
+  s1.Update(std::string(63, 'x'));
   EXPECT_EQ(s1.Fill(), 63u);
-  s1.UpdateString("x");
+  s1.Update(std::string_view("x"));
   EXPECT_EQ(s1.Fill(), 0u);
   EXPECT_EQ(s1.Low(), 512u);
-  Sha512Probe s5(nullptr);
+  Sha512Probe s5;
   s5.Init();
-  s5.UpdateString(std::string(128, 'x'));
+  s5.Update(std::string(128, 'x'));
   EXPECT_EQ(s5.Fill(), 0u);
   EXPECT_EQ(s5.Low(), 1024u);
   s5.Wipe();
@@ -226,35 +255,24 @@ TEST(Hash, FullBlockIsCompressedInsideUpdate) {
 // as a debugger or a memory dump would.)
 TEST(Hash, DestroyingAnOpenDigestWipesIt) {
   const std::string secret = "master-password";
-  alignas(TDCP_sha512) unsigned char storage[sizeof(TDCP_sha512)];
+  alignas(Sha512) unsigned char storage[sizeof(Sha512)];
   auto contains = [&] {
     return std::string(reinterpret_cast<char*>(storage), sizeof storage).find(secret) !=
            std::string::npos;
   };
-  auto* h = new (storage) TDCP_sha512(nullptr);
+  auto* h = new (storage) Sha512;
   h->Init();
-  h->UpdateString(secret);
+  h->Update(std::string_view(secret));
   ASSERT_TRUE(contains());  // the bytes wait in the partial block
-  h->~TDCP_sha512();
+  h->~Sha512();
   EXPECT_FALSE(contains());
 }
 
-TEST(Hash, PropertyWritersAreIgnoredAndKnownAnswerTestsPass) {
-  TDCP_sha1 s1(nullptr);
-  TDCP_sha512 s5(nullptr);
-  for (TDCP_hash* h : {static_cast<TDCP_hash*>(&s1), static_cast<TDCP_hash*>(&s5)}) {
-    h->SetId(77);
-    h->SetAlgorithm("MD5");
-    h->SetHashSize(128);
-  }
-  EXPECT_EQ(s1.Id(), 2);
-  EXPECT_EQ(s1.Algorithm(), "SHA1");
-  EXPECT_EQ(s1.HashSize(), 160);
-  EXPECT_EQ(s5.Id(), 30);
-  EXPECT_EQ(s5.Algorithm(), "SHA512");
-  EXPECT_EQ(s5.HashSize(), 512);
-  EXPECT_TRUE(s1.SelfTest());
-  EXPECT_TRUE(s5.SelfTest());
+TEST(Hash, DigestSizesAndKnownAnswerTests) {
+  EXPECT_EQ(Sha1::kDigestSize, 20u);
+  EXPECT_EQ(Sha512::kDigestSize, 64u);
+  EXPECT_TRUE(Sha1::KnownAnswerTest());
+  EXPECT_TRUE(Sha512::KnownAnswerTest());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <span>
+#include <string_view>
 
 #include "core/crypto/DCPrijndael.h"
-#include "core/crypto/DCPsha1.h"
+#include "core/crypto/Sha1.h"
 #include "core/vault/VaultFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/VaultTestSupport.h"
@@ -28,11 +30,11 @@ using test::WriteFile;
 // an independent reference for the container format.
 std::array<uint8_t, 20> ReferenceDigest(const std::string& password, const VaultKey& key) {
   std::array<uint8_t, 20> d{};
-  TDCP_sha1 h(nullptr);
+  Sha1 h;
   h.Init();
-  h.Update(password.data(), static_cast<uint32_t>(password.size()));
-  h.Update(key.constant.data(), 4);
-  h.Final(d.data());
+  h.Update(std::string_view(password));
+  h.Update(std::span(key.constant.data(), 4));
+  h.Final(d);
   return d;
 }
 

@@ -1,6 +1,4 @@
-#include "core/crypto/DCPsha512.h"
-
-#include <cstring>
+#include "core/crypto/Sha512.h"
 
 #include "core/crypto/BlockBuffer.h"
 #include "core/crypto/SecureWipe.h"
@@ -129,64 +127,73 @@ CompressFn PickCompress() { return CompressPortable; }
 
 }  // namespace
 
-TDCP_sha512base::~TDCP_sha512base() {
-  if (fInitialized) Wipe();
+Sha512::~Sha512() {
+  if (initialized_) Wipe();
 }
 
-void TDCP_sha512base::Wipe() {
-  BitCountHigh = BitCountLow = 0;
-  BufferFill = 0;
-  SecureZero(Block, sizeof Block);
-  SecureZero(State, sizeof State);
-  fInitialized = false;
+void Sha512::Init() {
+  Wipe();
+  state_[0] = 0x6a09e667f3bcc908;
+  state_[1] = 0xbb67ae8584caa73b;
+  state_[2] = 0x3c6ef372fe94f82b;
+  state_[3] = 0xa54ff53a5f1d36f1;
+  state_[4] = 0x510e527fade682d1;
+  state_[5] = 0x9b05688c2b3e6c1f;
+  state_[6] = 0x1f83d9abfb41bd6b;
+  state_[7] = 0x5be0cd19137e2179;
+  initialized_ = true;
 }
 
-void TDCP_sha512base::Compress() {
+void Sha512::Wipe() {
+  bitCountHigh_ = bitCountLow_ = 0;
+  bufferFill_ = 0;
+  SecureZero(block_, sizeof block_);
+  SecureZero(state_, sizeof state_);
+  initialized_ = false;
+}
+
+void Sha512::Compress() {
   static const CompressFn compress = PickCompress();
-  BufferFill = 0;
-  compress(State, Block);
-  SecureZero(Block, sizeof Block);
+  bufferFill_ = 0;
+  compress(state_, block_);
+  SecureZero(block_, sizeof block_);
 }
 
-void TDCP_sha512base::Update(const void* buf, uint32_t count) {
-  if (!fInitialized) NotInitialized();
-  // count * 8 fits in 64 bits; carry into the high half when the low wraps.
-  uint64_t bits = static_cast<uint64_t>(count) * 8;
-  BitCountLow += bits;
-  if (BitCountLow < bits) ++BitCountHigh;
-
-  BufferBlocks(Block, BufferFill, buf, count, [this] { Compress(); });
+void Sha512::Update(std::span<const uint8_t> data) {
+  if (!initialized_) throw DigestError("Hash not initialized");
+  // The byte count times 8 as a 128-bit number, added with its carry.
+  const uint64_t count = data.size();
+  const uint64_t bits = count << 3;
+  bitCountLow_ += bits;
+  bitCountHigh_ += (count >> 61) + (bitCountLow_ < bits ? 1 : 0);
+  BufferBlocks(block_, bufferFill_, data.data(), data.size(), [this] { Compress(); });
 }
 
-void TDCP_sha512::Init() {
-  Wipe();
-  State[0] = 0x6a09e667f3bcc908;
-  State[1] = 0xbb67ae8584caa73b;
-  State[2] = 0x3c6ef372fe94f82b;
-  State[3] = 0xa54ff53a5f1d36f1;
-  State[4] = 0x510e527fade682d1;
-  State[5] = 0x9b05688c2b3e6c1f;
-  State[6] = 0x1f83d9abfb41bd6b;
-  State[7] = 0x5be0cd19137e2179;
-  fInitialized = true;
+void Sha512::Update(std::string_view text) {
+  Update(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-void TDCP_sha512::Final(void* digest) {
-  if (!fInitialized) NotInitialized();
-  Block[BufferFill] = 0x80;
-  if (BufferFill >= 112) Compress();
-  StoreBE64(Block + 112, BitCountHigh);
-  StoreBE64(Block + 120, BitCountLow);
+void Sha512::Final(std::span<uint8_t, kDigestSize> digest) {
+  if (!initialized_) throw DigestError("Hash not initialized");
+  block_[bufferFill_] = 0x80;
+  if (bufferFill_ >= 112) Compress();
+  StoreBE64(block_ + 112, bitCountHigh_);
+  StoreBE64(block_ + 120, bitCountLow_);
   Compress();
-  uint8_t* out = static_cast<uint8_t*>(digest);
-  for (int i = 0; i < 8; ++i) StoreBE64(out + 8 * i, State[i]);
+  for (size_t i = 0; i < 8; ++i) StoreBE64(digest.data() + 8 * i, state_[i]);
   Wipe();
 }
 
-bool TDCP_sha512::KnownAnswerTest() {
+Sha512::Digest Sha512::Final() {
+  Digest digest;
+  Final(digest);
+  return digest;
+}
+
+bool Sha512::KnownAnswerTest() {
   static const struct {
     const char* message;
-    uint8_t digest[64];
+    Digest digest;
   } kVectors[] = {
       {"abc", {0xdd, 0xaf, 0x35, 0xa1, 0x93, 0x61, 0x7a, 0xba, 0xcc, 0x41, 0x73, 0x49, 0xae,
                0x20, 0x41, 0x31, 0x12, 0xe6, 0xfa, 0x4e, 0x89, 0xa9, 0x7e, 0xa2, 0x0a, 0x9e,
@@ -201,14 +208,12 @@ bool TDCP_sha512::KnownAnswerTest() {
         0xe4, 0x33, 0x1b, 0x99, 0xde, 0xc4, 0xb5, 0x43, 0x3a, 0xc7, 0xd3, 0x29, 0xee,
         0xb6, 0xdd, 0x26, 0x54, 0x5e, 0x96, 0xe5, 0x5b, 0x87, 0x4b, 0xe9, 0x09}},
   };
-  TDCP_sha512 hash(nullptr);
+  Sha512 hash;
   bool ok = true;
   for (const auto& v : kVectors) {
-    uint8_t out[64];
     hash.Init();
-    hash.UpdateString(v.message);
-    hash.Final(out);
-    ok = ok && std::memcmp(out, v.digest, sizeof out) == 0;
+    hash.Update(std::string_view(v.message));
+    ok = ok && hash.Final() == v.digest;
   }
   return ok;
 }

@@ -1,6 +1,4 @@
-#include "core/crypto/DCPsha1.h"
-
-#include <cstring>
+#include "core/crypto/Sha1.h"
 
 #include "core/crypto/BlockBuffer.h"
 #include "core/crypto/SecureWipe.h"
@@ -99,59 +97,66 @@ CompressFn PickCompress() { return CompressPortable; }
 
 }  // namespace
 
-TDCP_sha1::~TDCP_sha1() {
-  if (fInitialized) Wipe();
+Sha1::~Sha1() {
+  if (initialized_) Wipe();
 }
 
-void TDCP_sha1::Init() {
+void Sha1::Init() {
   Wipe();
-  State[0] = 0x67452301;
-  State[1] = 0xEFCDAB89;
-  State[2] = 0x98BADCFE;
-  State[3] = 0x10325476;
-  State[4] = 0xC3D2E1F0;
-  fInitialized = true;
+  state_[0] = 0x67452301;
+  state_[1] = 0xEFCDAB89;
+  state_[2] = 0x98BADCFE;
+  state_[3] = 0x10325476;
+  state_[4] = 0xC3D2E1F0;
+  initialized_ = true;
 }
 
-void TDCP_sha1::Wipe() {
-  BitCountHigh = BitCountLow = BufferFill = 0;
-  SecureZero(Block, sizeof Block);
-  SecureZero(State, sizeof State);
-  fInitialized = false;
+void Sha1::Wipe() {
+  bitCount_ = 0;
+  bufferFill_ = 0;
+  SecureZero(block_, sizeof block_);
+  SecureZero(state_, sizeof state_);
+  initialized_ = false;
 }
 
-void TDCP_sha1::Compress() {
+void Sha1::Compress() {
   static const CompressFn compress = PickCompress();
-  BufferFill = 0;
-  compress(State, Block);
-  SecureZero(Block, sizeof Block);
+  bufferFill_ = 0;
+  compress(state_, block_);
+  SecureZero(block_, sizeof block_);
 }
 
-void TDCP_sha1::Update(const void* buf, uint32_t count) {
-  if (!fInitialized) NotInitialized();
-  uint32_t low = BitCountLow + (count << 3);
-  BitCountHigh += (count >> 29) + (low < BitCountLow ? 1 : 0);
-  BitCountLow = low;
-
-  BufferBlocks(Block, BufferFill, buf, count, [this] { Compress(); });
+void Sha1::Update(std::span<const uint8_t> data) {
+  if (!initialized_) throw DigestError("Hash not initialized");
+  bitCount_ += static_cast<uint64_t>(data.size()) << 3;
+  BufferBlocks(block_, bufferFill_, data.data(), data.size(), [this] { Compress(); });
 }
 
-void TDCP_sha1::Final(void* digest) {
-  if (!fInitialized) NotInitialized();
-  Block[BufferFill] = 0x80;
-  if (BufferFill >= 56) Compress();
-  StoreBE32(Block + 56, BitCountHigh);
-  StoreBE32(Block + 60, BitCountLow);
+void Sha1::Update(std::string_view text) {
+  Update(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void Sha1::Final(std::span<uint8_t, kDigestSize> digest) {
+  if (!initialized_) throw DigestError("Hash not initialized");
+  block_[bufferFill_] = 0x80;
+  if (bufferFill_ >= 56) Compress();
+  StoreBE32(block_ + 56, static_cast<uint32_t>(bitCount_ >> 32));
+  StoreBE32(block_ + 60, static_cast<uint32_t>(bitCount_));
   Compress();
-  uint8_t* out = static_cast<uint8_t*>(digest);
-  for (int i = 0; i < 5; ++i) StoreBE32(out + 4 * i, State[i]);
+  for (size_t i = 0; i < 5; ++i) StoreBE32(digest.data() + 4 * i, state_[i]);
   Wipe();
 }
 
-bool TDCP_sha1::KnownAnswerTest() {
+Sha1::Digest Sha1::Final() {
+  Digest digest;
+  Final(digest);
+  return digest;
+}
+
+bool Sha1::KnownAnswerTest() {
   static const struct {
     const char* message;
-    uint8_t digest[20];
+    Digest digest;
   } kVectors[] = {
       {"abc", {0xa9, 0x99, 0x3e, 0x36, 0x47, 0x06, 0x81, 0x6a, 0xba, 0x3e,
                0x25, 0x71, 0x78, 0x50, 0xc2, 0x6c, 0x9c, 0xd0, 0xd8, 0x9d}},
@@ -159,14 +164,12 @@ bool TDCP_sha1::KnownAnswerTest() {
        {0x84, 0x98, 0x3e, 0x44, 0x1c, 0x3b, 0xd2, 0x6e, 0xba, 0xae,
         0x4a, 0xa1, 0xf9, 0x51, 0x29, 0xe5, 0xe5, 0x46, 0x70, 0xf1}},
   };
-  TDCP_sha1 hash(nullptr);
+  Sha1 hash;
   bool ok = true;
   for (const auto& v : kVectors) {
-    uint8_t out[20];
     hash.Init();
-    hash.UpdateString(v.message);
-    hash.Final(out);
-    ok = ok && std::memcmp(out, v.digest, sizeof out) == 0;
+    hash.Update(std::string_view(v.message));
+    ok = ok && hash.Final() == v.digest;
   }
   return ok;
 }

@@ -1,4 +1,4 @@
-#include "core/crypto/DCPbase64.h"
+#include "core/crypto/Base64.h"
 
 #include <cstdint>
 
@@ -17,11 +17,11 @@ int Value(unsigned char c) {
   return -1;
 }
 
-[[noreturn]] void Invalid() { throw EBase64("Invalid Base64 text"); }
+[[noreturn]] void Invalid() { throw Base64Error("Invalid Base64 text"); }
 
 }  // namespace
 
-std::string Base64EncodeStr(std::string_view data) {
+std::string Base64Encode(std::string_view data) {
   std::string out;
   out.reserve((data.size() + 2) / 3 * 4);
   size_t i = 0;
@@ -45,7 +45,7 @@ std::string Base64EncodeStr(std::string_view data) {
   return out;
 }
 
-std::string Base64DecodeStr(std::string_view text) {
+std::string Base64Decode(std::string_view text) {
   if (text.size() % 4 != 0) Invalid();
   std::string out;
   out.reserve(text.size() / 4 * 3);

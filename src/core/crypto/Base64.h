@@ -5,18 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "core/crypto/Component.h"
+#include "core/Error.h"
 
 namespace murokey {
 
-class EBase64 : public Exception {
+class Base64Error : public Error {
  public:
-  using Exception::Exception;
+  using Error::Error;
 };
 
-std::string Base64EncodeStr(std::string_view data);
+std::string Base64Encode(std::string_view data);
 // Strict: length a multiple of 4, alphabet characters only, "=" only as the
-// last one or two characters. Anything else raises EBase64 "Invalid Base64 text".
-std::string Base64DecodeStr(std::string_view text);
+// last one or two characters. Anything else raises Base64Error
+// "Invalid Base64 text".
+std::string Base64Decode(std::string_view text);
 
 }  // namespace murokey
