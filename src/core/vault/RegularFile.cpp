@@ -22,7 +22,7 @@ std::string FileKind(mode_t mode) {
 }
 
 std::string UserText(uid_t uid) {
-  const std::string number = "uid " + std::to_string(uid);
+  std::string number = "uid " + std::to_string(uid);
   passwd entry{};
   passwd* found = nullptr;
   std::vector<char> buffer(4096);

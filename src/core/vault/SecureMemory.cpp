@@ -203,7 +203,7 @@ std::size_t LockedSecretBytes() noexcept { return lockedBytes.load(); }
 
 // ---------------------------------------------------------------- SecretString
 
-SecretString::SecretString(SecretString&& other) {
+SecretString::SecretString(SecretString&& other) {  // NOLINT(performance-noexcept-move-constructor)
   if (other.Borrowed()) {
     assign(other.view());
     other.Wipe();
@@ -221,7 +221,8 @@ SecretString& SecretString::operator=(const SecretString& other) {
   return *this;
 }
 
-SecretString& SecretString::operator=(SecretString&& other) {
+SecretString& SecretString::operator=(  // NOLINT(performance-noexcept-move-constructor)
+    SecretString&& other) {
   if (this == &other) return *this;
   if (other.Borrowed()) {
     assign(other.view());

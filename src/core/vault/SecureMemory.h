@@ -60,15 +60,25 @@ class SecretString {
   SecretString(const std::string& text) : SecretString(std::string_view(text)) {}
   SecretString(const char* text, std::size_t n) : SecretString(std::string_view(text, n)) {}
   SecretString(const SecretString& other) : SecretString(other.view()) {}
-  // Takes the other's buffer; a view is copied instead (and wiped where it lay).
-  SecretString(SecretString&& other);
+  // Takes the other's buffer; a view is copied instead (and wiped where it
+  // lay). That copy takes secret memory and can fail, so a move may throw.
+  SecretString(SecretString&& other);  // NOLINT(performance-noexcept-move-constructor)
   ~SecretString() { Wipe(); }
 
   SecretString& operator=(const SecretString& other);
-  SecretString& operator=(SecretString&& other);
-  SecretString& operator=(std::string_view text) { return assign(text); }
-  SecretString& operator=(const char* text) { return assign(std::string_view(text)); }
-  SecretString& operator=(const std::string& text) { return assign(std::string_view(text)); }
+  SecretString& operator=(SecretString&& other);  // NOLINT(performance-noexcept-move-constructor)
+  SecretString& operator=(std::string_view text) {
+    assign(text);
+    return *this;
+  }
+  SecretString& operator=(const char* text) {
+    assign(std::string_view(text));
+    return *this;
+  }
+  SecretString& operator=(const std::string& text) {
+    assign(std::string_view(text));
+    return *this;
+  }
 
   const char* data() const noexcept { return data_ != nullptr ? data_ : kEmpty; }
   char* data();
