@@ -156,8 +156,16 @@ bool SwaySession::WaitForFocus(const std::string& appId, std::chrono::millisecon
 }
 
 bool SwaySession::Focus(const std::string& appId) {
-  Command("[app_id=" + Quoted("^" + appId + "$") + "] focus");
-  return WaitForFocus(appId);
+  // Asked again until it holds: a window still mapping is not yet there to
+  // be focused, and one that maps after the request takes the focus itself.
+  const std::string window = "app_id=" + Quoted("^" + appId + "$");
+  return WaitUntil(
+      [&] {
+        if (Command("[" + window + " con_id=__focused__] nop").exitStatus == 0) return true;
+        Command("[" + window + "] focus");
+        return false;
+      },
+      10s, 20ms);
 }
 
 }  // namespace murokey::test
