@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Rijndael.h"
 #include "core/crypto/Sha1.h"
 #include "core/crypto/Sha512.h"
 
@@ -76,7 +76,7 @@ void OurCbc(benchmark::State& state, bool encrypt, murokey::RijndaelEngine engin
   const murokey::RijndaelEngine before = murokey::ActiveRijndaelEngine();
   murokey::SelectRijndaelEngine(engine);
   auto data = Data();
-  murokey::TDCP_rijndael c(nullptr);
+  murokey::Rijndael c;
   c.Init(kKey, 192, kIv);
   for (auto _ : state) {
     if (encrypt)

@@ -14,8 +14,7 @@
 #include <pugixml.hpp>
 
 #include "VaultGenerator.h"
-#include "core/crypto/DCPrijndael.h"
-#include "core/crypto/Streams.h"
+#include "core/crypto/Rijndael.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
@@ -167,15 +166,12 @@ void BM_RawEncrypt(benchmark::State& state) {
   const VaultKey key = VaultKey::Default();
   const auto digest = VaultKeyDigest(kPassword, key);
   for (auto _ : state) {
-    TDCP_rijndael cipher(nullptr);
+    Rijndael cipher;
     cipher.Init(digest.data(), 160, key.iv.data());
-    TMemoryStream in(f.document);
-    TMemoryStream out;
-    out.SetSize(f.document.size());
-    out.SetPosition(0);
-    cipher.EncryptStream(in, out, static_cast<uint32_t>(f.document.size()));
+    std::string out(f.document.size(), '\0');
+    cipher.Encrypt(f.document.data(), out.data(), static_cast<uint32_t>(f.document.size()));
     cipher.Wipe();
-    benchmark::DoNotOptimize(out.Memory());
+    benchmark::DoNotOptimize(out.data());
   }
   SetCounters(state, f);
 }

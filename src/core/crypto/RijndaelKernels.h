@@ -1,6 +1,6 @@
 // The block functions of the Rijndael cipher, once per instruction set. All
-// of them read the same key schedule (rows of TDCP_rijndael::EncKeys and
-// DecKeys: round key r in the first four words of row r, as little-endian
+// of them read the same key schedule (rows of Rijndael::encKeys_ and
+// decKeys_: round key r in the first four words of row r, as little-endian
 // loads of the key bytes), so a schedule made once serves every kernel and
 // no kernel keeps a copy of a round key that Wipe would not reach.
 #pragma once

@@ -10,17 +10,18 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/Error.h"
 
 namespace murokey {
 
 // Raised when the entry cannot be written. The text is
 // "Failed to set data for '<title>'", then ": " and the system's reason.
-class StartupError : public std::runtime_error {
+class StartupError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // The folder of the autostart entries: $XDG_CONFIG_HOME/autostart when that

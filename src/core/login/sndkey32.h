@@ -29,10 +29,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/Error.h"
 #include "platform/Keyboard.h"
 
 namespace murokey {
@@ -41,9 +41,9 @@ class MessageSink;
 
 // The repeat count of a braced item is not an integer: "'x' is not a valid
 // integer value".
-class ConvertError : public std::runtime_error {
+class ConvertError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 enum class SendKeysResult {

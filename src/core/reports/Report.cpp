@@ -66,8 +66,7 @@ size_t LineBreak(std::string_view text) {
 
 ReportError::ReportError(const std::string& step, const std::string& path, int error,
                          const std::string& reason)
-    : std::runtime_error(step + " " + path + ": " +
-                         (reason.empty() ? std::strerror(error) : reason)),
+    : Error(step + " " + path + ": " + (reason.empty() ? std::strerror(error) : reason)),
       step_(step),
       error_(error),
       reason_(reason.empty() ? std::strerror(error) : reason) {}
@@ -155,11 +154,7 @@ void CreateReport(const VaultTree& tree, const std::string& path, const ReportLa
     SecretString buffer;
     buffer.reserve(kChunk + 4096);
     auto flush = [&] {
-      for (size_t done = 0; done < buffer.size();) {
-        const auto n = static_cast<uint32_t>(std::min<size_t>(buffer.size() - done, kChunk));
-        file->Write(buffer.data() + done, n);
-        done += n;
-      }
+      file->Write(buffer.view());
       buffer.clear();
     };
     BuildListing(tree, labels, [&](std::string_view a, std::string_view b, std::string_view c) {

@@ -17,10 +17,10 @@
 // English. Without them the labels are the texts as written.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/vault/Language.h"
 
 namespace murokey {
@@ -51,7 +51,7 @@ std::string ReportText(const VaultTree& tree,
 // Raised when the report file cannot be created or written. what() names
 // the step, the file and the reason ("Cannot create /x/Report.txt:
 // Permission denied"); the parts are kept for callers that word it themselves.
-class ReportError : public std::runtime_error {
+class ReportError : public Error {
  public:
   // reason: empty for the system's text of error.
   ReportError(const std::string& step, const std::string& path, int error,

@@ -57,8 +57,8 @@ std::string RandomSuffix() {
 
 FileError::FileError(const std::string& step, const std::string& path, int error,
                      const std::string& reason)
-    : std::runtime_error(step + " \"" + path +
-                         "\": " + (reason.empty() ? std::string(std::strerror(error)) : reason)),
+    : Error(step + " \"" + path +
+            "\": " + (reason.empty() ? std::string(std::strerror(error)) : reason)),
       step_(step),
       path_(path),
       error_(error),
@@ -204,30 +204,17 @@ void AtomicFileWriter::Fail(const std::string& step, int err, const std::string&
   throw FileError(step, path_, err, reason);
 }
 
-uint32_t AtomicFileWriter::Read(void*, uint32_t) {
-  throw FileError("Cannot read from the file being written", path_, EBADF);
-}
-
-void AtomicFileWriter::SetPosition(int64_t pos) {
-  if (pos != written_) throw FileError("Cannot seek in the file being written", path_, ESPIPE);
-}
-
-uint32_t AtomicFileWriter::Write(const void* buf, uint32_t count) {
+void AtomicFileWriter::Write(std::string_view bytes) {
   if (fd_ < 0) throw FileError("Cannot write to a closed file", path_, EBADF);
-  const char* p = static_cast<const char*>(buf);
-  uint32_t left = count;
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot write", errno);
     }
     if (n == 0) Fail("Cannot write", ENOSPC);
-    p += n;
-    left -= static_cast<uint32_t>(n);
-    written_ += n;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return count;
 }
 
 void AtomicFileWriter::Commit() {
@@ -254,12 +241,7 @@ void AtomicFileWriter::Commit() {
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          const AtomicWriteOptions& options) {
   AtomicFileWriter out(path, options);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    out.Write(bytes.data() + done, chunk);
-    done += chunk;
-  }
+  out.Write(bytes);
   out.Commit();
 }
 

@@ -10,16 +10,16 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "core/crypto/Streams.h"
+#include "core/Error.h"
 #include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
 // A failure of a file operation: what() is "<step> \"<path>\": <reason>".
-class FileError : public std::runtime_error {
+class FileError : public Error {
  public:
   FileError(const std::string& step, const std::string& path, int error,
             const std::string& reason = {});
@@ -63,27 +63,23 @@ std::string WhyNotWritable(const std::string& path);
 // The same for a location already resolved.
 std::string WhyNotWritable(const VaultLocation& location);
 
-// A TStream that writes to a fresh temporary file beside `path` (or beside
+// Writes to a fresh temporary file beside `path` (or beside
 // the link target, see LinkPolicy). Commit() syncs it and renames it over
 // the file; destroying it uncommitted removes the temporary file. Every
 // failure removes the temporary file and throws FileError naming `path` and
 // the system's reason.
-class AtomicFileWriter final : public TStream {
+class AtomicFileWriter {
  public:
   // Resolves path by options.links.
   explicit AtomicFileWriter(const std::string& path, const AtomicWriteOptions& options = {});
   // Writes into the folder of a location resolved before; options.links is
   // not looked at. A link found at the location's name now is refused.
   explicit AtomicFileWriter(const VaultLocation& location, const AtomicWriteOptions& options = {});
-  ~AtomicFileWriter() override;
+  ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  uint32_t Read(void* buf, uint32_t count) override;
-  uint32_t Write(const void* buf, uint32_t count) override;
-  int64_t Position() const override { return written_; }
-  void SetPosition(int64_t pos) override;
-  int64_t Size() const override { return written_; }
+  void Write(std::string_view bytes);
 
   void Commit();
   std::string TempPath() const { return temp_.empty() ? std::string() : where_.PathOf(temp_); }
@@ -98,7 +94,6 @@ class AtomicFileWriter final : public TStream {
   VaultLocation where_;  // the file really replaced (a symbolic link resolved)
   std::string temp_;     // the temporary file's name in where_'s folder
   int fd_ = -1;
-  int64_t written_ = 0;
   bool committed_ = false;
 };
 

@@ -15,9 +15,8 @@
 #include <string.h>
 #include <vector>
 
-#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Rijndael.h"
 #include "core/crypto/Sha1.h"
-#include "core/crypto/Streams.h"
 #include "core/vault/AtomicFile.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/RegularFile.h"
@@ -33,35 +32,6 @@ namespace {
 constexpr char kRootStart[] = "<Vorq>";
 constexpr size_t kRootStartLength = 6;
 
-// A TStream over a caller's buffer, for the cipher's stream functions:
-// reading and writing the same buffer through two of them decrypts in place.
-class BufferStream final : public TStream {
- public:
-  BufferStream(char* data, size_t size) : data_(data), size_(size) {}
-  uint32_t Read(void* buf, uint32_t count) override {
-    const size_t n = std::min<size_t>(count, size_ - pos_);
-    std::memcpy(buf, data_ + pos_, n);
-    pos_ += n;
-    return static_cast<uint32_t>(n);
-  }
-  uint32_t Write(const void* buf, uint32_t count) override {
-    if (count > size_ - pos_) throw VaultError("internal error: buffer overrun while decrypting");
-    std::memmove(data_ + pos_, buf, count);
-    pos_ += count;
-    return count;
-  }
-  int64_t Position() const override { return static_cast<int64_t>(pos_); }
-  void SetPosition(int64_t pos) override {
-    pos_ = std::min<size_t>(static_cast<size_t>(std::max<int64_t>(pos, 0)), size_);
-  }
-  int64_t Size() const override { return static_cast<int64_t>(size_); }
-
- private:
-  char* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
-
 void CheckLength(size_t size, const std::string& path) {
   if (size > std::numeric_limits<uint32_t>::max()) {
     throw VaultError("The vault \"" + path + "\" is too large (4 GiB at most)");
@@ -69,7 +39,7 @@ void CheckLength(size_t size, const std::string& path) {
 }
 
 // Initialises the vault cipher for this password; the digest is wiped at once.
-void InitCipher(TDCP_rijndael& cipher, std::string_view password, const VaultKey& key) {
+void InitCipher(Rijndael& cipher, std::string_view password, const VaultKey& key) {
   std::array<uint8_t, 20> digest = VaultKeyDigest(password, key);
   cipher.Init(digest.data(), 160, key.iv.data());
   SecureWipe(digest.data(), digest.size());
@@ -635,12 +605,8 @@ bool DecryptFile(const std::string& path, std::string_view password, SecretStrin
     const size_t size = static_cast<size_t>(st.st_size);
     CheckLength(size, path);
     if (stamp != nullptr) *stamp = StampOfOpenFile(file.fd, st, path);
-    TDCP_rijndael cipher(nullptr);
+    Rijndael cipher;
     InitCipher(cipher, password, key);
-    struct Wiper {
-      TDCP_rijndael& c;
-      ~Wiper() { c.Wipe(); }
-    } wiper{cipher};
     // The whole buffer is made only for a file that passed the test.
     const size_t first = std::min(size, kFirstPart);
     plain.resize(first);
@@ -775,12 +741,8 @@ void WriteVaultFile(const VaultLocation& location, std::string_view password, co
     options.refuseReadOnly = true;
     options.removeStaleTemporaries = true;
     AtomicFileWriter out(location, options);
-    TDCP_rijndael cipher(nullptr);
+    Rijndael cipher;
     InitCipher(cipher, password, key);
-    struct Wiper {
-      TDCP_rijndael& c;
-      ~Wiper() { c.Wipe(); }
-    } wiper{cipher};
     write(cipher, out);
     out.Commit();
   } catch (const VaultError&) {
@@ -802,7 +764,7 @@ class EncryptingWriter {
   static constexpr size_t kChunk = 64 * 1024;
   static constexpr size_t kBlock = 16;
 
-  EncryptingWriter(TDCP_rijndael& cipher, TStream& out, const std::string& path)
+  EncryptingWriter(Rijndael& cipher, AtomicFileWriter& out, const std::string& path)
       : cipher_(cipher), out_(out), path_(path) {
     buffer_.reserve(kChunk + 4096);
   }
@@ -830,14 +792,14 @@ class EncryptingWriter {
     CheckLength(written_, path_);
     char* data = buffer_.data();
     cipher_.Encrypt(data, data, static_cast<uint32_t>(n));
-    out_.Write(data, static_cast<uint32_t>(n));
+    out_.Write(std::string_view(data, n));
     const size_t rest = buffer_.size() - n;
     std::memmove(data, data + n, rest);
     buffer_.resize(rest);
   }
 
-  TDCP_rijndael& cipher_;
-  TStream& out_;
+  Rijndael& cipher_;
+  AtomicFileWriter& out_;
   const std::string& path_;
   SecretString buffer_;
   size_t written_ = 0;
@@ -862,9 +824,13 @@ void XMLToFile(std::string_view document, const std::string& path, std::string_v
 void XMLToFile(std::string_view document, const VaultLocation& location, std::string_view password,
                const VaultKey& key) {
   CheckLength(document.size(), location.Path());
-  WriteVaultFile(location, password, key, [&](TDCP_rijndael& cipher, AtomicFileWriter& out) {
-    BufferStream in(const_cast<char*>(document.data()), document.size());
-    cipher.EncryptStream(in, out, static_cast<uint32_t>(document.size()));
+  WriteVaultFile(location, password, key, [&](Rijndael& cipher, AtomicFileWriter& out) {
+    EncryptingWriter writer(cipher, out, location.Path());
+    for (size_t at = 0; at < document.size(); at += EncryptingWriter::kChunk) {
+      writer += document.substr(at, EncryptingWriter::kChunk);
+      writer.RecordDone();
+    }
+    writer.Finish();
   });
 }
 
@@ -931,7 +897,7 @@ void SaveDB(const VaultTree& tree, const std::string& path, std::string_view pas
 
 void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_view password,
             const VaultKey& key) {
-  WriteVaultFile(location, password, key, [&](TDCP_rijndael& cipher, AtomicFileWriter& out) {
+  WriteVaultFile(location, password, key, [&](Rijndael& cipher, AtomicFileWriter& out) {
     EncryptingWriter writer(cipher, out, location.Path());
     AppendDocument(tree, writer);
     writer.Finish();

@@ -15,10 +15,10 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/Error.h"
 #include "core/vault/SecureMemory.h"
 #include "core/vault/VaultLocation.h"
 
@@ -36,9 +36,9 @@ struct VaultKey {
 
 // Raised for files that cannot be read or written and for documents that
 // cannot be loaded. The message is meant for the user.
-class VaultError : public std::runtime_error {
+class VaultError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // How deep elements may nest in a vault document (the root counts as 1; a

@@ -1,7 +1,6 @@
 // AES and the block modes against FIPS 197 and NIST SP 800-38A, the CBC
-// rule for a trailing partial block, the stream operations and the rules of
-// the cipher protocol, each on every engine this processor runs; long CBC
-// runs against OpenSSL, which reach the engines' many-block paths.
+// rule for a trailing partial block and the rules of the cipher protocol, each on every engine this
+// processor runs; long CBC runs against OpenSSL, which reach the engines' many-block paths.
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -15,7 +14,7 @@
 
 #include "Hex.h"
 #include "core/crypto/Base64.h"
-#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Rijndael.h"
 
 namespace murokey {
 
@@ -28,21 +27,20 @@ using test::Hex;
 using test::Unhex;
 
 // Sees the protected state the rules talk about.
-struct Probe : TDCP_rijndael {
-  using TDCP_rijndael::TDCP_rijndael;
-  std::string Iv() const { return Hex(IV, 16); }
-  std::string Chain() const { return Hex(ChainValue, 16); }
-  uint32_t RoundCount() const { return Rounds; }
+struct Probe : Rijndael {
+  std::string Iv() const { return Hex(iv_, 16); }
+  std::string Chain() const { return Hex(chain_, 16); }
+  uint32_t RoundCount() const { return rounds_; }
   bool KeysZero() const {
     static const uint32_t zero[15][8] = {};
-    return std::memcmp(EncKeys, zero, sizeof zero) == 0 &&
-           std::memcmp(DecKeys, zero, sizeof zero) == 0;
+    return std::memcmp(encKeys_, zero, sizeof zero) == 0 &&
+           std::memcmp(decKeys_, zero, sizeof zero) == 0;
   }
 };
 
 const std::string kFF(32, 'f');
 
-std::string Crypt(TDCP_rijndael& c, bool encrypt, const std::string& in) {
+std::string Crypt(Rijndael& c, bool encrypt, const std::string& in) {
   std::string out(in.size(), '\0');
   if (encrypt)
     c.Encrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
@@ -51,7 +49,7 @@ std::string Crypt(TDCP_rijndael& c, bool encrypt, const std::string& in) {
   return out;
 }
 
-std::string Block(TDCP_rijndael& c, const std::string& in) {
+std::string Block(Rijndael& c, const std::string& in) {
   std::string out(16, '\0');
   c.EncryptBlock(in.data(), out.data());
   return out;
@@ -61,7 +59,7 @@ void ExpectNotInitialized(const std::function<void()>& call) {
   try {
     call();
     ADD_FAILURE() << "no exception";
-  } catch (const EDCP_blockcipher& e) {
+  } catch (const CipherError& e) {
     EXPECT_STREQ(e.what(), "Cipher not initialized");
   }
 }
@@ -78,15 +76,15 @@ std::string EngineName(const ::testing::TestParamInfo<RijndaelEngine>& info) {
   return RijndaelEngineName(info.param);
 }
 
-class Rijndael : public EngineTest {};
-class BlockModes : public EngineTest {};
-class Cipher : public EngineTest {};
+class RijndaelTest : public EngineTest {};
+class BlockModesTest : public EngineTest {};
+class CipherTest : public EngineTest {};
 
-INSTANTIATE_TEST_SUITE_P(Engines, Rijndael, ::testing::ValuesIn(AvailableRijndaelEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, RijndaelTest, ::testing::ValuesIn(AvailableRijndaelEngines()),
                          EngineName);
-INSTANTIATE_TEST_SUITE_P(Engines, BlockModes, ::testing::ValuesIn(AvailableRijndaelEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, BlockModesTest, ::testing::ValuesIn(AvailableRijndaelEngines()),
                          EngineName);
-INSTANTIATE_TEST_SUITE_P(Engines, Cipher, ::testing::ValuesIn(AvailableRijndaelEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, CipherTest, ::testing::ValuesIn(AvailableRijndaelEngines()),
                          EngineName);
 
 // The engines follow what the processor says it has (the kernel's view of
@@ -117,7 +115,7 @@ TEST(RijndaelEngines, FollowTheProcessor) {
   }
 }
 
-TEST_P(Rijndael, Fips197AppendixC) {
+TEST_P(RijndaelTest, Fips197AppendixC) {
   const struct {
     uint32_t bits;
     uint32_t rounds;
@@ -131,7 +129,7 @@ TEST_P(Rijndael, Fips197AppendixC) {
   const std::string plain = Unhex("00112233445566778899aabbccddeeff");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
-    Probe aes(nullptr);
+    Probe aes;
     aes.Init(key.data(), c.bits, nullptr);
     EXPECT_EQ(aes.RoundCount(), c.rounds);
     std::string enc = Block(aes, plain);
@@ -142,7 +140,7 @@ TEST_P(Rijndael, Fips197AppendixC) {
     aes.EncryptBlock(dec.data(), dec.data());  // in place
     EXPECT_EQ(dec, enc);
   }
-  EXPECT_TRUE(TDCP_rijndael::KnownAnswerTest());
+  EXPECT_TRUE(Rijndael::KnownAnswerTest());
 }
 
 // OpenSSL's AES-CBC over whole blocks: the reference from outside our own
@@ -172,7 +170,7 @@ std::string OpenSslCbc(bool encrypt, const std::string& key, const std::string& 
 // in place split after three blocks (which leaves every later group
 // misaligned with the first call's); the chain value ends at the last
 // ciphertext block.
-TEST_P(Rijndael, LongCbcRunsMatchOpenSsl) {
+TEST_P(RijndaelTest, LongCbcRunsMatchOpenSsl) {
   std::string data(70 * 16, '\0'), keyBytes(32, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 29 + i / 97);
   for (size_t i = 0; i < keyBytes.size(); ++i) keyBytes[i] = static_cast<char>(0xA5 ^ (i * 13));
@@ -186,7 +184,7 @@ TEST_P(Rijndael, LongCbcRunsMatchOpenSsl) {
       const std::string plain = data.substr(0, 16 * blocks);
       const std::string cipher = OpenSslCbc(true, key, iv, plain);
       ASSERT_EQ(OpenSslCbc(false, key, iv, cipher), plain);
-      TDCP_rijndael c(nullptr);
+      Rijndael c;
       c.Init(key.data(), bits, iv.data());
       EXPECT_EQ(Hex(Crypt(c, true, plain)), Hex(cipher));
       c.Init(key.data(), bits, iv.data());
@@ -219,7 +217,7 @@ const char kIv[] = "000102030405060708090a0b0c0d0e0f";
 
 struct ModeVector {
   const char* name;
-  TDCP_ciphermode mode;
+  CipherMode mode;
   const char* key;
   const char* iv;
   size_t bytes;  // of kPlain
@@ -227,34 +225,34 @@ struct ModeVector {
 };
 
 const ModeVector kSp80038a[] = {
-    {"CBC-AES128", cmCBC, kKey128, kIv, 64,
+    {"CBC-AES128", CipherMode::kCbc, kKey128, kIv, 64,
      "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
      "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
-    {"CBC-AES192", cmCBC, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", kIv, 64,
+    {"CBC-AES192", CipherMode::kCbc, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", kIv, 64,
      "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a"
      "571b242012fb7ae07fa9baac3df102e008b0e27988598881d920a9e64f5615cd"},
-    {"CFB8-AES128", cmCFB8bit, kKey128, kIv, 18, "3b79424c9c0dd436bace9e0ed4586a4f32b9"},
-    {"CFB128-AES128", cmCFBblock, kKey128, kIv, 64,
+    {"CFB8-AES128", CipherMode::kCfb8, kKey128, kIv, 18, "3b79424c9c0dd436bace9e0ed4586a4f32b9"},
+    {"CFB128-AES128", CipherMode::kCfbBlock, kKey128, kIv, 64,
      "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
      "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"},
-    {"OFB-AES128", cmOFB, kKey128, kIv, 64,
+    {"OFB-AES128", CipherMode::kOfb, kKey128, kIv, 64,
      "3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
      "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e"},
-    {"CTR-AES128", cmCTR, kKey128, "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 64,
+    {"CTR-AES128", CipherMode::kCtr, kKey128, "f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 64,
      "874d6191b620e3261bef6864990db6ce9806f66b7970fdff8617187bb9fffdff"
      "5ae4df3edbd5d35e5b4f09020db03eab1e031dda2fbe03d1792170a0f3009cee"},
 };
 
 // Each vector in one call, block by block over several calls (the chain
 // carries over), and in place.
-TEST_P(BlockModes, Sp80038aVectors) {
+TEST_P(BlockModesTest, Sp80038aVectors) {
   for (const ModeVector& v : kSp80038a) {
     SCOPED_TRACE(v.name);
     const std::string key = Unhex(v.key), iv = Unhex(v.iv);
     const std::string plain = Unhex(kPlain).substr(0, v.bytes), cipher = Unhex(v.cipher);
     const uint32_t bits = static_cast<uint32_t>(key.size() * 8);
-    TDCP_rijndael c(nullptr);
-    c.SetCipherMode(v.mode);
+    Rijndael c;
+    c.SetMode(v.mode);
 
     c.Init(key.data(), bits, iv.data());
     EXPECT_EQ(Hex(Crypt(c, true, plain)), v.cipher);
@@ -263,7 +261,7 @@ TEST_P(BlockModes, Sp80038aVectors) {
 
     c.Init(key.data(), bits, iv.data());
     std::string pieces;
-    const size_t step = v.mode == cmCFB8bit ? 1 : 16;
+    const size_t step = v.mode == CipherMode::kCfb8 ? 1 : 16;
     for (size_t pos = 0; pos < plain.size(); pos += step)
       pieces += Crypt(c, true, plain.substr(pos, step));
     EXPECT_EQ(Hex(pieces), v.cipher);
@@ -276,10 +274,10 @@ TEST_P(BlockModes, Sp80038aVectors) {
 }
 
 // A trailing partial block is xored with E(chain value), in both directions.
-TEST_P(BlockModes, CbcTrailingPartialBlock) {
+TEST_P(BlockModesTest, CbcTrailingPartialBlock) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string msg = Unhex(kPlain).substr(0, 17);
-  TDCP_rijndael ref(nullptr);
+  Rijndael ref;
   ref.Init(key.data(), 128, iv.data());
   const std::string eIv = Block(ref, iv);
   std::string p1 = msg.substr(0, 16);
@@ -300,7 +298,7 @@ TEST_P(BlockModes, CbcTrailingPartialBlock) {
       {16, c1},
       {17, c1 + xorPrefix(msg.substr(16, 1), eC1)},
   };
-  TDCP_rijndael c(nullptr);
+  Rijndael c;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.len);
     c.Init(key.data(), 128, iv.data());
@@ -312,14 +310,15 @@ TEST_P(BlockModes, CbcTrailingPartialBlock) {
 
 // Every mode returns the input for every length up to three blocks, and a
 // message split at block boundaries gives the same bytes as one call.
-TEST_P(BlockModes, RoundTripEveryLengthAndSplitCalls) {
+TEST_P(BlockModesTest, RoundTripEveryLengthAndSplitCalls) {
   const std::string key = Unhex("000102030405060708090a0b0c0d0e0f1011121314151617");
   std::string msg;
   for (int i = 0; i < 48; ++i) msg += static_cast<char>(i * 37 + 1);
-  TDCP_rijndael c(nullptr);
-  for (TDCP_ciphermode mode : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB, cmCTR}) {
+  Rijndael c;
+  for (CipherMode mode : {CipherMode::kCbc, CipherMode::kCfb8, CipherMode::kCfbBlock,
+                          CipherMode::kOfb, CipherMode::kCtr}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    c.SetCipherMode(mode);
+    c.SetMode(mode);
     for (size_t len = 0; len <= msg.size(); ++len) {
       const std::string m = msg.substr(0, len);
       c.Init(key.data(), 192, nullptr);
@@ -338,7 +337,7 @@ TEST_P(BlockModes, RoundTripEveryLengthAndSplitCalls) {
   }
 }
 
-TEST_P(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
+TEST_P(BlockModesTest, CtrCountsBigEndianAcrossTheWholeBlock) {
   const std::string key = Unhex(kKey128);
   const struct {
     const char* iv;
@@ -349,8 +348,8 @@ TEST_P(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
       {"00ffffffffffffffffffffffffffffff", "01000000000000000000000000000000"},
       {"ffffffffffffffffffffffffffffffff", "00000000000000000000000000000000"},
   };
-  Probe c(nullptr);
-  c.SetCipherMode(cmCTR);
+  Probe c;
+  c.SetMode(CipherMode::kCtr);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.iv);
     const std::string iv = Unhex(k.iv);
@@ -364,17 +363,17 @@ TEST_P(BlockModes, CtrCountsBigEndianAcrossTheWholeBlock) {
   }
 }
 
-TEST_P(Cipher, KeySizeRule) {
+TEST_P(CipherTest, KeySizeRule) {
   const std::string key =
       Unhex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20");
-  Probe c(nullptr);
+  Probe c;
   for (uint32_t bits : {0u, 2u, 6u, 130u, 260u}) {
     SCOPED_TRACE(bits);
     c.Init(key.data(), 128, nullptr);  // keyed before: the failed Init leaves it wiped
     try {
       c.Init(key.data(), bits, nullptr);
       ADD_FAILURE() << "accepted";
-    } catch (const EDCP_cipher& e) {
+    } catch (const CipherError& e) {
       EXPECT_STREQ(e.what(), "Invalid key size");
     }
     EXPECT_FALSE(c.Initialized());
@@ -401,16 +400,16 @@ TEST_P(Cipher, KeySizeRule) {
     EXPECT_EQ(c.RoundCount(), a.rounds);
     std::string padded = key.substr(0, a.usedBytes);
     padded.resize(a.standardBits / 8, '\0');
-    Probe ref(nullptr);
+    Probe ref;
     ref.Init(padded.data(), a.standardBits, nullptr);
     EXPECT_EQ(Hex(Block(c, block)), Hex(Block(ref, block)));
   }
 }
 
-TEST_P(Cipher, IvAndChainValue) {
+TEST_P(CipherTest, IvAndChainValue) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string zero(16, '\0');
-  Probe c(nullptr), twin(nullptr);
+  Probe c, twin;
 
   // A null IV is the encryption of the zero block.
   c.Init(key.data(), 128, nullptr);
@@ -443,13 +442,13 @@ TEST_P(Cipher, IvAndChainValue) {
   EXPECT_EQ(cv, iv);
 }
 
-TEST_P(Cipher, WipedObjectRejectsEveryOperation) {
+TEST_P(CipherTest, WipedObjectRejectsEveryOperation) {
   const std::string key = Unhex(kKey128);
-  Probe fresh(nullptr), wiped(nullptr);
+  Probe fresh, wiped;
   wiped.Init(key.data(), 128, nullptr);
-  wiped.SetCipherMode(cmOFB);
+  wiped.SetMode(CipherMode::kOfb);
   wiped.Wipe();
-  EXPECT_EQ(wiped.CipherMode(), cmOFB);  // the mode survives
+  EXPECT_EQ(wiped.Mode(), CipherMode::kOfb);  // the mode survives
   for (Probe* c : {&fresh, &wiped}) {
     EXPECT_FALSE(c->Initialized());
     EXPECT_EQ(c->Iv(), kFF);
@@ -457,13 +456,12 @@ TEST_P(Cipher, WipedObjectRejectsEveryOperation) {
     EXPECT_EQ(c->RoundCount(), 0u);
     EXPECT_TRUE(c->KeysZero());
     uint8_t buf[32] = {};
-    using Op = void (TDCP_blockcipher::*)(const void*, void*, uint32_t);
-    for (Op op : {&TDCP_blockcipher::Encrypt, &TDCP_blockcipher::Decrypt,
-                  &TDCP_blockcipher::EncryptCBC, &TDCP_blockcipher::DecryptCBC,
-                  &TDCP_blockcipher::EncryptCFB8bit, &TDCP_blockcipher::DecryptCFB8bit,
-                  &TDCP_blockcipher::EncryptCFBblock, &TDCP_blockcipher::DecryptCFBblock,
-                  &TDCP_blockcipher::EncryptOFB, &TDCP_blockcipher::DecryptOFB,
-                  &TDCP_blockcipher::EncryptCTR, &TDCP_blockcipher::DecryptCTR}) {
+    using Op = void (BlockCipher::*)(const void*, void*, uint32_t);
+    for (Op op :
+         {&BlockCipher::Encrypt, &BlockCipher::Decrypt, &BlockCipher::EncryptCbc,
+          &BlockCipher::DecryptCbc, &BlockCipher::EncryptCfb8, &BlockCipher::DecryptCfb8,
+          &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
+          &BlockCipher::DecryptOfb, &BlockCipher::EncryptCtr, &BlockCipher::DecryptCtr}) {
       for (uint32_t n : {0u, 16u}) ExpectNotInitialized([&] { (c->*op)(buf, buf, n); });
     }
     ExpectNotInitialized([&] { c->EncryptBlock(buf, buf); });
@@ -473,73 +471,33 @@ TEST_P(Cipher, WipedObjectRejectsEveryOperation) {
     ExpectNotInitialized([&] { c->GetChainValue(buf); });
     EXPECT_EQ(c->Chain(), kFF);  // nothing changed on the way
   }
-  // The block cipher's error is also a cipher error.
-  EXPECT_THROW(fresh.Encrypt("", nullptr, 0), EDCP_cipher);
+  // Through the mode dispatch too, the refusal is a cipher error.
+  EXPECT_THROW(fresh.Encrypt("", nullptr, 0), CipherError);
 }
 
 // The first round key is the key itself; destroying a keyed cipher must not
 // leave it in memory.
-TEST_P(Cipher, DestroyingAKeyedCipherWipesTheKeySchedule) {
+TEST_P(CipherTest, DestroyingAKeyedCipherWipesTheKeySchedule) {
   const std::string key = "0123456789abcdefghijklmn";
-  alignas(TDCP_rijndael) unsigned char storage[sizeof(TDCP_rijndael)];
+  alignas(Rijndael) unsigned char storage[sizeof(Rijndael)];
   auto contains = [&] {
     return std::string(reinterpret_cast<char*>(storage), sizeof storage).find(key.substr(0, 16)) !=
            std::string::npos;
   };
-  auto* c = new (storage) TDCP_rijndael(nullptr);
+  auto* c = new (storage) Rijndael;
   c->Init(key.data(), 192, nullptr);
   ASSERT_TRUE(contains());
-  c->~TDCP_rijndael();
+  c->~Rijndael();
   EXPECT_FALSE(contains());
 }
 
-TEST_P(Cipher, StreamsProcessInChunksLikeOneCall) {
-  const std::string key = Unhex("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c");
-  std::string msg(2 * 8192 + 5, '\0');
-  for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<char>(i * 7 + i / 251);
-  const std::string iv = Unhex(kIv);
-
-  TDCP_rijndael c(nullptr);
-  c.Init(key.data(), 160, iv.data());
-  const std::string whole = Crypt(c, true, msg);
-
-  c.Init(key.data(), 160, iv.data());
-  TMemoryStream in("prefix" + msg), out;
-  in.SetPosition(6);  // streams are used from where they stand
-  out.WriteBuffer("hdr", 3);
-  EXPECT_EQ(c.EncryptStream(in, out, static_cast<uint32_t>(msg.size())), 16389u);
-  EXPECT_EQ(out.View().substr(3), whole);
-
-  c.Init(key.data(), 160, iv.data());
-  TMemoryStream back;
-  out.SetPosition(3);
-  EXPECT_EQ(c.DecryptStream(out, back, 16389), 16389u);
-  EXPECT_EQ(back.View(), msg);
-
-  // Short input: whatever is delivered is processed and counted.
-  c.Init(key.data(), 160, iv.data());
-  TMemoryStream shortIn(msg.substr(0, 100)), shortOut;
-  EXPECT_EQ(c.EncryptStream(shortIn, shortOut, 9000), 100u);
-  EXPECT_EQ(shortOut.Size(), 100);
-  EXPECT_EQ(shortOut.View().substr(0, 96), whole.substr(0, 96));
-
-  // A closed cipher: count 0 is harmless; otherwise the first chunk has been
-  // read, and nothing is written.
-  c.Wipe();
-  TMemoryStream src(msg), dst;
-  EXPECT_EQ(c.EncryptStream(src, dst, 0), 0u);
-  EXPECT_THROW(c.DecryptStream(src, dst, 100), EDCP_blockcipher);
-  EXPECT_EQ(src.Position(), 100);
-  EXPECT_EQ(dst.Size(), 0);
-}
-
-TEST_P(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
+TEST_P(CipherTest, Base64RoundTripUsesCfb8WhateverTheMode) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string msg = "attack at dawn, bring 17 bytes";
-  TDCP_rijndael c(nullptr), ref(nullptr);
-  c.SetCipherMode(cmCTR);
+  Rijndael c, ref;
+  c.SetMode(CipherMode::kCtr);
   c.Init(key.data(), 128, iv.data());
-  ref.SetCipherMode(cmCFB8bit);
+  ref.SetMode(CipherMode::kCfb8);
   ref.Init(key.data(), 128, iv.data());
   const std::string text = c.EncryptToBase64(msg);
   EXPECT_EQ(text, Base64Encode(Crypt(ref, true, msg)));
@@ -547,19 +505,15 @@ TEST_P(Cipher, Base64RoundTripUsesCfb8WhateverTheMode) {
   EXPECT_EQ(c.DecryptFromBase64(text), msg);
 }
 
-TEST_P(Cipher, PropertyWritersAreIgnored) {
-  TDCP_rijndael c(nullptr);
-  c.SetId(1);
-  c.SetAlgorithm("Blowfish");
-  c.SetMaxKeySize(448);
-  c.SetBlockSize(64);
+TEST_P(CipherTest, PropertiesAreThoseOfTheAlgorithm) {
+  Rijndael c;
   EXPECT_EQ(c.Id(), 9);
   EXPECT_EQ(c.Algorithm(), "Rijndael");
   EXPECT_EQ(c.MaxKeySize(), 256);
   EXPECT_EQ(c.BlockSize(), 128);
-  EXPECT_EQ(c.CipherMode(), cmCBC);
+  EXPECT_EQ(c.Mode(), CipherMode::kCbc);
   const std::string key(33, 'k');
-  EXPECT_THROW(c.Init(key.data(), 264, nullptr), EDCP_cipher);  // still 256
+  EXPECT_THROW(c.Init(key.data(), 264, nullptr), CipherError);  // still 256
   EXPECT_TRUE(c.SelfTest());
 }
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Rijndael.h"
 #include "core/crypto/Sha1.h"
 #include "core/vault/VaultFile.h"
 #include "support/FileSizeLimit.h"
@@ -41,7 +41,7 @@ std::array<uint8_t, 20> ReferenceDigest(const std::string& password, const Vault
 // CBC over whole blocks, the chaining value encrypted once more for the tail.
 std::string ReferenceEncrypt(const std::string& plain, const std::string& password,
                              const VaultKey& key) {
-  TDCP_rijndael c(nullptr);
+  Rijndael c;
   const auto digest = ReferenceDigest(password, key);
   c.Init(digest.data(), 160, key.iv.data());
   uint8_t chain[16];
@@ -78,7 +78,7 @@ TEST_F(VaultFileTest, EmptyVaultIsThirteenBytesOfEncryptedIvXorRootTags) {
   const std::string file = ReadFile(path);
   ASSERT_EQ(file.size(), 13u);
 
-  TDCP_rijndael c(nullptr);
+  Rijndael c;
   const auto digest = ReferenceDigest("pass", key_);
   c.Init(digest.data(), 160, key_.iv.data());
   uint8_t eiv[16];

@@ -1,5 +1,5 @@
-// AES (FIPS 197) as a 128-bit block cipher of the framework. Any key size
-// the framework accepts is used as the next standard AES key length padded
+// AES (FIPS 197) as a 128-bit block cipher. Any key size the cipher
+// protocol accepts is used as the next standard AES key length padded
 // with zero bytes: 4..128 bits give AES-128, 136..192 (and 160, the vault's
 // SHA-1 digest) AES-192, 200..256 AES-256; a trailing half byte is ignored.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/crypto/DCPblockciphers.h"
+#include "core/crypto/BlockCipher.h"
 
 namespace murokey {
 
@@ -27,10 +27,10 @@ RijndaelEngine ActiveRijndaelEngine();
 bool SelectRijndaelEngine(RijndaelEngine engine);
 const char* RijndaelEngineName(RijndaelEngine engine);
 
-class TDCP_rijndael : public TDCP_blockcipher128 {
+class Rijndael : public BlockCipher {
  public:
-  explicit TDCP_rijndael(TComponent* owner) : TDCP_blockcipher128(owner) {}
-  ~TDCP_rijndael() override;
+  Rijndael() = default;
+  ~Rijndael() override;
 
   static int GetId() { return 9; }
   static std::string GetAlgorithm() { return "Rijndael"; }
@@ -43,9 +43,8 @@ class TDCP_rijndael : public TDCP_blockcipher128 {
   int MaxKeySize() const override { return GetMaxKeySize(); }
   bool SelfTest() const override { return KnownAnswerTest(); }
 
-  // Zeroes the key schedule, then the framework's wipe.
+  // Zeroes the key schedule, then the protocol's wipe.
   void Wipe() override;
-  // "Cipher not initialized" when closed. in may equal out.
   void EncryptBlock(const void* in, void* out) override;
   void DecryptBlock(const void* in, void* out) override;
 
@@ -57,13 +56,13 @@ class TDCP_rijndael : public TDCP_blockcipher128 {
   void DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override;
 
   // 10, 12 or 14 when keyed, 0 when wiped.
-  uint32_t Rounds = 0;
+  uint32_t rounds_ = 0;
   // Row r holds round key r in its first four words, as little-endian loads
   // of the key bytes (so a row is also the round key as AES instructions
-  // take it); DecKeys is the equivalent inverse cipher's schedule. Every
+  // take it); decKeys_ is the equivalent inverse cipher's schedule. Every
   // engine reads these rows; none keeps a copy.
-  alignas(64) uint32_t EncKeys[15][8] = {};
-  alignas(64) uint32_t DecKeys[15][8] = {};
+  alignas(64) uint32_t encKeys_[15][8] = {};
+  alignas(64) uint32_t decKeys_[15][8] = {};
 };
 
 }  // namespace murokey

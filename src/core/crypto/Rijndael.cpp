@@ -1,4 +1,4 @@
-#include "core/crypto/DCPrijndael.h"
+#include "core/crypto/Rijndael.h"
 
 #include <atomic>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <cpuid.h>
 #endif
 
+#include "core/crypto/BlockXor.h"
 #include "core/crypto/RijndaelKernels.h"
 #include "core/crypto/SecureWipe.h"
 
@@ -205,19 +206,6 @@ void DecryptTwoPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint
   Store32(dst + 28, DEC_LAST(v3, v2, v1, v0) ^ rk[3]);
 }
 
-// out = a xor b for 16 bytes; any of the three may alias.
-inline void Xor16(uint8_t* out, const uint8_t* a, const uint8_t* b) {
-  uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a, 8);
-  std::memcpy(&a1, a + 8, 8);
-  std::memcpy(&b0, b, 8);
-  std::memcpy(&b1, b + 8, 8);
-  a0 ^= b0;
-  a1 ^= b1;
-  std::memcpy(out, &a0, 8);
-  std::memcpy(out + 8, &a1, 8);
-}
-
 void EncryptCbcPortable(Schedule keys, uint32_t rounds, const uint8_t* src, uint8_t* dst,
                         size_t blocks, uint8_t* chain) {
   for (; blocks > 0; --blocks, src += 16, dst += 16) {
@@ -338,26 +326,26 @@ const char* RijndaelEngineName(RijndaelEngine engine) {
   return "?";
 }
 
-TDCP_rijndael::~TDCP_rijndael() {
-  if (fInitialized) Wipe();
+Rijndael::~Rijndael() {
+  if (Initialized()) Wipe();
 }
 
-void TDCP_rijndael::Wipe() {
-  Rounds = 0;
-  SecureZero(EncKeys, sizeof EncKeys);
-  SecureZero(DecKeys, sizeof DecKeys);
-  TDCP_blockcipher128::Wipe();
+void Rijndael::Wipe() {
+  rounds_ = 0;
+  SecureZero(encKeys_, sizeof encKeys_);
+  SecureZero(decKeys_, sizeof decKeys_);
+  BlockCipher::Wipe();
 }
 
-void TDCP_rijndael::ExpandKey(const void* key, uint32_t keyBits) {
+void Rijndael::ExpandKey(const void* key, uint32_t keyBits) {
   uint8_t work[32] = {};
   uint32_t n = keyBits / 8;  // a trailing half byte is not used
   if (n) std::memcpy(work, key, n);
   uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
-  Rounds = nk + 6;
+  rounds_ = nk + 6;
 
   uint32_t w[60];
-  const uint32_t total = 4 * (Rounds + 1);
+  const uint32_t total = 4 * (rounds_ + 1);
   for (uint32_t i = 0; i < nk; ++i) w[i] = Load32(work + 4 * i);
   for (uint32_t i = nk; i < total; ++i) {
     uint32_t temp = w[i - 1];
@@ -367,36 +355,38 @@ void TDCP_rijndael::ExpandKey(const void* key, uint32_t keyBits) {
       temp = SubWord(temp);
     w[i] = w[i - nk] ^ temp;
   }
-  for (uint32_t r = 0; r <= Rounds; ++r)
-    for (int c = 0; c < 4; ++c) EncKeys[r][c] = w[4 * r + c];
+  for (uint32_t r = 0; r <= rounds_; ++r)
+    for (int c = 0; c < 4; ++c) encKeys_[r][c] = w[4 * r + c];
 
-  std::memcpy(DecKeys, EncKeys, sizeof DecKeys);
-  for (uint32_t r = 1; r < Rounds; ++r)
-    for (int c = 0; c < 4; ++c) DecKeys[r][c] = InvMixColumn(DecKeys[r][c]);
+  std::memcpy(decKeys_, encKeys_, sizeof decKeys_);
+  for (uint32_t r = 1; r < rounds_; ++r)
+    for (int c = 0; c < 4; ++c) decKeys_[r][c] = InvMixColumn(decKeys_[r][c]);
 
   SecureZero(work, sizeof work);
   SecureZero(w, sizeof w);
 }
 
-void TDCP_rijndael::EncryptBlock(const void* in, void* out) {
-  if (!fInitialized) NotInitialized();
-  Use().encryptBlock(EncKeys, Rounds, static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out));
+void Rijndael::EncryptBlock(const void* in, void* out) {
+  CheckInitialized();
+  Use().encryptBlock(encKeys_, rounds_, static_cast<const uint8_t*>(in),
+                     static_cast<uint8_t*>(out));
 }
 
-void TDCP_rijndael::DecryptBlock(const void* in, void* out) {
-  if (!fInitialized) NotInitialized();
-  Use().decryptBlock(DecKeys, Rounds, static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out));
+void Rijndael::DecryptBlock(const void* in, void* out) {
+  CheckInitialized();
+  Use().decryptBlock(decKeys_, rounds_, static_cast<const uint8_t*>(in),
+                     static_cast<uint8_t*>(out));
 }
 
-void TDCP_rijndael::EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
-  Use().encryptCbc(EncKeys, Rounds, in, out, blocks, ChainValue);
+void Rijndael::EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  Use().encryptCbc(encKeys_, rounds_, in, out, blocks, chain_);
 }
 
-void TDCP_rijndael::DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
-  Use().decryptCbc(DecKeys, Rounds, in, out, blocks, ChainValue);
+void Rijndael::DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+  Use().decryptCbc(decKeys_, rounds_, in, out, blocks, chain_);
 }
 
-bool TDCP_rijndael::KnownAnswerTest() {
+bool Rijndael::KnownAnswerTest() {
   // FIPS 197 Appendix C: key 00 01 02 ..., plaintext 00 11 22 ... ff.
   static const uint8_t kCipher[3][16] = {
       {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30, 0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5,
@@ -409,7 +399,7 @@ bool TDCP_rijndael::KnownAnswerTest() {
   uint8_t key[32], plain[16];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i);
   for (int i = 0; i < 16; ++i) plain[i] = static_cast<uint8_t>(0x11 * i);
-  TDCP_rijndael cipher(nullptr);
+  Rijndael cipher;
   bool ok = true;
   for (int k = 0; k < 3; ++k) {
     uint8_t enc[16], dec[16];
