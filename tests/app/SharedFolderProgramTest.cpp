@@ -35,8 +35,7 @@ TEST_F(SharedFolderProgramTest, AnotherUsersLinkAndLockAreNamedInTheMessages) {
   RequireRootForUsers();
   ASSERT_NO_FATAL_FAILURE();
   TestUser planter("planter");
-  const std::string owner =
-      "\"" + planter.Name() + "\" (uid " + std::to_string(planter.Uid()) + ")";
+  const std::string owner = planter.Described();
   ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
   const std::string shared = PathIn("shared");
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);

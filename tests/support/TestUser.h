@@ -30,6 +30,8 @@ class TestUser {
   const std::string& Name() const { return name_; }
   uid_t Uid() const { return uid_; }
   gid_t Gid() const { return gid_; }
+  // The user as messages name another user: "\"<name>\" (uid <uid>)".
+  std::string Described() const { return "\"" + name_ + "\" (uid " + std::to_string(uid_) + ")"; }
 
   // Runs fn in a child process that is this user (user, group, no
   // supplementary groups) and returns what fn returned. Throws

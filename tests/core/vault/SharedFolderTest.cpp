@@ -20,7 +20,7 @@
 #include "core/vault/VaultLock.h"
 #include "core/vault/VaultSession.h"
 #include "support/Process.h"
-#include "support/TestUser.h"
+#include "support/SharedFolderScene.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
@@ -50,13 +50,6 @@ std::vector<std::string> Entries(const std::string& folder) {
   return names;
 }
 
-// Makes a folder with exactly this mode and owner.
-void MakeFolder(const std::string& path, mode_t mode, uid_t owner, gid_t group) {
-  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
-  ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << path;
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
 // A new vault made by the user's own session: the message it fails with,
 // or "created".
 std::string CreateVault(const std::string& path) {
@@ -70,26 +63,7 @@ std::string CreateVault(const std::string& path) {
   }
 }
 
-class SharedFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    test::RequireRootForUsers();
-    ASSERT_NO_FATAL_FAILURE();
-    planter_ = std::make_unique<TestUser>("planter");
-    victim_ = std::make_unique<TestUser>("victim");
-    // Both users reach the test's folders; the shared one is /tmp's kind,
-    // the victim's own one is private.
-    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    MakeFolder(shared_, 01777, 0, 0);
-    MakeFolder(home_, 0700, victim_->Uid(), victim_->Gid());
-  }
-
-  TempDir dir_;
-  const std::string shared_ = dir_ / "shared";
-  const std::string home_ = dir_ / "home";
-  std::unique_ptr<TestUser> planter_;
-  std::unique_ptr<TestUser> victim_;
-};
+class SharedFolderTest : public test::SharedFolderScene {};
 
 TEST_F(SharedFolderTest, APlantedLinkIsNotFollowedAndTheReasonNamesItsOwner) {
   // The planted link points to where the victim may write and the planter
@@ -109,8 +83,7 @@ TEST_F(SharedFolderTest, APlantedLinkIsNotFollowedAndTheReasonNamesItsOwner) {
     }
   });
   const std::string why = victim_->Run([&] { return WhyNotWritable(link); });
-  const std::string owner =
-      "\"" + planter_->Name() + "\" (uid " + std::to_string(planter_->Uid()) + ")";
+  const std::string owner = planter_->Described();
   for (const std::string& message : {session, saveDb, why}) {
     EXPECT_NE(message.find("\"" + link + "\" is a symbolic link made by another user, " + owner +
                            ", in the shared folder \"" + shared_ + "\""),
@@ -190,8 +163,7 @@ TEST_F(SharedFolderTest, APlantedLockFileIsNamedWithItsOwner) {
       10s))
       << "the planter's flock did not take the lock: " << holder.ErrorOutput();
 
-  const std::string owner =
-      "\"" + planter_->Name() + "\" (uid " + std::to_string(planter_->Uid()) + ")";
+  const std::string owner = planter_->Described();
   const std::string closedMessage = victim_->Run([&] { return CreateVault(closed); });
   EXPECT_NE(closedMessage.find("its lock file \"" + closedLock + "\" belongs to another user, " +
                                owner + ", and is closed to you (mode 0600)"),
