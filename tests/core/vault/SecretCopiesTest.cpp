@@ -29,22 +29,15 @@
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
+#include "support/Mappings.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using test::HasFlag;
+using test::kAddressSanitizer;
+using test::Mapping;
 
 // AddressSanitizer's shadow memory on x86-64 (low shadow, gap, high shadow).
 constexpr std::uintptr_t kShadowBegin = 0x00007fff8000ULL;
@@ -53,45 +46,9 @@ constexpr std::uintptr_t kShadowEnd = 0x10007fff8000ULL;
 constexpr std::size_t kScanLimit = std::size_t{4} << 30;
 constexpr unsigned char kMask = 0xA5;
 
-struct Region {
-  std::uintptr_t from = 0;
-  std::uintptr_t to = 0;
-  std::string perms;
-  std::string name;
-  std::string flags;  // VmFlags, space-separated, with a space on each side
-};
-
-std::vector<Region> Regions() {
-  std::vector<Region> regions;
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  while (std::getline(smaps, line)) {
-    std::istringstream head(line);
-    std::uintptr_t from = 0, to = 0;
-    char dash = 0;
-    std::string perms, offset, device, inode;
-    if (head >> std::hex >> from >> dash >> to && dash == '-' && head >> perms) {
-      Region r;
-      r.from = from;
-      r.to = to;
-      r.perms = perms;
-      head >> offset >> device >> inode;
-      std::getline(head >> std::ws, r.name);
-      regions.push_back(r);
-    } else if (!regions.empty() && line.rfind("VmFlags:", 0) == 0) {
-      regions.back().flags = line.substr(8) + " ";
-    }
-  }
-  return regions;
-}
-
-bool Has(const std::string& flags, const char* flag) {
-  return flags.find(std::string(" ") + flag + " ") != std::string::npos;
-}
-
 struct Copy {
   std::uintptr_t address;
-  const Region* region;
+  const Mapping* region;
 };
 
 // A secret as the test keeps it: masked.
@@ -142,14 +99,14 @@ class MemoryScan {
           "cannot map the scan buffer or open /proc/self/mem: " + std::string(strerror(errno));
       return false;
     }
-    regions_ = Regions();
+    regions_ = test::Mappings();
     if (regions_.empty()) {
       problem_ = "no mappings in /proc/self/smaps";
       return false;
     }
     const auto self = reinterpret_cast<std::uintptr_t>(buffer_);
     std::size_t total = 0;
-    for (const Region& r : regions_) {
+    for (const Mapping& r : regions_) {
       if (r.perms.size() < 2 || r.perms[0] != 'r' || r.perms[1] != 'w') continue;
       if (r.from == self) continue;  // what this scan reads into
       if (kAddressSanitizer && r.from >= kShadowBegin && r.to <= kShadowEnd) continue;
@@ -168,7 +125,7 @@ class MemoryScan {
  private:
   static constexpr std::size_t kBuffer = 1 << 20;
 
-  bool ScanRegion(const Region& r, std::vector<Copy>& copies) {
+  bool ScanRegion(const Mapping& r, std::vector<Copy>& copies) {
     const std::size_t n = secret_.bytes.size();
     // Chunks overlap by n - 1 bytes, so a copy across a boundary is found once.
     for (std::uintptr_t at = r.from; at < r.to;) {
@@ -195,7 +152,7 @@ class MemoryScan {
   const Masked& secret_;
   unsigned char* buffer_ = static_cast<unsigned char*>(MAP_FAILED);
   int fd_ = -1;
-  std::vector<Region> regions_;
+  std::vector<Mapping> regions_;
   std::string problem_;
 };
 
@@ -246,11 +203,11 @@ TEST_F(SecretCopies, MasterPasswordsOfAnyLengthLiveOnlyInLockedPagesLeftOutOfDum
     // The session keeps the password it saves with.
     ASSERT_FALSE(copies.empty()) << "the scan found not even the session's copy";
     for (const Copy& c : copies) {
-      EXPECT_TRUE(Has(c.region->flags, "dd")) << "a copy in pages that a dump would include:\n"
-                                              << Describe(copies);
+      EXPECT_TRUE(HasFlag(c.region->flags, "dd")) << "a copy in pages that a dump would include:\n"
+                                                  << Describe(copies);
       if (!kAddressSanitizer) {
-        EXPECT_TRUE(Has(c.region->flags, "lo")) << "a copy in pages not locked in RAM:\n"
-                                                << Describe(copies);
+        EXPECT_TRUE(HasFlag(c.region->flags, "lo")) << "a copy in pages not locked in RAM:\n"
+                                                    << Describe(copies);
       }
     }
   }

@@ -11,47 +11,17 @@
 #include <sstream>
 
 #include "core/vault/SecureMemory.h"
+#include "support/Mappings.h"
 
 namespace murokey {
 namespace {
 
-// The VmFlags of the mapping that holds p ("rd wr mr mw me dd lo ..."), or
-// "" when none does.
-std::string FlagsOfMappingAt(const void* p) {
-  const auto address = reinterpret_cast<std::uintptr_t>(p);
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool inside = false;
-  while (std::getline(smaps, line)) {
-    std::uintptr_t from = 0, to = 0;
-    char dash = 0;
-    std::istringstream head(line);
-    if (head >> std::hex >> from >> dash >> to && dash == '-') {
-      inside = from <= address && address < to;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line.substr(8) + " ";
-    }
-  }
-  return "";
-}
+using test::FlagsOfMappingAt;
+using test::HasFlag;
 
 // AddressSanitizer turns mlock into a no-op (it maps too much shadow memory
 // to lock anything); there the lock is seen in the bookkeeping only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMlockWorks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMlockWorks = false;
-#else
-constexpr bool kMlockWorks = true;
-#endif
-#else
-constexpr bool kMlockWorks = true;
-#endif
-
-bool HasFlag(const std::string& flags, const std::string& flag) {
-  return flags.find(" " + flag + " ") != std::string::npos;
-}
+constexpr bool kMlockWorks = !test::kAddressSanitizer;
 
 TEST(SecureMemory, SecretsAreLeftOutOfDumpsAndLockedWhileTheLimitAllows) {
   rlimit limit{};
