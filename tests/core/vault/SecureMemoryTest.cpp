@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "core/vault/SecureMemory.h"
 #include "support/Mappings.h"
