@@ -904,11 +904,16 @@ void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_vi
   });
 }
 
-VaultFileStamp StampOf(const std::string& path) {
+namespace {
+
+// The stamp of the vault at where (a path, or a location resolved before);
+// none when there is no file.
+template <typename Where>
+VaultFileStamp StampAt(const Where& where, const std::string& path) {
   int fd = -1;
   struct stat st {};
   try {
-    fd = OpenRegularFile(path, st);
+    fd = OpenRegularFile(where, st);
   } catch (const FileError& e) {
     if (e.error() == ENOENT) return {};
     throw VaultError(e.what());
@@ -917,18 +922,11 @@ VaultFileStamp StampOf(const std::string& path) {
   return StampOfOpenFile(file.fd, st, path);
 }
 
-VaultFileStamp StampOf(const VaultLocation& location) {
-  int fd = -1;
-  struct stat st {};
-  try {
-    fd = OpenRegularFile(location, st);
-  } catch (const FileError& e) {
-    if (e.error() == ENOENT) return {};
-    throw VaultError(e.what());
-  }
-  const ClosingFd file{fd};
-  return StampOfOpenFile(file.fd, st, location.Path());
-}
+}  // namespace
+
+VaultFileStamp StampOf(const std::string& path) { return StampAt(path, path); }
+
+VaultFileStamp StampOf(const VaultLocation& location) { return StampAt(location, location.Path()); }
 
 bool OpenVault(const std::string& path, std::string_view password, VaultTree& tree,
                const VaultKey& key) {
