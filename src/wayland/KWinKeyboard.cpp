@@ -7,7 +7,6 @@
 
 #include "fake-input-client-protocol.h"
 #include "wayland/WaylandDesktop.h"
-#include "wayland/WaylandKeyboard.h"
 
 namespace murokey {
 
@@ -71,61 +70,33 @@ LayoutKey FindLayoutKey(xkb_keymap* keymap, std::uint32_t layout, char32_t codep
   return found;
 }
 
-class KWinFocusGuard : public KeyGuard {
- public:
-  KWinFocusGuard(KWinKeyboard& keyboard, WaylandDesktop& desktop, WindowId window)
-      : keyboard_(keyboard), desktop_(desktop), window_(window) {}
-  bool MayPress() override {
-    // KWin has handled our last key, and a change of the active window it
-    // announced before that is read now.
-    keyboard_.Sync();
-    return desktop_.IsActivated(window_);
-  }
-
- private:
-  KWinKeyboard& keyboard_;
-  WaylandDesktop& desktop_;
-  WindowId window_;
-};
-
-KWinKeyboard::KWinKeyboard(WaylandDesktop& desktop) : desktop_(desktop) {}
+KWinKeyboard::KWinKeyboard(WaylandDesktop& desktop) : CompositorKeyboard(desktop) {}
 
 KWinKeyboard::~KWinKeyboard() { ReleaseAll(); }
 
-std::uint16_t KWinKeyboard::KeyForCharacter(unsigned char c) {
-  switch (c) {
-    case '\b': return 8;
-    case '\t': return 9;
-    case '\n':
-    case '\r': return 13;
-    case 0x1B: return 27;
-    default: return kNoKey;
-  }
-}
-
 unsigned KWinKeyboard::ScanCodeForKey(std::uint8_t vk) {
-  const unsigned keysym = KeysymForVirtualKey(vk);
+  const unsigned keysym = KeysymForNamedKey(vk);
   if (keysym == XKB_KEY_NoSymbol) return 0;
-  const LayoutKey key = FindLayoutKey(desktop_.SeatKeymap(), desktop_.SeatLayout(), 0, keysym);
+  const LayoutKey key = FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), 0, keysym);
   return key.keycode == 0 ? 0 : key.keycode - kEvdevOffset;
 }
 
 void KWinKeyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t, std::uint32_t flags) {
-  const unsigned keysym = KeysymForVirtualKey(vk);
+  const unsigned keysym = KeysymForNamedKey(vk);
   if (keysym == XKB_KEY_NoSymbol) return;
   // Named keys sit where the layout has them; modifiers held by the script
   // are keys of their own.
-  const LayoutKey key = FindLayoutKey(desktop_.SeatKeymap(), desktop_.SeatLayout(), 0, keysym);
+  const LayoutKey key = FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), 0, keysym);
   if (key.keycode != 0) Key(key.keycode, (flags & kKeyEventKeyUp) == 0);
 }
 
 bool KWinKeyboard::CanTypeCharacter(char32_t codepoint) {
   if (codepoint < 0x20 || codepoint == 0x7F) return true;  // keys, not characters
-  return FindLayoutKey(desktop_.SeatKeymap(), desktop_.SeatLayout(), codepoint).keycode != 0;
+  return FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), codepoint).keycode != 0;
 }
 
 bool KWinKeyboard::TypeCharacter(char32_t codepoint) {
-  const LayoutKey key = FindLayoutKey(desktop_.SeatKeymap(), desktop_.SeatLayout(), codepoint);
+  const LayoutKey key = FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), codepoint);
   if (key.keycode == 0) return false;
   if (key.shift && !Key(key.shift, true)) return false;
   if (key.levelThree) Key(key.levelThree, true);
@@ -140,40 +111,22 @@ void KWinKeyboard::EndTyping() { ReleaseAll(); }
 
 void KWinKeyboard::UndoTyping() { ReleaseAll(); }
 
-std::unique_ptr<KeyGuard> KWinKeyboard::FocusGuard(WindowId window) {
-  return std::make_unique<KWinFocusGuard>(*this, desktop_, window);
-}
-
 bool KWinKeyboard::Key(std::uint32_t keycode, bool press) {
-  if (!desktop_.FakeInput()) return false;
-  // One key in flight: a press goes out only once KWin has handled every
-  // key before it.
-  if (press && unsynced_) Sync();
-  org_kde_kwin_fake_input_keyboard_key(
-      desktop_.FakeInput(), keycode - kEvdevOffset,
-      press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-  if (press) {
-    down_.insert(keycode);
-  } else {
-    down_.erase(keycode);
-  }
-  unsynced_ = true;
-  wl_display_flush(desktop_.Display());
+  if (!Desktop().FakeInput()) return false;
+  KeyEvent(keycode, press);
+  wl_display_flush(Desktop().Display());
   return true;
 }
 
-void KWinKeyboard::Sync() {
-  desktop_.Roundtrip();
-  unsynced_ = false;
+void KWinKeyboard::SendKey(std::uint32_t keycode, bool press) {
+  org_kde_kwin_fake_input_keyboard_key(
+      Desktop().FakeInput(), keycode - kEvdevOffset,
+      press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
 void KWinKeyboard::ReleaseAll() {
-  if (!desktop_.FakeInput()) return;
-  for (std::uint32_t keycode : down_) {
-    org_kde_kwin_fake_input_keyboard_key(desktop_.FakeInput(), keycode - kEvdevOffset,
-                                         WL_KEYBOARD_KEY_STATE_RELEASED);
-  }
-  down_.clear();
+  if (!Desktop().FakeInput()) return;
+  ReleaseHeld();
   Sync();
 }
 

@@ -4,18 +4,14 @@
 // layout lacks cannot be typed at all, and CanTypeCharacter says so before
 // the first key, so that a login is typed whole or not at all.
 //
-// As on wlroots, no press goes out before a round trip to the compositor has
-// shown that it handled every key before it, so at most one key is in
-// flight, and the focus guard sees a change of the active window that KWin
-// announced before it handled our last key.
+// As on wlroots, at most one key is ever in flight, and the focus guard sees
+// a change of the active window that KWin announced before it handled our
+// last key (CompositorKeyboard).
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <set>
-#include <string>
 
-#include "platform/Keyboard.h"
+#include "wayland/CompositorKeyboard.h"
 
 struct xkb_keymap;
 
@@ -35,7 +31,7 @@ struct LayoutKey {
 LayoutKey FindLayoutKey(xkb_keymap* keymap, std::uint32_t layout, char32_t codepoint,
                         unsigned keysym = 0);
 
-class KWinKeyboard : public Keyboard {
+class KWinKeyboard final : public CompositorKeyboard {
  public:
   // Types through the fake input of `desktop`, which must outlive this
   // object and offer it (WaylandDesktop::CanFakeInput).
@@ -44,29 +40,17 @@ class KWinKeyboard : public Keyboard {
   KWinKeyboard(const KWinKeyboard&) = delete;
   KWinKeyboard& operator=(const KWinKeyboard&) = delete;
 
-  std::uint16_t KeyForCharacter(unsigned char c) override;
   unsigned ScanCodeForKey(std::uint8_t vk) override;
   void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
-  bool KeyToggled(std::uint8_t) override { return false; }
-  KeyboardState GetKeyboardState() override { return {}; }
-  void SetKeyboardState(const KeyboardState&) override {}
   bool TypeCharacter(char32_t codepoint) override;
   bool CanTypeCharacter(char32_t codepoint) override;
-  void DrainOwnKeyEvents() override {}
   void EndTyping() override;
   void UndoTyping() override;
-  std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
-
-  // Waits until the compositor has handled everything sent so far.
-  void Sync();
 
  private:
   bool Key(std::uint32_t keycode, bool press);
+  void SendKey(std::uint32_t keycode, bool press) override;  // an xkb keycode
   void ReleaseAll();
-
-  WaylandDesktop& desktop_;
-  std::set<std::uint32_t> down_;  // xkb keycodes we hold down
-  bool unsynced_ = false;
 };
 
 }  // namespace murokey

@@ -22,9 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/vault/Settings.h"
-#include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
+#include "support/PortableVault.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -107,11 +106,7 @@ class KdeSession : public ::testing::Test {
     longer->Name = "carol";
     longer->Password = std::string(400, 'q');
     tree.AddRecord(web, "Long Form", std::move(longer));
-    const fs::path bin = folder_ / "prefix/bin";
-    SaveDB(tree, (bin / "v.vorq").string(), "master");
-    Settings settings;
-    settings.LastFile = (bin / "v.vorq").string();
-    WriteSettings((bin / "settings.xml").string(), settings);
+    test::WritePortableVault(folder_ / "prefix/bin", tree);
 
     // The user's hands: a helper KWin trusts through an entry of its own.
     press_ = folder_ / "kwinpress";

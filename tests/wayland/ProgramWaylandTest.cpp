@@ -10,9 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/vault/Settings.h"
-#include "core/vault/VaultFile.h"
-#include "core/vault/VaultTree.h"
+#include "support/PortableVault.h"
 #include "support/Process.h"
 #include "support/ScopedEnvironment.h"
 #include "wayland/SwaySession.h"
@@ -51,16 +49,7 @@ class ProgramWayland : public ::testing::Test {
     bin_ = Folder() / "bin";
     fs::create_directories(bin_);
     fs::copy_file(MUROKEY_PROGRAM, bin_ / "murokey");
-    VaultTree tree;
-    Node* web = tree.AddFolder("Web");
-    auto item = std::make_unique<TItem>();
-    item->Name = "alice";
-    item->Password = "pw+1";
-    tree.AddRecord(web, "Example Mail", std::move(item));
-    SaveDB(tree, (bin_ / "v.vorq").string(), "master");
-    Settings settings;
-    settings.LastFile = (bin_ / "v.vorq").string();
-    WriteSettings((bin_ / "settings.xml").string(), settings);
+    test::WriteExampleMailVault(bin_);
     for (const auto& entry : fs::recursive_directory_iterator(bin_))
       ASSERT_EQ(chown(entry.path().c_str(), sway_.Uid(), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(chown(bin_.c_str(), sway_.Uid(), static_cast<gid_t>(-1)), 0);

@@ -5,9 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/vault/Settings.h"
-#include "core/vault/VaultFile.h"
-#include "core/vault/VaultTree.h"
+#include "support/PortableVault.h"
 
 namespace murokey::test {
 
@@ -32,16 +30,7 @@ void ProgramX11Fixture::SetUp() {
   setenv("XDG_RUNTIME_DIR", (scratch_ + "/run").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-  VaultTree tree;
-  Node* web = tree.AddFolder("Web");
-  auto item = std::make_unique<TItem>();
-  item->Name = "alice";
-  item->Password = "pw+1";
-  tree.AddRecord(web, "Example Mail", std::move(item));
-  SaveDB(tree, bin_ + "v.vorq", "master");
-  Settings settings;
-  settings.LastFile = bin_ + "v.vorq";
-  WriteSettings(bin_ + "settings.xml", settings);
+  test::WriteExampleMailVault(bin_);
 }
 
 void ProgramX11Fixture::TearDown() {

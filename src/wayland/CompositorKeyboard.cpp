@@ -1,0 +1,73 @@
+#include "wayland/CompositorKeyboard.h"
+
+#include "core/login/VirtualKeys.h"
+#include "wayland/WaylandDesktop.h"
+
+namespace murokey {
+
+namespace {
+
+class CompositorFocusGuard : public KeyGuard {
+ public:
+  CompositorFocusGuard(CompositorKeyboard& keyboard, WaylandDesktop& desktop, WindowId window)
+      : keyboard_(keyboard), desktop_(desktop), window_(window) {}
+  bool MayPress() override {
+    // The compositor has handled our last key, and whatever it said before
+    // that (a focus change) is read now.
+    keyboard_.Sync();
+    return desktop_.IsActivated(window_);
+  }
+
+ private:
+  CompositorKeyboard& keyboard_;
+  WaylandDesktop& desktop_;
+  WindowId window_;
+};
+
+}  // namespace
+
+std::uint16_t CompositorKeyboard::KeyForCharacter(unsigned char c) {
+  switch (c) {
+    case '\b': return 8;
+    case '\t': return 9;
+    case '\n':
+    case '\r': return 13;
+    case 0x1B: return 27;
+    default: return kNoKey;
+  }
+}
+
+std::unique_ptr<KeyGuard> CompositorKeyboard::FocusGuard(WindowId window) {
+  return std::make_unique<CompositorFocusGuard>(*this, desktop_, window);
+}
+
+void CompositorKeyboard::Sync() {
+  desktop_.Roundtrip();
+  unsynced_ = false;
+}
+
+std::uint32_t CompositorKeyboard::KeysymForNamedKey(std::uint8_t vk) {
+  if (vk == kVkCapsLock || vk == kVkNumLock || vk == kVkScrollLock) return 0;
+  return KeysymForVirtualKey(vk);
+}
+
+void CompositorKeyboard::KeyEvent(std::uint32_t keycode, bool press) {
+  // One key in flight: a press goes out only once the compositor has
+  // handled every key before it (the focus guard's round trip does this
+  // too, and then it costs nothing here).
+  if (press && unsynced_) Sync();
+  SendKey(keycode, press);
+  if (press) {
+    down_.insert(keycode);
+  } else {
+    down_.erase(keycode);
+  }
+  unsynced_ = true;
+}
+
+void CompositorKeyboard::ReleaseHeld() {
+  for (const std::uint32_t keycode : down_) SendKey(keycode, false);
+  down_.clear();
+}
+
+}  // namespace murokey
