@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "VaultGenerator.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"

@@ -11,9 +11,9 @@
 
 #include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
-#include "platform/x11/X11Keyboard.h"
 #include "support/FakeKeyboard.h"
 #include "support/Xvfb.h"
+#include "x11/X11Keyboard.h"
 
 namespace {
 

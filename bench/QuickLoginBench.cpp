@@ -30,11 +30,11 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
 #include "support/Controls.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
+#include "x11/X11Desktop.h"
+#include "x11/X11Keyboard.h"
 // Xlib last: its macros (None, Bool) clash with names above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

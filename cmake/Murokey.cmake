@@ -20,35 +20,17 @@ endfunction()
 # Makes "<LAYER>/..." includes work for TARGET and whatever links it, through
 # a folder of the build tree that holds that one layer and nothing else: a
 # layer reaches only the headers of the layers it links, so a wrong include
-# fails to build. LAYER is a folder of src/ ("core", "ui", "gui", "app") or
-# "platform" (the interfaces only, not x11/) or "x11" (src/platform/x11,
-# included as "platform/x11/...").
+# fails to build. LAYER is a folder of src/ ("platform", "core", "x11",
+# "wayland", "ui", "gui", "app").
 function(murokey_layer_include target layer)
   set(scope PUBLIC)
   if(ARGC GREATER 2)
     set(scope ${ARGV2})
   endif()
   set(root ${PROJECT_BINARY_DIR}/include/${layer})
-  if(layer STREQUAL "platform")
-    # One link per interface header, so platform/x11/ stays out of reach.
-    file(MAKE_DIRECTORY ${root}/platform)
-    file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/*.h)
-    foreach(header IN LISTS headers)
-      get_filename_component(name ${header} NAME)
-      if(NOT EXISTS ${root}/platform/${name})
-        file(CREATE_LINK ${header} ${root}/platform/${name} SYMBOLIC)
-      endif()
-    endforeach()
-  elseif(layer STREQUAL "x11")
-    file(MAKE_DIRECTORY ${root}/platform)
-    if(NOT EXISTS ${root}/platform/x11)
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/platform/x11 ${root}/platform/x11 SYMBOLIC)
-    endif()
-  else()
-    file(MAKE_DIRECTORY ${root})
-    if(NOT EXISTS ${root}/${layer})
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
-    endif()
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${layer})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
   endif()
   target_include_directories(${target} ${scope} ${root})
 endfunction()

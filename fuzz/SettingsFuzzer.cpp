@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <exception>
 
 #include "app/ScreenLockWatch.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
@@ -27,8 +27,8 @@
 #include "ui/QtText.h"
 
 #ifdef MUROKEY_HAVE_X11
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
+#include "x11/X11Desktop.h"
+#include "x11/X11Keyboard.h"
 #endif
 #ifdef MUROKEY_HAVE_WAYLAND
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultSession.h"
 #include "gui/mainwindow/Forms.h"
 #include "platform/Desktop.h"

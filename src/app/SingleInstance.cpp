@@ -10,8 +10,8 @@
 #include <QThread>
 #include <cerrno>
 
-#include "core/vault/Settings.h"
-#include "core/vault/UserFolders.h"
+#include "core/files/UserFolders.h"
+#include "core/settings/Settings.h"
 
 namespace murokey {
 

@@ -11,7 +11,7 @@
 #include "app/Requests.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "ui/AppIcon.h"
 #include "ui/Translation.h"

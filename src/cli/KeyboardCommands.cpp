@@ -12,8 +12,8 @@
 #include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
 #ifdef MUROKEY_HAVE_X11
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
+#include "x11/X11Desktop.h"
+#include "x11/X11Keyboard.h"
 #endif
 
 namespace murokey::cli {

@@ -9,10 +9,10 @@
 
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
+#include "core/files/SecureMemory.h"
 #include "core/reports/Report.h"
 #include "core/reports/Search.h"
-#include "core/vault/Language.h"
-#include "core/vault/SecureMemory.h"
+#include "core/text/Language.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
 

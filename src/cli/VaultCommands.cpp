@@ -12,10 +12,10 @@
 
 #include "cli/Commands.h"
 #include "cli/PasswordInput.h"
-#include "core/vault/AtomicFile.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
+#include "core/files/SecureMemory.h"
 #include "core/vault/RecordRules.h"
-#include "core/vault/RegularFile.h"
-#include "core/vault/SecureMemory.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultLocation.h"
 #include "core/vault/VaultLock.h"

@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "core/Version.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 
 namespace murokey::cli {
 

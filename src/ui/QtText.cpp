@@ -1,6 +1,6 @@
 #include "ui/QtText.h"
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 
 namespace murokey {
 

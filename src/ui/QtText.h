@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 
 namespace murokey {
 

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-#include "core/vault/Language.h"
+#include "core/text/Language.h"
 
 namespace murokey {
 

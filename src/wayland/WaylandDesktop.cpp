@@ -11,7 +11,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "fake-input-client-protocol.h"
 #include "plasma-window-management-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"

@@ -13,7 +13,7 @@
 
 #include "ProgramFixture.h"
 #include "app/SessionEnd.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "support/Controls.h"
 
 namespace murokey::test {

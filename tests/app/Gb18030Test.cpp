@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "ProgramFixture.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "support/Controls.h"
 #include "support/Locales.h"
 

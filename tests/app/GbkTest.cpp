@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "ProgramFixture.h"
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"
 #include "support/Locales.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"

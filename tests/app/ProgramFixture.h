@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "core/vault/Language.h"
+#include "core/text/Language.h"
 #include "core/vault/VaultTree.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/mainwindow/VaultTreeView.h"

@@ -10,7 +10,7 @@
 
 #include "ProgramFixture.h"
 #include "app/SessionEnd.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "support/Controls.h"

@@ -16,7 +16,7 @@
 
 #include "ProgramFixture.h"
 #include "core/login/Autostart.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/SelectUnit.h"

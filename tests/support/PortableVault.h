@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/login/Autostart.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
 #include "support/Process.h"

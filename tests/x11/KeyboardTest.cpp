@@ -15,13 +15,13 @@
 #include <X11/keysym.h>
 
 #include "core/login/sndkey32.h"
-#include "platform/x11/X11Keyboard.h"
 #include "support/ClientOutput.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
 #include "support/Xvfb.h"
 #include "x11/TopLevel.h"
 #include "x11/TypingStretch.h"
+#include "x11/X11Keyboard.h"
 
 namespace murokey {
 namespace {

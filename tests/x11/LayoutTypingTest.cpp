@@ -23,8 +23,6 @@
 
 #include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
 #include "support/ClientOutput.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"
@@ -32,6 +30,8 @@
 #include "support/Xvfb.h"
 #include "x11/TopLevel.h"
 #include "x11/TypingStretch.h"
+#include "x11/X11Desktop.h"
+#include "x11/X11Keyboard.h"
 
 namespace murokey {
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultTree.h"
 #include "support/ClientOutput.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
@@ -21,8 +21,6 @@
 #include "gui/login/RecordActions.h"
 #include "gui/login/SelectUnit.h"
 #include "platform/Hotkey.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Keyboard.h"
 #include "support/ClientOutput.h"
 #include "support/Controls.h"
 #include "support/FakeKeyboard.h"
@@ -30,6 +28,8 @@
 #include "support/WindowManager.h"
 #include "support/Xvfb.h"
 #include "support/XvfbApplication.h"
+#include "x11/X11Desktop.h"
+#include "x11/X11Keyboard.h"
 
 namespace murokey {
 namespace {

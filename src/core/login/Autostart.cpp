@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace murokey {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/SecureMemory.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey {

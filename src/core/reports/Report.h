@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "core/vault/Language.h"
+#include "core/text/Language.h"
 
 namespace murokey {
 

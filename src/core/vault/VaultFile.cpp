@@ -17,11 +17,11 @@
 
 #include "core/crypto/Rijndael.h"
 #include "core/crypto/Sha1.h"
-#include "core/vault/AtomicFile.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/RegularFile.h"
-#include "core/vault/SecureMemory.h"
-#include "core/vault/Utf8.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
+#include "core/files/SecureMemory.h"
+#include "core/text/CodePage.h"
+#include "core/text/Utf8.h"
 #include "core/vault/VaultConstants.h"
 #include "core/vault/VaultTree.h"
 

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "core/Error.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 #include "core/vault/VaultLocation.h"
 
 namespace murokey {

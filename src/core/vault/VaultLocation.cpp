@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/RegularFile.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
 
 namespace murokey {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/RegularFile.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
 
 namespace murokey {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/SecureMemory.h"
 
 namespace murokey {
 

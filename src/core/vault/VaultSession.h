@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultLock.h"
 #include "core/vault/VaultTree.h"

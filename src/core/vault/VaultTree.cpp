@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/vault/CodePage.h"
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
+#include "core/text/CodePage.h"
 
 namespace murokey {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "core/login/QuickLogin.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "gui/login/HotkeyEdit.h"
 #include "platform/Hotkey.h"
 #include "ui/Translation.h"

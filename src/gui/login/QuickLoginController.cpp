@@ -20,7 +20,7 @@
 #include "core/login/QuickLogin.h"
 #include "core/login/TargetGuard.h"
 #include "core/login/sndkey32.h"
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginNotice.h"

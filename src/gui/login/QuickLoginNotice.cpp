@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 
 namespace murokey {
 namespace {

@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <string>
 
-#include "core/vault/CodePage.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "ui/QtText.h"
 
 namespace murokey {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/login/QuickLogin.h"
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 
 namespace murokey {

@@ -20,10 +20,10 @@
 #include <functional>
 
 #include "core/Version.h"
-#include "core/vault/AtomicFile.h"
-#include "core/vault/CodePage.h"
+#include "core/files/AtomicFile.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "core/vault/RecordRules.h"
-#include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/SecretClipboard.h"

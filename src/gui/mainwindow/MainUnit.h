@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
 #include "gui/mainwindow/Forms.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "gui/login/SecretClipboard.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/vault/NewPasswordUnit.h"

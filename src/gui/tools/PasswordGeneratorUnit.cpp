@@ -10,8 +10,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "core/text/CodePage.h"
 #include "core/tools/PasswordGenerator.h"
-#include "core/vault/CodePage.h"
 #include "gui/tools/RandomCollectorUnit.h"
 #include "ui/Centre.h"
 #include "ui/Icons.h"

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include "core/text/CodePage.h"
 #include "core/tools/PasswordMeter.h"
-#include "core/vault/CodePage.h"
 #include "ui/Centre.h"
 
 namespace murokey {

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "core/vault/CodePage.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "core/vault/RecordRules.h"
-#include "core/vault/Settings.h"
 #include "core/vault/VaultSession.h"
 #include "gui/vault/VaultQuestions.h"
 #include "ui/Messages.h"

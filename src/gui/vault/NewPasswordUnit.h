@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "gui/vault/VaultDialog.h"
 
 class QLabel;

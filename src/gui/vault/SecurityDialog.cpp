@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 
 namespace murokey {
 

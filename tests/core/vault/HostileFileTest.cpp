@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/CodePage.h"
+#include "core/files/AtomicFile.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultFile.h"
 #include "support/Locales.h"
 #include "support/VaultTestSupport.h"

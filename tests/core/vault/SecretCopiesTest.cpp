@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"

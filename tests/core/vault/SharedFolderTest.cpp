@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/vault/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 #include "core/vault/VaultLocation.h"
 #include "core/vault/VaultLock.h"
 #include "core/vault/VaultSession.h"

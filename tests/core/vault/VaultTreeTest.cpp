@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "support/VaultTestSupport.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "core/login/QuickLogin.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"

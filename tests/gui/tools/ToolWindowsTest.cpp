@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text/CodePage.h"
 #include "core/tools/PasswordGenerator.h"
-#include "core/vault/CodePage.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
 #include "gui/tools/PasswordMeterUnit.h"
 #include "gui/tools/RandomCollectorUnit.h"

@@ -2,7 +2,7 @@
 // six older ones, written only when they differ from their defaults.
 #include <gtest/gtest.h>
 
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "core/vault/Language.h"
+#include "core/text/Language.h"
 
 namespace murokey {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/x11/X11Windows.h"
+#include "x11/X11Windows.h"
 
 #include <X11/Xlib.h>
 
-#include "platform/x11/X11Errors.h"
+#include "x11/X11Errors.h"
 
 namespace murokey::x11 {
 

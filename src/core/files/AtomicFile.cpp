@@ -1,4 +1,4 @@
-#include "core/vault/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/vault/RegularFile.h"
+#include "core/files/RegularFile.h"
 
 namespace murokey {
 

@@ -1,4 +1,4 @@
-#include "core/vault/CodePage.h"
+#include "core/text/CodePage.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/vault/Utf8.h"
+#include "core/text/Utf8.h"
 
 namespace murokey {
 

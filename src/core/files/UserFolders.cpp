@@ -1,4 +1,4 @@
-#include "core/vault/UserFolders.h"
+#include "core/files/UserFolders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/x11/XkbKeymap.h"
+#include "x11/XkbKeymap.h"
 
 #include <algorithm>
 #include <stdexcept>

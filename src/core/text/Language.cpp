@@ -1,4 +1,4 @@
-#include "core/vault/Language.h"
+#include "core/text/Language.h"
 
 namespace murokey {
 

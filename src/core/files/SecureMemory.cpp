@@ -1,4 +1,4 @@
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "core/vault/SecureMemory.h"
+#include "core/files/SecureMemory.h"
 #include "support/Mappings.h"
 
 namespace murokey {

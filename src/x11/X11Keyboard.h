@@ -62,8 +62,8 @@
 #include <vector>
 
 #include "platform/Keyboard.h"
-#include "platform/x11/X11Windows.h"
-#include "platform/x11/XkbKeymap.h"
+#include "x11/X11Windows.h"
+#include "x11/XkbKeymap.h"
 
 typedef struct _XDisplay Display;
 struct _XkbMapNotifyEvent;

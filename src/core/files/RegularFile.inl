@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/vault/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 namespace murokey {
 

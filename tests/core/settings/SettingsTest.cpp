@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "core/vault/Settings.h"
-#include "core/vault/UserFolders.h"
+#include "core/files/UserFolders.h"
+#include "core/settings/Settings.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {

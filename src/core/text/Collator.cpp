@@ -1,4 +1,6 @@
 // ICU collation behind the tree's sort keys.
+#include "core/text/Collator.h"
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -11,8 +13,7 @@
 #include <unicode/uvernum.h>
 #include <vector>
 
-#include "core/vault/CodePage.h"
-#include "core/vault/VaultTree.h"
+#include "core/text/CodePage.h"
 
 namespace murokey {
 

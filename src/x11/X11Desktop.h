@@ -16,7 +16,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"
-#include "platform/x11/X11Windows.h"
+#include "x11/X11Windows.h"
 
 typedef struct _XDisplay Display;
 

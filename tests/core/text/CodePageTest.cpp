@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "core/vault/CodePage.h"
+#include "core/settings/Settings.h"
+#include "core/text/CodePage.h"
 #include "core/vault/RecordRules.h"
-#include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
 #include "support/Locales.h"
 #include "support/VaultTestSupport.h"

@@ -1,4 +1,4 @@
-#include "core/vault/Settings.h"
+#include "core/settings/Settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
-#include "core/vault/AtomicFile.h"
-#include "core/vault/CodePage.h"
-#include "core/vault/RegularFile.h"
-#include "core/vault/UserFolders.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/RegularFile.h"
+#include "core/files/UserFolders.h"
+#include "core/text/CodePage.h"
 #include "core/vault/VaultFile.h"
 
 namespace murokey {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "core/vault/UserFolders.h"
+#include "core/files/UserFolders.h"
 #include "support/VaultTestSupport.h"
 
 namespace murokey {

@@ -42,4 +42,4 @@ std::string UserText(uid_t uid);
 
 }  // namespace murokey
 
-#include "core/vault/RegularFile.inl"
+#include "core/files/RegularFile.inl"

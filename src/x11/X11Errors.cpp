@@ -1,4 +1,4 @@
-#include "platform/x11/X11Errors.h"
+#include "x11/X11Errors.h"
 
 #include <algorithm>
 #include <vector>

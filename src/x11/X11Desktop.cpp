@@ -1,4 +1,4 @@
-#include "platform/x11/X11Desktop.h"
+#include "x11/X11Desktop.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,9 +10,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "core/vault/CodePage.h"
-#include "platform/x11/X11Errors.h"
-#include "platform/x11/X11Windows.h"
+#include "core/text/CodePage.h"
+#include "x11/X11Errors.h"
+#include "x11/X11Windows.h"
 
 namespace murokey {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/vault/RegularFile.h"
+#include "core/files/RegularFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/vault/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 #include "core/vault/VaultLocation.h"
 
 namespace murokey {
