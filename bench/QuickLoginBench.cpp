@@ -17,9 +17,9 @@
 
 #include "core/login/QuickLogin.h"
 #include "core/vault/VaultTree.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeKeyboard.h"
@@ -100,8 +100,8 @@ void BM_HotkeyToFirstKey(benchmark::State& state) {
   FillTree(tree, static_cast<int>(state.range(0)));
   FakeDesktop desktop;
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
-  TSelectForm selectForm;
+  QuickLoginSettingsDialog loginForm(desktop);
+  RecordPickerDialog selectForm;
   desktop.SetWindow(1, kWindowTitle);
   for (auto _ : state) {
     StopwatchKeyboard keyboard;
@@ -160,9 +160,9 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
   X11Desktop desktop;
   auto realKeyboard = X11Keyboard::Open();
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
+  QuickLoginSettingsDialog loginForm(desktop);
   test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
-  TSelectForm selectForm;
+  RecordPickerDialog selectForm;
   QObject watch;
   WatchDescriptor(
       desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
@@ -263,9 +263,9 @@ void BM_ReleaseToLastKeyX11(benchmark::State& state) {
   auto keyboard = X11Keyboard::Open();
   keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
+  QuickLoginSettingsDialog loginForm(desktop);
   test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
-  TSelectForm selectForm;
+  RecordPickerDialog selectForm;
   QuickLoginController controller(tree, desktop, *keyboard, messages, loginForm, selectForm);
   controller.Attach(desktop);
   QObject watch;

@@ -1,4 +1,4 @@
-#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -33,119 +33,123 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, bool 
 
 }  // namespace
 
-TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
+QuickLoginSettingsDialog::QuickLoginSettingsDialog(HotkeyService& hotkeys, QWidget* parent)
     : QDialog(parent, Qt::Tool), hotkeys_(hotkeys) {
   setWindowTitle(tr("快速登录"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(kClientWidth, kClientHeight);
 
-  Label1 = MakeLabel(this,
-                     tr("这个实用功能可以将网络站点或 windows 程序填充登录表格.\n"
-                        "它完全不受程序约束,所以它能被应用到任何浏览器."),
-                     16, 16);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(16, 16, 364, 26);
-  Label2 = MakeLabel(this, tr("第一步:"), 16, 44, true);
-  Label2->setObjectName(QStringLiteral("Label2"));
+  introLabel_ = MakeLabel(this,
+                          tr("这个实用功能可以将网络站点或 windows 程序填充登录表格.\n"
+                             "它完全不受程序约束,所以它能被应用到任何浏览器."),
+                          16, 16);
+  introLabel_->setObjectName(QStringLiteral("introLabel"));
+  introLabel_->setGeometry(16, 16, 364, 26);
+  step1Label_ = MakeLabel(this, tr("第一步:"), 16, 44, true);
+  step1Label_->setObjectName(QStringLiteral("step1Label"));
 
-  AutoLogin = new QCheckBox(tr("启用自动登录热键"), this);
-  AutoLogin->setObjectName(QStringLiteral("AutoLogin"));
-  AutoLogin->setGeometry(16, 62, 153, 17);
-  AutoLogin->setChecked(true);
+  hotkeyEnabledCheck_ = new QCheckBox(tr("启用自动登录热键"), this);
+  hotkeyEnabledCheck_->setObjectName(QStringLiteral("hotkeyEnabledCheck"));
+  hotkeyEnabledCheck_->setGeometry(16, 62, 153, 17);
+  hotkeyEnabledCheck_->setChecked(true);
 
-  LoginHotkey = new HotkeyEdit(this);
-  LoginHotkey->setObjectName(QStringLiteral("LoginHotkey"));
-  LoginHotkey->setGeometry(184, 60, 121, 21);
-  LoginHotkey->SetHotKey(kDefaultQuickLoginHotkey);
+  hotkeyEdit_ = new HotkeyEdit(this);
+  hotkeyEdit_->setObjectName(QStringLiteral("hotkeyEdit"));
+  hotkeyEdit_->setGeometry(184, 60, 121, 21);
+  hotkeyEdit_->SetHotKey(kDefaultQuickLoginHotkey);
 
-  Label3 = MakeLabel(this, tr("第二步:"), 16, 80, true);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  Label4 = MakeLabel(this, tr("为网络站点或程序创建包含登录数据的新记录 "), 16, 98);
-  Label4->setObjectName(QStringLiteral("Label4"));
-  Label6 = MakeLabel(this, tr("第三步:"), 16, 116, true);
-  Label6->setObjectName(QStringLiteral("Label6"));
-  Label5 = MakeLabel(this, tr("记录标题必须包含在站点或程序标题 (不限制大小写)"), 16, 134);
-  Label5->setObjectName(QStringLiteral("Label5"));
-  Label7 = MakeLabel(this, tr("第四步:"), 16, 152, true);
-  Label7->setObjectName(QStringLiteral("Label7"));
-  Label8 = MakeLabel(this,
-                     tr("打开网页或程序, 设置\"用户名\"部分然后点击自动登录\n"
-                        "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
-                        "用户名和密码到登录表格."),
-                     16, 170);
-  Label8->setObjectName(QStringLiteral("Label8"));
-  Label8->setGeometry(16, 170, 358, 39);
+  step2Label_ = MakeLabel(this, tr("第二步:"), 16, 80, true);
+  step2Label_->setObjectName(QStringLiteral("step2Label"));
+  step2Text_ = MakeLabel(this, tr("为网络站点或程序创建包含登录数据的新记录 "), 16, 98);
+  step2Text_->setObjectName(QStringLiteral("step2Text"));
+  step3Label_ = MakeLabel(this, tr("第三步:"), 16, 116, true);
+  step3Label_->setObjectName(QStringLiteral("step3Label"));
+  step3Text_ = MakeLabel(this, tr("记录标题必须包含在站点或程序标题 (不限制大小写)"), 16, 134);
+  step3Text_->setObjectName(QStringLiteral("step3Text"));
+  step4Label_ = MakeLabel(this, tr("第四步:"), 16, 152, true);
+  step4Label_->setObjectName(QStringLiteral("step4Label"));
+  step4Text_ = MakeLabel(this,
+                         tr("打开网页或程序, 设置\"用户名\"部分然后点击自动登录\n"
+                            "热键(可以更改).Murokey 将查找记录后自动登录\"输入\"\n"
+                            "用户名和密码到登录表格."),
+                         16, 170);
+  step4Text_->setObjectName(QStringLiteral("step4Text"));
+  step4Text_->setGeometry(16, 170, 358, 39);
 
-  AutoSubmit = new QCheckBox(tr("自动提交登录表格"), this);
-  AutoSubmit->setObjectName(QStringLiteral("AutoSubmit"));
-  AutoSubmit->setGeometry(16, 214, 177, 17);
-  WidenForEnglish(*AutoSubmit);
-  AutoSubmit->setChecked(true);
+  autoSubmitCheck_ = new QCheckBox(tr("自动提交登录表格"), this);
+  autoSubmitCheck_->setObjectName(QStringLiteral("autoSubmitCheck"));
+  autoSubmitCheck_->setGeometry(16, 214, 177, 17);
+  WidenForEnglish(*autoSubmitCheck_);
+  autoSubmitCheck_->setChecked(true);
 
-  RzDialogButtons1 = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
-  RzDialogButtons1->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth,
-                                kButtonPanelHeight);
-  RzDialogButtons1->setContentsMargins(8, 0, 8, 0);
-  RzDialogButtons1->button(QDialogButtonBox::Ok)->setText(tr("确定"));
-  RzDialogButtons1->button(QDialogButtonBox::Ok)->setDefault(true);
-  RzDialogButtons1->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
-  connect(RzDialogButtons1, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(RzDialogButtons1, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons_->setObjectName(QStringLiteral("buttons"));
+  buttons_->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
+  buttons_->setContentsMargins(8, 0, 8, 0);
+  buttons_->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+  buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+  buttons_->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  setTabOrder(AutoLogin, LoginHotkey);
-  setTabOrder(LoginHotkey, RzDialogButtons1);
-  setTabOrder(RzDialogButtons1, AutoSubmit);
+  setTabOrder(hotkeyEnabledCheck_, hotkeyEdit_);
+  setTabOrder(hotkeyEdit_, buttons_);
+  setTabOrder(buttons_, autoSubmitCheck_);
 
   // clicked comes from the user only, so applying settings raises nothing.
-  connect(AutoLogin, &QCheckBox::clicked, this, &TLoginForm::AutoLoginClick);
-  connect(AutoSubmit, &QCheckBox::clicked, this, &TLoginForm::AutoLoginClick);
-  connect(LoginHotkey, &HotkeyEdit::hotkeyChanged, this, &TLoginForm::LoginHotkeyChange);
+  connect(hotkeyEnabledCheck_, &QCheckBox::clicked, this,
+          &QuickLoginSettingsDialog::UpdateHotkeyRegistration);
+  connect(autoSubmitCheck_, &QCheckBox::clicked, this,
+          &QuickLoginSettingsDialog::UpdateHotkeyRegistration);
+  connect(hotkeyEdit_, &HotkeyEdit::hotkeyChanged, this, &QuickLoginSettingsDialog::HotkeyChanged);
 
-  FormCreate();
+  TakeHotkey();
 }
 
-TLoginForm::~TLoginForm() { FormDestroy(); }
+QuickLoginSettingsDialog::~QuickLoginSettingsDialog() { GiveHotkeyBack(); }
 
-void TLoginForm::FormCreate() {
+void QuickLoginSettingsDialog::TakeHotkey() {
   identifier_ = hotkeys_.AddAtom("Murokey");
-  RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+  RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
 }
 
-void TLoginForm::FormDestroy() {
+void QuickLoginSettingsDialog::GiveHotkeyBack() {
   hotkeys_.UnregisterHotkey(identifier_);
   hotkeys_.DeleteAtom(identifier_);
 }
 
-bool TLoginForm::RegisterQuickLoginHotkey(std::uint32_t identifier, std::uint16_t value) {
+bool QuickLoginSettingsDialog::RegisterQuickLoginHotkey(std::uint32_t identifier,
+                                                        std::uint16_t value) {
   hotkeys_.UnregisterHotkey(identifier);
   return hotkeys_.RegisterHotkey(identifier, HotkeyModifiers(value), SplitHotkey(value).vk);
 }
 
-void TLoginForm::AutoLoginClick() {
-  if (AutoLogin->isChecked())
-    RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+void QuickLoginSettingsDialog::UpdateHotkeyRegistration() {
+  if (hotkeyEnabledCheck_->isChecked())
+    RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
   else
     hotkeys_.UnregisterHotkey(identifier_);
 }
 
-void TLoginForm::LoginHotkeyChange() {
+void QuickLoginSettingsDialog::HotkeyChanged() {
   hotkeys_.UnregisterHotkey(identifier_);
-  RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+  RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
 }
 
-bool TLoginForm::QuickLoginEnabled() const { return AutoLogin->isChecked(); }
-std::uint16_t TLoginForm::QuickLoginHotkey() const { return LoginHotkey->HotKey(); }
-bool TLoginForm::AutoSubmitChecked() const { return AutoSubmit->isChecked(); }
+bool QuickLoginSettingsDialog::QuickLoginEnabled() const {
+  return hotkeyEnabledCheck_->isChecked();
+}
+std::uint16_t QuickLoginSettingsDialog::QuickLoginHotkey() const { return hotkeyEdit_->HotKey(); }
+bool QuickLoginSettingsDialog::AutoSubmitChecked() const { return autoSubmitCheck_->isChecked(); }
 
-void TLoginForm::ApplySettings(const Settings& settings) {
-  AutoLogin->setChecked(settings.QuickLoginEnabled);
-  LoginHotkey->SetHotKey(settings.QuickLoginHotkey);
-  AutoSubmit->setChecked(settings.AutoSubmit);
-  AutoLoginClick();
+void QuickLoginSettingsDialog::ApplySettings(const Settings& settings) {
+  hotkeyEnabledCheck_->setChecked(settings.QuickLoginEnabled);
+  hotkeyEdit_->SetHotKey(settings.QuickLoginHotkey);
+  autoSubmitCheck_->setChecked(settings.AutoSubmit);
+  UpdateHotkeyRegistration();
 }
 
-void TLoginForm::StoreSettings(Settings& settings) const {
+void QuickLoginSettingsDialog::StoreSettings(Settings& settings) const {
   settings.QuickLoginEnabled = QuickLoginEnabled();
   settings.QuickLoginHotkey = QuickLoginHotkey();
   settings.AutoSubmit = AutoSubmitChecked();

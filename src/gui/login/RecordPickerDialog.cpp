@@ -1,4 +1,4 @@
-#include "gui/login/SelectUnit.h"
+#include "gui/login/RecordPickerDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -24,55 +24,56 @@ QString Display(const std::string& local) { return QString::fromStdString(ToUtf8
 
 }  // namespace
 
-TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
+RecordPickerDialog::RecordPickerDialog(QIcon recordIcon, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), recordIcon_(std::move(recordIcon)) {
   setWindowTitle(tr("快速登录 - 手动选择"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   setFixedSize(kClientWidth, kClientHeight);
 
-  Label1 = new QLabel(tr("记录无法找到.请选择手动操作:"), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(16, 8);
-  Label1->adjustSize();
+  promptLabel_ = new QLabel(tr("记录无法找到.请选择手动操作:"), this);
+  promptLabel_->setObjectName(QStringLiteral("promptLabel"));
+  promptLabel_->move(16, 8);
+  promptLabel_->adjustSize();
 
-  ListView = new QTreeWidget(this);
-  ListView->setObjectName(QStringLiteral("ListView"));
-  ListView->setGeometry(16, 24, 361, 205);
-  ListView->setColumnCount(1);
-  ListView->setColumnWidth(0, 340);
-  ListView->setHeaderHidden(true);
-  ListView->setRootIsDecorated(false);
-  ListView->setItemsExpandable(false);
-  ListView->setExpandsOnDoubleClick(false);
-  ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView->setIndentation(0);
+  recordList_ = new QTreeWidget(this);
+  recordList_->setObjectName(QStringLiteral("recordList"));
+  recordList_->setGeometry(16, 24, 361, 205);
+  recordList_->setColumnCount(1);
+  recordList_->setColumnWidth(0, 340);
+  recordList_->setHeaderHidden(true);
+  recordList_->setRootIsDecorated(false);
+  recordList_->setItemsExpandable(false);
+  recordList_->setExpandsOnDoubleClick(false);
+  recordList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  recordList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  recordList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  recordList_->setIndentation(0);
 
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  Buttons->setObjectName(QStringLiteral("Buttons"));
-  Buttons->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
-  Buttons->setContentsMargins(8, 0, 8, 0);
-  QPushButton* ok = Buttons->button(QDialogButtonBox::Ok);
+  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons_->setObjectName(QStringLiteral("buttons"));
+  buttons_->setGeometry(0, kClientHeight - kButtonPanelHeight, kClientWidth, kButtonPanelHeight);
+  buttons_->setContentsMargins(8, 0, 8, 0);
+  QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
   ok->setText(tr("确定K"));
   ok->setDefault(true);
   ok->setAutoDefault(true);
   ok->setEnabled(false);
-  Buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
-  connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
-    ButtonsClickOk();
+  buttons_->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+  connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
+    ComposeScript();
     accept();
   });
-  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  connect(ListView, &QTreeWidget::itemSelectionChanged, this, &TSelectForm::ListViewChange);
-  connect(ListView, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item, int) { ListViewDblClick(item); });
+  connect(recordList_, &QTreeWidget::itemSelectionChanged, this,
+          &RecordPickerDialog::RecordSelectionChanged);
+  connect(recordList_, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item, int) { RecordDoubleClicked(item); });
 }
 
-void TSelectForm::Fill(const VaultTree& tree) {
-  ListView->clear();
-  QFont headerFont = ListView->font();
+void RecordPickerDialog::Fill(const VaultTree& tree) {
+  recordList_->clear();
+  QFont headerFont = recordList_->font();
   headerFont.setBold(true);
   // Nodes in absolute order; every node with children makes a group.
   std::vector<const Node*> pending;
@@ -81,7 +82,7 @@ void TSelectForm::Fill(const VaultTree& tree) {
     const Node* node = pending.back();
     pending.pop_back();
     if (node->ChildCount() == 0) continue;
-    auto* group = new QTreeWidgetItem(ListView, QStringList{Display(node->Text())});
+    auto* group = new QTreeWidgetItem(recordList_, QStringList{Display(node->Text())});
     group->setFlags(Qt::ItemIsEnabled);
     group->setFont(0, headerFont);
     for (int i = 0; i < node->ChildCount(); ++i) {
@@ -94,39 +95,39 @@ void TSelectForm::Fill(const VaultTree& tree) {
     group->setExpanded(true);
     for (int i = node->ChildCount() - 1; i >= 0; --i) pending.push_back(node->Child(i));
   }
-  ListViewChange();
+  RecordSelectionChanged();
 }
 
-Node* TSelectForm::SelectedRecord() const {
-  const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+Node* RecordPickerDialog::SelectedRecord() const {
+  const QList<QTreeWidgetItem*> selected = recordList_->selectedItems();
   if (selected.isEmpty()) return nullptr;
   return reinterpret_cast<Node*>(selected.front()->data(0, kRecordRole).value<quintptr>());
 }
 
-void TSelectForm::SelectRecord(const Node* record) {
-  ListView->clearSelection();
+void RecordPickerDialog::SelectRecord(const Node* record) {
+  recordList_->clearSelection();
   if (!record) return;
-  for (QTreeWidgetItemIterator it(ListView); *it; ++it) {
+  for (QTreeWidgetItemIterator it(recordList_); *it; ++it) {
     if ((*it)->data(0, kRecordRole).value<quintptr>() == reinterpret_cast<quintptr>(record)) {
-      ListView->setCurrentItem(*it);
+      recordList_->setCurrentItem(*it);
       (*it)->setSelected(true);
       return;
     }
   }
 }
 
-void TSelectForm::ListViewChange() {
-  Buttons->button(QDialogButtonBox::Ok)->setEnabled(SelectedRecord() != nullptr);
+void RecordPickerDialog::RecordSelectionChanged() {
+  buttons_->button(QDialogButtonBox::Ok)->setEnabled(SelectedRecord() != nullptr);
 }
 
-void TSelectForm::ButtonsClickOk() {
+void RecordPickerDialog::ComposeScript() {
   const Node* record = SelectedRecord();
   if (record && record->Data()) selectionScript_ = LoginScript(*record->Data());
 }
 
-void TSelectForm::ListViewDblClick(QTreeWidgetItem* item) {
+void RecordPickerDialog::RecordDoubleClicked(QTreeWidgetItem* item) {
   if (!item || !item->isSelected() || SelectedRecord() == nullptr) return;
-  ButtonsClickOk();
+  ComposeScript();
   accept();
 }
 

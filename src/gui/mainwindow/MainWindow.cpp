@@ -1,4 +1,4 @@
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,13 +25,13 @@
 #include "core/vault/RecordRules.h"
 #include "core/vault/Settings.h"
 #include "core/vault/VaultFile.h"
-#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
 #include "gui/login/SecretClipboard.h"
 #include "gui/mainwindow/TreeDragHelp.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "gui/vault/NewPasswordUnit.h"
-#include "gui/vault/PasswordUnit.h"
+#include "gui/vault/ChangePasswordDialog.h"
+#include "gui/vault/OpenVaultDialog.h"
 #include "gui/vault/VaultQuestions.h"
 #include "ui/Centre.h"
 #include "ui/Icons.h"
@@ -83,9 +83,9 @@ class InputWatch : public QObject {
 
 }  // namespace
 
-TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& forms)
-    : QWidget(nullptr, Qt::Window), session_(session), settings_(settings), forms_(forms) {
-  setObjectName(QStringLiteral("MainForm"));
+MainWindow::MainWindow(VaultSession& session, Settings& settings, const ProgramWindows& windows)
+    : QWidget(nullptr, Qt::Window), session_(session), settings_(settings), windows_(windows) {
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Murokey 3.0"));
   setWindowIcon(Icon(kRecordImage));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -107,10 +107,11 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   connect(watcher_, &QFileSystemWatcher::fileChanged, touchedTimer_, qOverload<>(&QTimer::start));
   connect(watcher_, &QFileSystemWatcher::directoryChanged, touchedTimer_,
           qOverload<>(&QTimer::start));
-  connect(touchedTimer_, &QTimer::timeout, this, &TMainForm::VaultFileTouched);
+  connect(touchedTimer_, &QTimer::timeout, this, &MainWindow::VaultFileTouched);
 
   clipboard_ = new SecretClipboard(this);
-  connect(clipboard_, &SecretClipboard::CountdownChanged, this, &TMainForm::ShowClipboardCountdown);
+  connect(clipboard_, &SecretClipboard::CountdownChanged, this,
+          &MainWindow::ShowClipboardCountdown);
   idleTimer_ = new QTimer(this);
   idleTimer_->setSingleShot(true);
   connect(idleTimer_, &QTimer::timeout, this, [this] {
@@ -120,7 +121,7 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
   lockRetry_ = new QTimer(this);
   lockRetry_->setSingleShot(true);
   lockRetry_->setInterval(500);
-  connect(lockRetry_, &QTimer::timeout, this, &TMainForm::LockVault);
+  connect(lockRetry_, &QTimer::timeout, this, &MainWindow::LockVault);
   qApp->installEventFilter(new InputWatch(
       [this] {
         // Input to any of the program's windows: the user is here, so an
@@ -135,29 +136,33 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
   BuildToolbar();
 
-  Tree = new VaultTreeView(this);
-  Tree->setObjectName(QStringLiteral("Tree"));
-  Tree->setGeometry(10, 38, 209, 277);
-  Tree->setModel(model_);
-  Tree->onStartDrag = [this] { return TreeStartDrag(); };
-  Tree->onDragOver = [this](QObject* source, QPoint pos) { return TreeDragOver(source, pos); };
-  Tree->onDragDrop = [this](QObject* source, QPoint pos) { TreeDragDrop(source, pos); };
-  Tree->onKeyDown = [this](int key, Qt::KeyboardModifiers shift) { TreeKeyDown(key, shift); };
+  vaultTree_ = new VaultTreeView(this);
+  vaultTree_->setObjectName(QStringLiteral("vaultTree"));
+  vaultTree_->setGeometry(10, 38, 209, 277);
+  vaultTree_->setModel(model_);
+  vaultTree_->onStartDrag = [this] { return TreeStartDrag(); };
+  vaultTree_->onDragOver = [this](QObject* source, QPoint pos) {
+    return TreeDragOver(source, pos);
+  };
+  vaultTree_->onDragDrop = [this](QObject* source, QPoint pos) { TreeDragDrop(source, pos); };
+  vaultTree_->onKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
+    TreeKeyPressed(key, shift);
+  };
   // A drag that ended anywhere but on a folder must not leave a node behind.
-  Tree->onDragEnd = [this] { drag_->Forget(); };
-  connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+  vaultTree_->onDragEnd = [this] { drag_->Forget(); };
+  connect(vaultTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
             // The current node is the selected one.
-            if (current.isValid() && !Tree->selectionModel()->isSelected(current))
-              Tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
-            TreeChange(model_->NodeAt(current));
+            if (current.isValid() && !vaultTree_->selectionModel()->isSelected(current))
+              vaultTree_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            ShowFields(model_->NodeAt(current));
           });
   // A reset (vault load, vault reset) drops the selection without telling.
-  connect(model_, &QAbstractItemModel::modelReset, this, [this] { TreeChange(Selected()); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { ShowFields(Selected()); });
   connect(model_, &VaultTreeModel::LabelEdited, this, [this](Node* node) {
     if (node == shown_ && node->HasData()) {
       filling_ = true;
-      TitleEdit->setText(ToQString(node->Text()));
+      titleEdit_->setText(ToQString(node->Text()));
       filling_ = false;
     }
   });
@@ -166,208 +171,219 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
 
   BuildStatusBar();
 
-  setTabOrder(Tree, TitleEdit);
-  setTabOrder(TitleEdit, URLEdit);
-  setTabOrder(URLEdit, NameEdit);
-  setTabOrder(NameEdit, PasswordEdit);
-  setTabOrder(PasswordEdit, NoteEdit);
+  setTabOrder(vaultTree_, titleEdit_);
+  setTabOrder(titleEdit_, addressEdit_);
+  setTabOrder(addressEdit_, userNameEdit_);
+  setTabOrder(userNameEdit_, passwordEdit_);
+  setTabOrder(passwordEdit_, noteEdit_);
 
-  TreeChange(nullptr);
+  ShowFields(nullptr);
 
   CentreOnDesktop(*this);
 }
 
-TMainForm::~TMainForm() {
+MainWindow::~MainWindow() {
   session_.RemoveObserver(this);
   // The view and the model speak to the core tree, which goes before the
   // children of this widget would.
-  delete Tree;
+  delete vaultTree_;
   delete model_;
 }
 
-void TMainForm::BuildToolbar() {
-  RzToolbar1 = new QToolBar(this);
-  RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
-  RzToolbar1->setGeometry(0, 0, 470, 29);
-  RzToolbar1->setMovable(false);
-  RzToolbar1->setFloatable(false);
-  RzToolbar1->setIconSize(QSize(16, 16));
-  RzToolbar1->setContentsMargins(0, 0, 0, 0);
+void MainWindow::BuildToolbar() {
+  toolbar_ = new QToolBar(this);
+  toolbar_->setObjectName(QStringLiteral("toolbar"));
+  toolbar_->setGeometry(0, 0, 470, 29);
+  toolbar_->setMovable(false);
+  toolbar_->setFloatable(false);
+  toolbar_->setIconSize(QSize(16, 16));
+  toolbar_->setContentsMargins(0, 0, 0, 0);
 
-  BtnNew = AddToolButton("BtnNew", tr("清理数据库"), 56, 57, &TMainForm::BtnNewClick);
-  BtnSelectFolder =
-      AddToolButton("BtnSelectFolder", tr("数据库路径"), 50, 51, &TMainForm::BtnSelectFolderClick);
-  BtnChangeOptions1 = AddToolButton("BtnChangeOptions1", tr("更改密码"), 62, 63,
-                                    &TMainForm::BtnChangeOptions1Click, false);
-  BtnNote = AddToolButton("BtnNote", tr("导出"), 46, 47, &TMainForm::BtnNoteClick);
-  BtnPrint = AddToolButton("BtnPrint", tr("打印"), 10, 11, &TMainForm::BtnPrintClick);
-  RzToolbar1->addSeparator();
-  NewFolder = AddToolButton("NewFolder", tr("新建文件夹 (F7)"), 20, 21, &TMainForm::NewFolderClick);
-  NewItem = AddToolButton("NewItem", tr("新建记录 (Ins)"), 58, 27, &TMainForm::NewItemClick);
-  BtnDelete = AddToolButton("BtnDelete", tr("删除选定 (Del)"), 24, 25, &TMainForm::BtnDeleteClick);
-  BtnView = AddToolButton("BtnView", tr("搜索"), 52, 53, &TMainForm::BtnViewClick);
-  BtnRight = AddToolButton("BtnRight", tr("查找下一个"), 64, 65, &TMainForm::BtnRightClick);
-  RzToolbar1->addSeparator();
-  BtnPlugIns = AddToolButton("BtnPlugIns", tr("快速登录"), 44, 45, &TMainForm::BtnPlugInsClick);
-  BtnExecute = AddToolButton("BtnExecute", tr("密码生成"), 40, 41, &TMainForm::BtnExecuteClick);
-  BtnRuler = AddToolButton("BtnRuler", tr("密码强度测试"), 42, 43, &TMainForm::BtnRulerClick);
-  BtnUtilities =
-      AddToolButton("BtnUtilities", tr("默认用户名"), 28, 29, &TMainForm::BtnUtilitiesClick);
-  RzToolbar1->addSeparator();
-  BtnInformation =
-      AddToolButton("BtnInformation", tr("关于"), 16, 17, &TMainForm::BtnInformationClick);
-  RzToolbar1->addSeparator();
-  BtnExit = AddToolButton("BtnExit", tr("退出"), 32, 33, &TMainForm::BtnExitClick);
+  resetVaultButton_ =
+      AddToolButton("resetVaultButton", tr("清理数据库"), 56, 57, &MainWindow::ResetVault);
+  chooseVaultButton_ =
+      AddToolButton("chooseVaultButton", tr("数据库路径"), 50, 51, &MainWindow::ChooseVault);
+  changePasswordButton_ = AddToolButton("changePasswordButton", tr("更改密码"), 62, 63,
+                                        &MainWindow::ChangeMasterPassword, false);
+  exportButton_ = AddToolButton("exportButton", tr("导出"), 46, 47, &MainWindow::Export);
+  printButton_ = AddToolButton("printButton", tr("打印"), 10, 11, &MainWindow::Print);
+  toolbar_->addSeparator();
+  newFolderButton_ =
+      AddToolButton("newFolderButton", tr("新建文件夹 (F7)"), 20, 21, &MainWindow::NewFolder);
+  newRecordButton_ =
+      AddToolButton("newRecordButton", tr("新建记录 (Ins)"), 58, 27, &MainWindow::NewRecord);
+  deleteButton_ =
+      AddToolButton("deleteButton", tr("删除选定 (Del)"), 24, 25, &MainWindow::DeleteSelected);
+  searchButton_ = AddToolButton("searchButton", tr("搜索"), 52, 53, &MainWindow::Search);
+  findNextButton_ =
+      AddToolButton("findNextButton", tr("查找下一个"), 64, 65, &MainWindow::FindNext);
+  toolbar_->addSeparator();
+  quickLoginButton_ = AddToolButton("quickLoginButton", tr("快速登录"), 44, 45,
+                                    &MainWindow::ShowQuickLoginSettings);
+  passwordGeneratorButton_ = AddToolButton("passwordGeneratorButton", tr("密码生成"), 40, 41,
+                                           &MainWindow::ShowPasswordGenerator);
+  passwordMeterButton_ = AddToolButton("passwordMeterButton", tr("密码强度测试"), 42, 43,
+                                       &MainWindow::ShowPasswordMeter);
+  defaultUserNameButton_ = AddToolButton("defaultUserNameButton", tr("默认用户名"), 28, 29,
+                                         &MainWindow::SetDefaultUserName);
+  toolbar_->addSeparator();
+  aboutButton_ = AddToolButton("aboutButton", tr("关于"), 16, 17, &MainWindow::ShowAbout);
+  toolbar_->addSeparator();
+  exitButton_ = AddToolButton("exitButton", tr("退出"), 32, 33, &MainWindow::Exit);
   // The security options also where no tray icon can be seen: the
   // toolbar's own menu.
-  RzToolbar1->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* toolbarMenu = new QMenu(RzToolbar1);
-  toolbarMenu->setObjectName(QStringLiteral("ToolbarMenu"));
+  toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* toolbarMenu = new QMenu(toolbar_);
+  toolbarMenu->setObjectName(QStringLiteral("toolbarMenu"));
   QAction* security = toolbarMenu->addAction(tr("安全设置..."));
-  security->setObjectName(QStringLiteral("Security"));
-  connect(security, &QAction::triggered, this, &TMainForm::SecurityClick);
-  connect(RzToolbar1, &QWidget::customContextMenuRequested, toolbarMenu,
-          [this, toolbarMenu](QPoint at) { toolbarMenu->popup(RzToolbar1->mapToGlobal(at)); });
+  security->setObjectName(QStringLiteral("securityAction"));
+  connect(security, &QAction::triggered, this, &MainWindow::ShowSecuritySettings);
+  connect(toolbar_, &QWidget::customContextMenuRequested, toolbarMenu,
+          [this, toolbarMenu](QPoint at) { toolbarMenu->popup(toolbar_->mapToGlobal(at)); });
 }
 
-void TMainForm::BuildStatusBar() {
-  RzStatusBar1 = new QStatusBar(this);
-  RzStatusBar1->setObjectName(QStringLiteral("RzStatusBar1"));
-  RzStatusBar1->setSizeGripEnabled(false);
-  RzStatusBar1->setGeometry(0, 344 - 19, 470, 19);
-  HintPane = new QLabel(RzStatusBar1);
-  HintPane->setObjectName(QStringLiteral("HintPane"));
-  FilePane = new QLabel(RzStatusBar1);
-  FilePane->setObjectName(QStringLiteral("FilePane"));
-  ClipboardPane = new QLabel(RzStatusBar1);
-  ClipboardPane->setObjectName(QStringLiteral("ClipboardPane"));
-  ClipboardPane->hide();
-  for (QLabel* pane : {HintPane, FilePane, ClipboardPane})
+void MainWindow::BuildStatusBar() {
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("statusBar"));
+  statusBar_->setSizeGripEnabled(false);
+  statusBar_->setGeometry(0, 344 - 19, 470, 19);
+  hintPane_ = new QLabel(statusBar_);
+  hintPane_->setObjectName(QStringLiteral("hintPane"));
+  filePane_ = new QLabel(statusBar_);
+  filePane_->setObjectName(QStringLiteral("filePane"));
+  clipboardPane_ = new QLabel(statusBar_);
+  clipboardPane_->setObjectName(QStringLiteral("clipboardPane"));
+  clipboardPane_->hide();
+  for (QLabel* pane : {hintPane_, filePane_, clipboardPane_})
     pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   // The hint pane holds the longest hover hint; the English ones need more
   // than the 116 pixels drawn for the texts as written.
   int hintWidth = 116;
   if (CurrentUiLanguage() == UiLanguage::English) {
-    const QFontMetrics metrics = HintPane->fontMetrics();
-    const int frame = 2 * HintPane->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x'));
+    const QFontMetrics metrics = hintPane_->fontMetrics();
+    const int frame = 2 * hintPane_->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x'));
     for (const ImageButton* button : findChildren<ImageButton*>())
       hintWidth = std::max(hintWidth, metrics.horizontalAdvance(button->text()) + frame + 2);
   }
   // Placed by hand: the bar's own layout keeps strips free above and below
   // its widgets, which leaves a line of text no room in a bar this high.
-  HintPane->setGeometry(2, 2, hintWidth, 16);
-  FilePane->setGeometry(hintWidth + 8, 2, 470 - hintWidth - 8, 16);
+  hintPane_->setGeometry(2, 2, hintWidth, 16);
+  filePane_->setGeometry(hintWidth + 8, 2, 470 - hintWidth - 8, 16);
 }
 
-ImageButton* TMainForm::AddToolButton(const char* name, const QString& caption, int image,
-                                      int disabled, void (TMainForm::*handler)(), bool hoverHint) {
-  auto* button = new ImageButton(caption, image, disabled, RzToolbar1);
+ImageButton* MainWindow::AddToolButton(const char* name, const QString& caption, int image,
+                                       int disabled, void (MainWindow::*handler)(),
+                                       bool hoverHint) {
+  auto* button = new ImageButton(caption, image, disabled, toolbar_);
   button->setObjectName(QLatin1String(name));
-  RzToolbar1->addWidget(button);
+  toolbar_->addWidget(button);
   connect(button, &QToolButton::clicked, this, handler);
   if (hoverHint) {
-    connect(button, &ImageButton::MouseEntered, this, [this, button] { BtnNewMouseEnter(button); });
-    connect(button, &ImageButton::MouseLeft, this, [this, button] { BtnNewMouseLeave(button); });
+    connect(button, &ImageButton::MouseEntered, this, [this, button] { ShowHint(button); });
+    connect(button, &ImageButton::MouseLeft, this, [this, button] { ClearHint(button); });
   }
   return button;
 }
 
-ImageButton* TMainForm::AddRecordButton(const char* name, const QString& caption, int image,
-                                        QRect place) {
+ImageButton* MainWindow::AddRecordButton(const char* name, const QString& caption, int image,
+                                         QRect place) {
   auto* button = new ImageButton(caption, image, this);
   button->setObjectName(QLatin1String(name));
   button->setGeometry(place);
-  connect(button, &ImageButton::MouseEntered, this, [this, button] { BtnNewMouseEnter(button); });
-  connect(button, &ImageButton::MouseLeft, this, [this, button] { BtnNewMouseLeave(button); });
+  connect(button, &ImageButton::MouseEntered, this, [this, button] { ShowHint(button); });
+  connect(button, &ImageButton::MouseLeft, this, [this, button] { ClearHint(button); });
   return button;
 }
 
-void TMainForm::BuildFields() {
-  TitleEdit = FieldEdit("TitleEdit", QRect(232, 52, 193, 21), this);
-  TitleLabel = FieldLabel(tr("标题:"), TitleEdit->pos(), this);
-  TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
-  URLEdit = FieldEdit("URLEdit", QRect(232, 92, 193, 21), this);
-  URLLabel = FieldLabel(tr("网址:"), URLEdit->pos(), this);
-  URLLabel->setObjectName(QStringLiteral("URLLabel"));
-  NameEdit = FieldEdit("NameEdit", QRect(232, 132, 193, 21), this);
-  NameLabel = FieldLabel(tr("用户名:"), NameEdit->pos(), this);
-  NameLabel->setObjectName(QStringLiteral("NameLabel"));
-  PasswordEdit = FieldEdit("PasswordEdit", QRect(232, 172, 161, 21), this);
-  PasswordLabel = FieldLabel(tr("密码:"), PasswordEdit->pos(), this);
-  PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
-  PasswordEdit->setEchoMode(QLineEdit::Password);
+void MainWindow::BuildFields() {
+  titleEdit_ = FieldEdit("titleEdit", QRect(232, 52, 193, 21), this);
+  titleLabel_ = FieldLabel(tr("标题:"), titleEdit_->pos(), this);
+  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
+  addressEdit_ = FieldEdit("addressEdit", QRect(232, 92, 193, 21), this);
+  addressLabel_ = FieldLabel(tr("网址:"), addressEdit_->pos(), this);
+  addressLabel_->setObjectName(QStringLiteral("addressLabel"));
+  userNameEdit_ = FieldEdit("userNameEdit", QRect(232, 132, 193, 21), this);
+  userNameLabel_ = FieldLabel(tr("用户名:"), userNameEdit_->pos(), this);
+  userNameLabel_->setObjectName(QStringLiteral("userNameLabel"));
+  passwordEdit_ = FieldEdit("passwordEdit", QRect(232, 172, 161, 21), this);
+  passwordLabel_ = FieldLabel(tr("密码:"), passwordEdit_->pos(), this);
+  passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
+  passwordEdit_->setEchoMode(QLineEdit::Password);
   // The mask character is '*', as the record actions expect.
-  PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-  NoteLabel = new QLabel(tr("说明:"), this);
-  NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
-  NoteLabel->move(232, 196);
-  NoteLabel->adjustSize();
-  NoteEdit = new QPlainTextEdit(this);
-  NoteEdit->setObjectName(QStringLiteral("NoteEdit"));
-  NoteEdit->setGeometry(232, 212, 225, 103);
-  NoteEdit->setTabChangesFocus(true);
+  passwordEdit_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+  noteLabel_ = new QLabel(tr("说明:"), this);
+  noteLabel_->setObjectName(QStringLiteral("noteLabel"));
+  noteLabel_->move(232, 196);
+  noteLabel_->adjustSize();
+  noteEdit_ = new QPlainTextEdit(this);
+  noteEdit_->setObjectName(QStringLiteral("noteEdit"));
+  noteEdit_->setGeometry(232, 212, 225, 103);
+  noteEdit_->setTabChangesFocus(true);
 
-  connect(TitleEdit, &QLineEdit::textChanged, this, &TMainForm::TitleEditChange);
-  connect(URLEdit, &QLineEdit::textChanged, this, &TMainForm::URLEditChange);
-  connect(NameEdit, &QLineEdit::textChanged, this, &TMainForm::NameEditChange);
-  connect(PasswordEdit, &QLineEdit::textChanged, this, &TMainForm::PasswordEditChange);
-  connect(NoteEdit, &QPlainTextEdit::textChanged, this, &TMainForm::NoteEditChange);
-  NameEdit->installEventFilter(this);
+  connect(titleEdit_, &QLineEdit::textChanged, this, &MainWindow::TitleEdited);
+  connect(addressEdit_, &QLineEdit::textChanged, this, &MainWindow::AddressEdited);
+  connect(userNameEdit_, &QLineEdit::textChanged, this, &MainWindow::UserNameEdited);
+  connect(passwordEdit_, &QLineEdit::textChanged, this, &MainWindow::PasswordEdited);
+  connect(noteEdit_, &QPlainTextEdit::textChanged, this, &MainWindow::NoteEdited);
+  userNameEdit_->installEventFilter(this);
 
-  TitleInfo = AddRecordButton("TitleInfo", tr("标题提示"), 55, QRect(430, 51, 23, 23));
-  VisitURL = AddRecordButton("VisitURL", tr("访问网站"), 73, QRect(430, 91, 23, 23));
-  CopyName = AddRecordButton("CopyName", tr("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
-  Reveal = AddRecordButton("Reveal", tr("显示密码"), 67, QRect(397, 171, 23, 23));
-  CopyPassword = AddRecordButton("CopyPassword", tr("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
-  connect(TitleInfo, &QToolButton::clicked, this, &TMainForm::TitleInfoClick);
-  connect(VisitURL, &QToolButton::clicked, this, &TMainForm::VisitURLClick);
-  connect(CopyName, &QToolButton::clicked, this, &TMainForm::CopyNameClick);
-  connect(CopyPassword, &QToolButton::clicked, this, &TMainForm::CopyPasswordClick);
-  connect(Reveal, &QToolButton::pressed, this, &TMainForm::RevealMouseDown);
-  connect(Reveal, &QToolButton::released, this, &TMainForm::RevealMouseUp);
+  titleHintButton_ = AddRecordButton("titleHintButton", tr("标题提示"), 55, QRect(430, 51, 23, 23));
+  visitAddressButton_ =
+      AddRecordButton("visitAddressButton", tr("访问网站"), 73, QRect(430, 91, 23, 23));
+  copyUserNameButton_ =
+      AddRecordButton("copyUserNameButton", tr("复制到剪贴板"), 37, QRect(430, 131, 23, 23));
+  revealButton_ = AddRecordButton("revealButton", tr("显示密码"), 67, QRect(397, 171, 23, 23));
+  copyPasswordButton_ =
+      AddRecordButton("copyPasswordButton", tr("复制到剪贴板"), 37, QRect(430, 171, 23, 23));
+  connect(titleHintButton_, &QToolButton::clicked, this, &MainWindow::ShowTitleHint);
+  connect(visitAddressButton_, &QToolButton::clicked, this, &MainWindow::VisitAddress);
+  connect(copyUserNameButton_, &QToolButton::clicked, this, &MainWindow::CopyUserName);
+  connect(copyPasswordButton_, &QToolButton::clicked, this, &MainWindow::CopyPassword);
+  connect(revealButton_, &QToolButton::pressed, this, &MainWindow::RevealPassword);
+  connect(revealButton_, &QToolButton::released, this, &MainWindow::HidePassword);
 }
 
-void TMainForm::FormCreate(const ProgramFolders& folders) {
+void MainWindow::SetUp(const ProgramFolders& folders) {
   folders_ = folders;
   SetupTray();
 }
 
-Node* TMainForm::Dragged() const { return drag_->Dragged(); }
+Node* MainWindow::Dragged() const { return drag_->Dragged(); }
 
-Node* TMainForm::Selected() const { return model_->NodeAt(Tree->currentIndex()); }
+Node* MainWindow::Selected() const { return model_->NodeAt(vaultTree_->currentIndex()); }
 
-Node* TMainForm::SelectedRecord() const {
+Node* MainWindow::SelectedRecord() const {
   Node* node = Selected();
   return node && node->HasData() ? node : nullptr;
 }
 
-void TMainForm::SelectNode(Node* node) {
+void MainWindow::SelectNode(Node* node) {
   const QModelIndex index = model_->IndexOf(node);
-  Tree->setCurrentIndex(index);
-  if (index.isValid()) Tree->scrollTo(index);
+  vaultTree_->setCurrentIndex(index);
+  if (index.isValid()) vaultTree_->scrollTo(index);
 }
 
 // The vault path is also what the settings file keeps as the last vault:
 // the full path of the file, as text of the code page.
-void TMainForm::VaultAttached() {
+void MainWindow::VaultAttached() {
   if (locked_) {
     locked_ = false;
     lockedPath_.clear();
     if (idleTimer_->interval() > 0) idleTimer_->start();
   }
   settings_.LastFile = FromFileName(session_.Path());
-  FilePane->setText(ToQString(settings_.LastFile));
+  filePane_->setText(ToQString(settings_.LastFile));
   WatchVaultFile();
 }
 
 // The status bar keeps showing the last path: the tree still shows that
 // vault, though no file belongs to it any more.
-void TMainForm::VaultDetached() {
+void MainWindow::VaultDetached() {
   settings_.LastFile.clear();
   WatchVaultFile();
 }
 
-void TMainForm::WatchVaultFile() {
+void MainWindow::WatchVaultFile() {
   if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
   if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
   if (!session_.HasVault()) return;
@@ -387,7 +403,7 @@ void TMainForm::WatchVaultFile() {
   watcher_->addPath(name(target));
 }
 
-void TMainForm::VaultFileTouched() {
+void MainWindow::VaultFileTouched() {
   // A replaced file drops out of the watch; watch the new one.
   WatchVaultFile();
   // Not in the middle of a dialog: look again once it is closed.
@@ -398,97 +414,101 @@ void TMainForm::VaultFileTouched() {
   FollowOutsideChange(session_, this);
 }
 
-void TMainForm::SetRecordFieldsEnabled(bool enabled) {
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{TitleEdit, TitleLabel, URLEdit, URLLabel, NameEdit,
-                                       NameLabel, PasswordEdit, PasswordLabel, NoteEdit, NoteLabel})
+void MainWindow::SetRecordFieldsEnabled(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           titleEdit_, titleLabel_, addressEdit_, addressLabel_, userNameEdit_, userNameLabel_,
+           passwordEdit_, passwordLabel_, noteEdit_, noteLabel_})
     w->setEnabled(enabled);
 }
 
-void TMainForm::TreeChange(Node* node) {
+void MainWindow::ShowFields(Node* node) {
   shown_ = node;
   const bool record = node && node->HasData();
   SetRecordFieldsEnabled(record);
   // The buttons stay enabled; their handlers read the parity: the image
   // index when the selection is a record, the odd index after it otherwise.
-  const std::pair<ImageButton*, int> recordButtons[] = {
-      {VisitURL, 72}, {CopyName, 36}, {CopyPassword, 36}, {TitleInfo, 54}, {Reveal, 66}};
+  const std::pair<ImageButton*, int> recordButtons[] = {{visitAddressButton_, 72},
+                                                        {copyUserNameButton_, 36},
+                                                        {copyPasswordButton_, 36},
+                                                        {titleHintButton_, 54},
+                                                        {revealButton_, 66}};
   for (const auto& [button, image] : recordButtons)
     button->SetImageIndex(record ? image : image + 1);
   filling_ = true;
   if (record) {
     const TItem& item = *node->Data();
-    TitleEdit->setText(ToQString(node->Text()));
-    URLEdit->setText(ToQString(item.URL));
-    NameEdit->setText(ToQString(item.Name));
-    PasswordEdit->setText(ToQString(item.Password));
-    NoteEdit->setPlainText(ToQString(item.Note));
+    titleEdit_->setText(ToQString(node->Text()));
+    addressEdit_->setText(ToQString(item.URL));
+    userNameEdit_->setText(ToQString(item.Name));
+    passwordEdit_->setText(ToQString(item.Password));
+    noteEdit_->setPlainText(ToQString(item.Note));
   } else {
-    TitleEdit->clear();
-    URLEdit->clear();
-    NameEdit->clear();
-    PasswordEdit->clear();
-    NoteEdit->clear();
+    titleEdit_->clear();
+    addressEdit_->clear();
+    userNameEdit_->clear();
+    passwordEdit_->clear();
+    noteEdit_->clear();
   }
   filling_ = false;
   // No re-sort here: the core tree keeps every sibling list sorted as it
   // changes.
 }
 
-bool TMainForm::Editing(QWidget* field) const { return !filling_ && field->hasFocus(); }
+bool MainWindow::Editing(QWidget* field) const { return !filling_ && field->hasFocus(); }
 
-void TMainForm::TitleEditChange() {
+void MainWindow::TitleEdited() {
   Node* node = SelectedRecord();
-  if (!node || !Editing(TitleEdit)) return;
+  if (!node || !Editing(titleEdit_)) return;
   // The tree moves the record to its sorted place among its siblings.
-  Vault().SetText(node, FromQString(TitleEdit->text()));
+  Vault().SetText(node, FromQString(titleEdit_->text()));
 }
 
-void TMainForm::URLEditChange() {
+void MainWindow::AddressEdited() {
   Node* node = SelectedRecord();
-  if (!node || !Editing(URLEdit)) return;
-  Vault().SetField(node, &TItem::URL, FromQString(URLEdit->text()));
+  if (!node || !Editing(addressEdit_)) return;
+  Vault().SetField(node, &TItem::URL, FromQString(addressEdit_->text()));
 }
 
-void TMainForm::NameEditChange() {
+void MainWindow::UserNameEdited() {
   Node* node = SelectedRecord();
-  if (!node || !Editing(NameEdit)) return;
-  Vault().SetField(node, &TItem::Name, FromQString(NameEdit->text()));
+  if (!node || !Editing(userNameEdit_)) return;
+  Vault().SetField(node, &TItem::Name, FromQString(userNameEdit_->text()));
 }
 
-void TMainForm::PasswordEditChange() {
+void MainWindow::PasswordEdited() {
   Node* node = SelectedRecord();
-  if (!node || !Editing(PasswordEdit)) return;
-  Vault().SetField(node, &TItem::Password, SecretFromQString(PasswordEdit->text()));
+  if (!node || !Editing(passwordEdit_)) return;
+  Vault().SetField(node, &TItem::Password, SecretFromQString(passwordEdit_->text()));
 }
 
-void TMainForm::NoteEditChange() {
+void MainWindow::NoteEdited() {
   Node* node = SelectedRecord();
-  if (!node || !Editing(NoteEdit)) return;
+  if (!node || !Editing(noteEdit_)) return;
   // The raw text: the plain text would also turn no-break spaces into
   // spaces. The field ends lines with "\n" alone; the note keeps its own.
-  QString text = NoteEdit->document()->toRawText();
+  QString text = noteEdit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   Vault().SetField(node, &TItem::Note, KeepLineEnds(node->Data()->Note, FromQString(text)));
 }
 
-void TMainForm::NameEditExit() {
-  if (Vault().RecordCount() != 1 || !settings_.DefaultName.empty() || NameEdit->text().isEmpty())
+void MainWindow::OfferDefaultUserName() {
+  if (Vault().RecordCount() != 1 || !settings_.DefaultName.empty() ||
+      userNameEdit_->text().isEmpty())
     return;
-  const QString name = NameEdit->text();
+  const QString name = userNameEdit_->text();
   if (Messages::Confirm(tr("你确定要设置 \"%1\" 为默认用户名?").arg(name), this))
     settings_.DefaultName = FromQString(name);
 }
 
-void TMainForm::NewFolderClick() {
+void MainWindow::NewFolder() {
   // The names of new nodes are the interface's, for the user to replace.
   Node* folder = Vault().AddFolder(FromQString(tr("新建文件夹")));
   const QModelIndex index = model_->IndexOf(folder);
-  Tree->scrollTo(index);
-  Tree->edit(index);
+  vaultTree_->scrollTo(index);
+  vaultTree_->edit(index);
 }
 
-void TMainForm::NewItemClick() {
+void MainWindow::NewRecord() {
   if (Vault().TopLevelCount() == 0) return;
   Node* selected = Selected();
   Node* parent = !selected                ? Vault().AbsoluteNode(0)
@@ -501,71 +521,71 @@ void TMainForm::NewItemClick() {
       Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
   SelectNode(record);
   // The proposed title is selected, so what the user types replaces it.
-  TitleEdit->setFocus(Qt::OtherFocusReason);
-  TitleEdit->selectAll();
+  titleEdit_->setFocus(Qt::OtherFocusReason);
+  titleEdit_->selectAll();
 }
 
-void TMainForm::BtnDeleteClick() {
+void MainWindow::DeleteSelected() {
   Node* selected = Selected();
   if (!selected) return;
   if (!Messages::Confirm(tr("请确认项目删除."), this)) return;
   Vault().Delete(selected);
 }
 
-void TMainForm::TreeKeyDown(int key, Qt::KeyboardModifiers) {
+void MainWindow::TreeKeyPressed(int key, Qt::KeyboardModifiers) {
   switch (key) {
-    case Qt::Key_Insert: NewItem->click(); break;
-    case Qt::Key_Delete: BtnDelete->click(); break;
-    case Qt::Key_F7: NewFolder->click(); break;
+    case Qt::Key_Insert: newRecordButton_->click(); break;
+    case Qt::Key_Delete: deleteButton_->click(); break;
+    case Qt::Key_F7: newFolderButton_->click(); break;
     default: break;
   }
 }
 
-bool TMainForm::TreeStartDrag() {
-  drag_->DragStart(Tree);
+bool MainWindow::TreeStartDrag() {
+  drag_->DragStart(vaultTree_);
   const Node* dragged = drag_->Dragged();
   // Only records move; a folder dropped into a folder would stand where
   // saving writes it back as a folder of its own and new records get lost.
   return dragged && dragged->HasData();
 }
 
-bool TMainForm::TreeDragOver(QObject* source, QPoint pos) {
-  drag_->DragOver(Tree->viewport(), source, pos);
-  const Node* under = model_->NodeAt(Tree->indexAt(pos));
+bool MainWindow::TreeDragOver(QObject* source, QPoint pos) {
+  drag_->DragOver(vaultTree_->viewport(), source, pos);
+  const Node* under = model_->NodeAt(vaultTree_->indexAt(pos));
   const Node* dragged = drag_->Dragged();
   return under && under->Level() == 0 && dragged && dragged->HasData();
 }
 
-void TMainForm::TreeDragDrop(QObject* source, QPoint pos) {
-  const Node* under = model_->NodeAt(Tree->indexAt(pos));
+void MainWindow::TreeDragDrop(QObject* source, QPoint pos) {
+  const Node* under = model_->NodeAt(vaultTree_->indexAt(pos));
   const Node* dragged = drag_->Dragged();
   if (!under || under->Level() != 0 || !dragged || !dragged->HasData()) {
     drag_->Forget();
     return;
   }
-  drag_->Drop(Tree->viewport(), source, pos);
+  drag_->Drop(vaultTree_->viewport(), source, pos);
 }
 
-void TMainForm::BtnSelectFolderClick() {
-  if (TDatabaseForm* dialog = forms_.DatabaseForm) dialog->ShowModal(this);
+void MainWindow::ChooseVault() {
+  if (OpenVaultDialog* dialog = windows_.openVault) dialog->ShowModal(this);
 }
 
-void TMainForm::BtnChangeOptions1Click() {
+void MainWindow::ChangeMasterPassword() {
   if (!session_.HasVault()) {
     Messages::Error(tr("无有效数据库!"), this);
     return;
   }
-  if (TPasswordForm* dialog = forms_.PasswordForm) dialog->ShowModal(this);
+  if (ChangePasswordDialog* dialog = windows_.changePassword) dialog->ShowModal(this);
 }
 
-void TMainForm::BtnUtilitiesClick() {
+void MainWindow::SetDefaultUserName() {
   bool ok = false;
   const QString name = Messages::InputText(tr("默认用户名"), tr("用户名:"),
                                            ToQString(settings_.DefaultName), 0, &ok, this);
   if (ok) settings_.DefaultName = FromQString(name);
 }
 
-void TMainForm::BtnNewClick() {
+void MainWindow::ResetVault() {
   if (!Messages::Confirm(tr("请确认数据库清理."), this)) return;
   // The reset throws records away; like every change of the tree it marks
   // the vault as changed, so a run whose only change it is still writes it.
@@ -573,37 +593,35 @@ void TMainForm::BtnNewClick() {
   Vault().AddResetFolders();
 }
 
-void TMainForm::BtnInformationClick() {
+void MainWindow::ShowAbout() {
   Messages::Information(tr("Murokey version %1 (16.02.2007)\n"
                            "\n"
                            "把网站和程序的登录记录保存在一个用主密码加密的数据库中,\n"
                            "并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.\n"
                            "\n"
-                           "Linux (X11) 版, 使用 Qt 6.")
+                           "Linux 版 (X11 和 Wayland), 使用 Qt 6.")
                             .arg(QLatin1String(Version())),
                         this);
 }
 
-void TMainForm::BtnExitClick() {
+void MainWindow::Exit() {
   exitFlag_ = true;
   close();
 }
 
-void TMainForm::Exit1Click() { BtnExitClick(); }
-
-void TMainForm::EndSession() {
+void MainWindow::EndSession() {
   exitFlag_ = true;
   close();
 }
 
-void TMainForm::BtnNewMouseEnter(ImageButton* button) {
-  HintPane->setText(button->text());
+void MainWindow::ShowHint(ImageButton* button) {
+  hintPane_->setText(button->text());
   ShowFirstTip();
 }
 
-void TMainForm::BtnNewMouseLeave(ImageButton*) { HintPane->clear(); }
+void MainWindow::ClearHint(ImageButton*) { hintPane_->clear(); }
 
-void TMainForm::FormCloseQuery(bool& canClose) {
+void MainWindow::QueryClose(bool& canClose) {
   if (!exitFlag_) {
     canClose = false;
     HideToTray();
@@ -613,7 +631,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   // The values as they stand now: a vault chosen in the dialog below is not
   // recorded as the last one.
   Settings current = settings_;
-  if (forms_.LoginForm) forms_.LoginForm->StoreSettings(current);
+  if (windows_.quickLoginSettings) windows_.quickLoginSettings->StoreSettings(current);
   // The vault goes first and on its own: the settings are a convenience, the
   // vault is the user's work, and a settings folder that cannot be written
   // must never keep the edits from being saved or the program from ending.
@@ -633,7 +651,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     if (session_.Modified()) {
       if (session_.HasVault()) {
         if (!saved()) return;
-      } else if (TDatabaseForm* dialog = forms_.DatabaseForm) {
+      } else if (OpenVaultDialog* dialog = windows_.openVault) {
         if (dialog->ShowModal(this) == QDialog::Accepted) {
           if (session_.Modified() && !saved()) return;
         } else if (!Messages::Confirm(tr("修改尚未保存到任何数据库. 是否放弃修改并退出?"), this)) {
@@ -662,9 +680,9 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   canClose = true;
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   bool canClose = false;
-  FormCloseQuery(canClose);
+  QueryClose(canClose);
   if (!canClose) {
     event->ignore();
     return;
@@ -674,17 +692,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   emit Ended();
 }
 
-void TMainForm::hideEvent(QHideEvent* event) {
+void MainWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  FormHide();
+  HideTip();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == NameEdit && event->type() == QEvent::FocusOut) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == userNameEdit_ && event->type() == QEvent::FocusOut) {
     // Leaving the field, not the window: switching to another program or
     // opening a menu is no exit from the field.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) NameEditExit();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      OfferDefaultUserName();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,15 +1,15 @@
-// The quick-login settings dialog of the toolbar (TLoginForm, created by the
+// The quick-login settings dialog of the toolbar (QuickLoginSettingsDialog, created by the
 // program and handed to the main window).
-#include "gui/login/LoginUnit.h"
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/mainwindow/MainWindow.h"
 #include "ui/Centre.h"
 
 namespace murokey {
 
-void TMainForm::BtnPlugInsClick() {
+void MainWindow::ShowQuickLoginSettings() {
   // Every change in the dialog takes effect as it is made; how it closes
   // does not matter.
-  if (TLoginForm* dialog = forms_.LoginForm) {
+  if (QuickLoginSettingsDialog* dialog = windows_.quickLoginSettings) {
     CentreOver(*dialog, this);
     dialog->exec();
   }

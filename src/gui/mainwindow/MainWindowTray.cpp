@@ -2,20 +2,20 @@
 // one-time tip. Without a tray host, putting the window out of sight means
 // minimising it, so the user is never locked out.
 #include "core/login/Autostart.h"
-#include "gui/mainwindow/MainUnit.h"
-#include "gui/tray/TipUnit.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/tray/FirstRunTip.h"
 #include "gui/tray/Tray.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/OpenVaultDialog.h"
 
 namespace murokey {
 
-void TMainForm::SetupTray() {
+void MainWindow::SetupTray() {
   TrayIcon::Hooks hooks;
-  hooks.about = [this] { BtnInformationClick(); };
-  hooks.exit = [this] { Exit1Click(); };
-  hooks.security = [this] { SecurityClick(); };
+  hooks.about = [this] { ShowAbout(); };
+  hooks.exit = [this] { Exit(); };
+  hooks.security = [this] { ShowSecuritySettings(); };
   hooks.vaultDialogVisible = [this] {
-    TDatabaseForm* dialog = forms_.DatabaseForm;
+    OpenVaultDialog* dialog = windows_.openVault;
     return dialog && dialog->isVisible();
   };
   tray_ = new TrayIcon(this, std::move(hooks), this);
@@ -24,18 +24,18 @@ void TMainForm::SetupTray() {
   tray_->InitAutorun(folders_.SettingsPath());
 }
 
-bool TMainForm::GetStartup() { return murokey::GetStartup(kApplicationTitle); }
+bool MainWindow::GetStartup() { return murokey::GetStartup(kApplicationTitle); }
 
-void TMainForm::SetStartup(bool enable) { murokey::SetStartup(kApplicationTitle, enable); }
+void MainWindow::SetStartup(bool enable) { murokey::SetStartup(kApplicationTitle, enable); }
 
-void TMainForm::HideToTray() { murokey::HideToTray(this); }
+void MainWindow::HideToTray() { murokey::HideToTray(this); }
 
-void TMainForm::FormHide() {
-  if (TTipForm* tip = forms_.TipForm) tip->MainFormHide();
+void MainWindow::HideTip() {
+  if (FirstRunTip* tip = windows_.firstRunTip) tip->MainWindowHidden();
 }
 
-void TMainForm::ShowFirstTip() {
-  if (TTipForm* tip = forms_.TipForm) tip->ShowFirstTip(this, settings_.FirstTip);
+void MainWindow::ShowFirstTip() {
+  if (FirstRunTip* tip = windows_.firstRunTip) tip->ShowFirstTip(this, settings_.FirstTip);
 }
 
 }  // namespace murokey

@@ -5,26 +5,26 @@
 
 namespace murokey {
 
-class TMainForm;
-class TPasswordGenerator;
-class TPasswordMeter;
-class TRandomCollector;
-class TLoginForm;
-class TSelectForm;
-class TDatabaseForm;
-class TPasswordForm;
-class TTipForm;
+class MainWindow;
+class PasswordGeneratorWindow;
+class PasswordMeterWindow;
+class RandomCollectorWindow;
+class QuickLoginSettingsDialog;
+class RecordPickerDialog;
+class OpenVaultDialog;
+class ChangePasswordDialog;
+class FirstRunTip;
 
-struct Forms {
-  TMainForm* MainForm = nullptr;
-  TPasswordGenerator* PasswordGenerator = nullptr;
-  TPasswordMeter* PasswordMeter = nullptr;
-  TRandomCollector* RandomCollector = nullptr;
-  TLoginForm* LoginForm = nullptr;
-  TSelectForm* SelectForm = nullptr;
-  TDatabaseForm* DatabaseForm = nullptr;
-  TPasswordForm* PasswordForm = nullptr;
-  TTipForm* TipForm = nullptr;
+struct ProgramWindows {
+  MainWindow* main = nullptr;
+  PasswordGeneratorWindow* passwordGenerator = nullptr;
+  PasswordMeterWindow* passwordMeter = nullptr;
+  RandomCollectorWindow* randomCollector = nullptr;
+  QuickLoginSettingsDialog* quickLoginSettings = nullptr;
+  RecordPickerDialog* recordPicker = nullptr;
+  OpenVaultDialog* openVault = nullptr;
+  ChangePasswordDialog* changePassword = nullptr;
+  FirstRunTip* firstRunTip = nullptr;
 };
 
 }  // namespace murokey

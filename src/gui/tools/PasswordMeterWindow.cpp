@@ -1,4 +1,4 @@
-#include "gui/tools/PasswordMeterUnit.h"
+#include "gui/tools/PasswordMeterWindow.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,8 +13,8 @@
 
 namespace murokey {
 
-TPasswordMeter::TPasswordMeter(QWidget* parent) : QWidget(parent, Qt::Tool) {
-  setObjectName(QStringLiteral("PasswordMeter"));
+PasswordMeterWindow::PasswordMeterWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setObjectName(QStringLiteral("passwordMeterWindow"));
   setWindowTitle(tr("密码测试"));
   QFont font(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
@@ -22,40 +22,40 @@ TPasswordMeter::TPasswordMeter(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setFixedSize(392, 101);
   CentreOnDesktop(*this);
 
-  InputLabel = new QLabel(tr("输入要测试的密码:"), this);
-  InputLabel->setObjectName(QStringLiteral("InputLabel"));
-  InputEdit = new QLineEdit(this);
-  InputEdit->setObjectName(QStringLiteral("InputEdit"));
-  InputEdit->setGeometry(16, 24, 361, 21);
-  InputEdit->setEchoMode(QLineEdit::Normal);
-  InputLabel->setBuddy(InputEdit);
-  InputLabel->adjustSize();
-  InputLabel->move(16, 24 - InputLabel->height() - 2);
+  passwordLabel_ = new QLabel(tr("输入要测试的密码:"), this);
+  passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
+  passwordEdit_ = new QLineEdit(this);
+  passwordEdit_->setObjectName(QStringLiteral("passwordEdit"));
+  passwordEdit_->setGeometry(16, 24, 361, 21);
+  passwordEdit_->setEchoMode(QLineEdit::Normal);
+  passwordLabel_->setBuddy(passwordEdit_);
+  passwordLabel_->adjustSize();
+  passwordLabel_->move(16, 24 - passwordLabel_->height() - 2);
 
-  Level = new QLabel(tr("安全级别: 无"), this);
-  Level->setObjectName(QStringLiteral("Level"));
-  Level->setGeometry(16, 48, 361, 14);
+  levelLabel_ = new QLabel(tr("安全级别: 无"), this);
+  levelLabel_->setObjectName(QStringLiteral("levelLabel"));
+  levelLabel_->setGeometry(16, 48, 361, 14);
 
-  Meter = new QProgressBar(this);
-  Meter->setObjectName(QStringLiteral("Meter"));
-  Meter->setGeometry(16, 64, 361, 21);
-  Meter->setRange(0, 16);
-  Meter->setValue(0);
-  Meter->setTextVisible(false);
+  strengthBar_ = new QProgressBar(this);
+  strengthBar_->setObjectName(QStringLiteral("strengthBar"));
+  strengthBar_->setGeometry(16, 64, 361, 21);
+  strengthBar_->setRange(0, 16);
+  strengthBar_->setValue(0);
+  strengthBar_->setTextVisible(false);
   SetMeterColor(QColor());
 
-  connect(InputEdit, &QLineEdit::textChanged, this, &TPasswordMeter::InputEditChange);
+  connect(passwordEdit_, &QLineEdit::textChanged, this, &PasswordMeterWindow::ScorePassword);
 }
 
-void TPasswordMeter::InputEditChange() {
+void PasswordMeterWindow::ScorePassword() {
   // Scored over the code page's bytes, as the rest of the program counts text.
-  const StrengthRating rating = RatePassword(FromUtf8(InputEdit->text().toStdString()));
-  Meter->setValue(rating.score);
+  const StrengthRating rating = RatePassword(FromUtf8(passwordEdit_->text().toStdString()));
+  strengthBar_->setValue(rating.score);
   if (rating.color) SetMeterColor(QColor::fromRgb(*rating.color));
-  Level->setText(QString::fromStdString(ToUtf8(rating.caption)));
+  levelLabel_->setText(QString::fromStdString(ToUtf8(rating.caption)));
 }
 
-void TPasswordMeter::SetMeterColor(const QColor& color) {
+void PasswordMeterWindow::SetMeterColor(const QColor& color) {
   meterColor_ = color;
   // A style sheet, because not every widget style takes the bar colour from
   // the palette. The trough keeps the button face either way.
@@ -66,15 +66,15 @@ void TPasswordMeter::SetMeterColor(const QColor& color) {
   } else {
     sheet += QStringLiteral(" QProgressBar::chunk { background-color: palette(highlight); }");
   }
-  Meter->setStyleSheet(sheet);
+  strengthBar_->setStyleSheet(sheet);
 }
 
-void TPasswordMeter::showEvent(QShowEvent* event) {
+void PasswordMeterWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  InputEdit->setFocus(Qt::OtherFocusReason);
+  passwordEdit_->setFocus(Qt::OtherFocusReason);
 }
 
-void TPasswordMeter::keyPressEvent(QKeyEvent* event) {
+void PasswordMeterWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     close();
     return;

@@ -1,4 +1,4 @@
-#include "gui/tools/RandomCollectorUnit.h"
+#include "gui/tools/RandomCollectorWindow.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -34,87 +34,87 @@ QFont WindowFont() {
 
 }  // namespace
 
-TRandomCollector::TRandomCollector(QWidget* parent)
+RandomCollectorWindow::RandomCollectorWindow(QWidget* parent)
     : QDialog(parent),
       ownCursor_(std::make_unique<QtCursor>()),
       collector_(*ownCursor_, SharedRandom()) {
   Build();
 }
 
-TRandomCollector::TRandomCollector(CursorSource& cursor, Random& random, QWidget* parent)
+RandomCollectorWindow::RandomCollectorWindow(CursorSource& cursor, Random& random, QWidget* parent)
     : QDialog(parent), collector_(cursor, random) {
   Build();
 }
 
-TRandomCollector::~TRandomCollector() = default;
+RandomCollectorWindow::~RandomCollectorWindow() = default;
 
-void TRandomCollector::Build() {
-  setObjectName(QStringLiteral("RandomCollector"));
+void RandomCollectorWindow::Build() {
+  setObjectName(QStringLiteral("randomCollectorWindow"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   setWindowTitle(tr("自定义收藏"));
   setFont(WindowFont());
   setFixedSize(392, 95);
   CentreOnDesktop(*this);
 
-  MainPanel = new QFrame(this);
-  MainPanel->setObjectName(QStringLiteral("MainPanel"));
-  MainPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  MainPanel->setLineWidth(1);
-  MainPanel->setGeometry(0, 0, 392, 95);
+  panel_ = new QFrame(this);
+  panel_->setObjectName(QStringLiteral("panel"));
+  panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel_->setLineWidth(1);
+  panel_->setGeometry(0, 0, 392, 95);
 
-  Label1 = new QLabel(tr("请移动你的鼠标数秒正在创建自定义数据..."), MainPanel);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->move(23, 16);
-  Label1->adjustSize();
+  promptLabel_ = new QLabel(tr("请移动你的鼠标数秒正在创建自定义数据..."), panel_);
+  promptLabel_->setObjectName(QStringLiteral("promptLabel"));
+  promptLabel_->move(23, 16);
+  promptLabel_->adjustSize();
 
-  Progress = new QProgressBar(MainPanel);
-  Progress->setObjectName(QStringLiteral("Progress"));
-  Progress->setGeometry(16, 38, 361, 17);
-  Progress->setRange(0, RandomCollector::kSampleGoal);
-  Progress->setValue(0);
-  Progress->setTextVisible(false);
+  progressBar_ = new QProgressBar(panel_);
+  progressBar_->setObjectName(QStringLiteral("progressBar"));
+  progressBar_->setGeometry(16, 38, 361, 17);
+  progressBar_->setRange(0, RandomCollector::kSampleGoal);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
 
-  CancelButton = new QPushButton(tr("取消"), MainPanel);
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  CancelButton->setGeometry(158, 62, 75, 25);
-  CancelButton->setAutoDefault(false);
-  connect(CancelButton, &QPushButton::clicked, this, &TRandomCollector::CancelButtonClick);
+  cancelButton_ = new QPushButton(tr("取消"), panel_);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton_->setGeometry(158, 62, 75, 25);
+  cancelButton_->setAutoDefault(false);
+  connect(cancelButton_, &QPushButton::clicked, this, &RandomCollectorWindow::Cancel);
 
-  Timer = new QTimer(this);
-  Timer->setObjectName(QStringLiteral("Timer"));
-  Timer->setTimerType(Qt::PreciseTimer);
-  Timer->setInterval(RandomCollector::kFirstInterval);
-  connect(Timer, &QTimer::timeout, this, &TRandomCollector::TimerTimer);
+  sampleTimer_ = new QTimer(this);
+  sampleTimer_->setObjectName(QStringLiteral("sampleTimer"));
+  sampleTimer_->setTimerType(Qt::PreciseTimer);
+  sampleTimer_->setInterval(RandomCollector::kFirstInterval);
+  connect(sampleTimer_, &QTimer::timeout, this, &RandomCollectorWindow::SampleCursor);
 }
 
-void TRandomCollector::showEvent(QShowEvent* event) {
+void RandomCollectorWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) StartCollecting();
 }
 
-void TRandomCollector::FormShow() {
+void RandomCollectorWindow::StartCollecting() {
   // Where it appears is the showing window's choice (the generator centres
   // it on itself); as made, it stands in the middle of the desktop.
   collector_.Start();
-  Progress->setValue(0);
-  Timer->start();  // with the interval the last tick chose
+  progressBar_->setValue(0);
+  sampleTimer_->start();  // with the interval the last tick chose
 }
 
-void TRandomCollector::TimerTimer() {
+void RandomCollectorWindow::SampleCursor() {
   const RandomCollector::Tick tick = collector_.OnTick();
-  Timer->setInterval(collector_.Interval());
+  sampleTimer_->setInterval(collector_.Interval());
   if (tick == RandomCollector::Tick::Unchanged) return;
-  Progress->setValue(collector_.SampleCount());
+  progressBar_->setValue(collector_.SampleCount());
   if (tick == RandomCollector::Tick::Completed) {
-    Timer->stop();
+    sampleTimer_->stop();
     accept();
   }
 }
 
-void TRandomCollector::CancelButtonClick() { reject(); }
+void RandomCollectorWindow::Cancel() { reject(); }
 
-void TRandomCollector::reject() {
-  Timer->stop();
+void RandomCollectorWindow::reject() {
+  sampleTimer_->stop();
   QDialog::reject();
 }
 

@@ -1,4 +1,4 @@
-#include "gui/vault/PasswordUnit.h"
+#include "gui/vault/ChangePasswordDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,39 +12,40 @@
 
 namespace murokey {
 
-TPasswordForm::TPasswordForm(VaultSession& session)
-    : VaultDialog(QStringLiteral("PasswordForm"), tr("更改密码"), QStringLiteral("password")),
+ChangePasswordDialog::ChangePasswordDialog(VaultSession& session)
+    : VaultDialog(QStringLiteral("changePasswordDialog"), tr("更改密码"),
+                  QStringLiteral("password")),
       session_(session) {
-  OldEdit = MaskedEdit("OldEdit", QRect(14, 84, 288, 21));
-  OldLabel = LabelAbove(tr("旧密码:"), OldEdit);
-  OldLabel->setObjectName(QStringLiteral("OldLabel"));
-  NewEdit = MaskedEdit("NewEdit", QRect(14, 128, 138, 21));
-  NewLabel = LabelAbove(tr("新密码:"), NewEdit);
-  NewLabel->setObjectName(QStringLiteral("NewLabel"));
-  ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
-  ConfirmLabel = LabelAbove(tr("确认密码:"), ConfirmEdit);
-  ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
+  oldPasswordEdit_ = MaskedEdit("oldPasswordEdit", QRect(14, 84, 288, 21));
+  oldPasswordLabel_ = LabelAbove(tr("旧密码:"), oldPasswordEdit_);
+  oldPasswordLabel_->setObjectName(QStringLiteral("oldPasswordLabel"));
+  newPasswordEdit_ = MaskedEdit("newPasswordEdit", QRect(14, 128, 138, 21));
+  newPasswordLabel_ = LabelAbove(tr("新密码:"), newPasswordEdit_);
+  newPasswordLabel_->setObjectName(QStringLiteral("newPasswordLabel"));
+  confirmEdit_ = MaskedEdit("confirmEdit", QRect(164, 128, 138, 21));
+  confirmLabel_ = LabelAbove(tr("确认密码:"), confirmEdit_);
+  confirmLabel_->setObjectName(QStringLiteral("confirmLabel"));
 
-  setTabOrder(OldEdit, NewEdit);
-  setTabOrder(NewEdit, ConfirmEdit);
-  setTabOrder(ConfirmEdit, OkButton);
-  setTabOrder(OkButton, CancelButton);
+  setTabOrder(oldPasswordEdit_, newPasswordEdit_);
+  setTabOrder(newPasswordEdit_, confirmEdit_);
+  setTabOrder(confirmEdit_, okButton_);
+  setTabOrder(okButton_, cancelButton_);
 
-  connect(OkButton, &QPushButton::clicked, this, &TPasswordForm::RzDialogButtons1ClickOk);
+  connect(okButton_, &QPushButton::clicked, this, &ChangePasswordDialog::ChangePassword);
 }
 
-void TPasswordForm::FormShow() {
-  OldEdit->clear();
-  NewEdit->clear();
-  ConfirmEdit->clear();
-  OldEdit->setFocus(Qt::OtherFocusReason);
+void ChangePasswordDialog::PrepareFields() {
+  oldPasswordEdit_->clear();
+  newPasswordEdit_->clear();
+  confirmEdit_->clear();
+  oldPasswordEdit_->setFocus(Qt::OtherFocusReason);
 }
 
-void TPasswordForm::RzDialogButtons1ClickOk() {
-  const std::string newPassword = FromQString(NewEdit->text());
+void ChangePasswordDialog::ChangePassword() {
+  const std::string newPassword = FromQString(newPasswordEdit_->text());
   const PasswordCheck check =
-      session_.PasswordIs(FromQString(OldEdit->text()))
-          ? CheckNewVaultPassword(newPassword, FromQString(ConfirmEdit->text()))
+      session_.PasswordIs(FromQString(oldPasswordEdit_->text()))
+          ? CheckNewVaultPassword(newPassword, FromQString(confirmEdit_->text()))
           : PasswordCheck::WrongOld;
   // An error leaves the dialog open with the fields as typed, so the user
   // can put right what the message names.

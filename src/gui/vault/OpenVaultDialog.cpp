@@ -1,4 +1,4 @@
-#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/OpenVaultDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,114 +30,114 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-TDatabaseForm::TDatabaseForm(VaultSession& session, const ProgramFolders& folders)
-    : VaultDialog(QStringLiteral("DatabaseForm"), tr("数据库选择"), QStringLiteral("database")),
+OpenVaultDialog::OpenVaultDialog(VaultSession& session, const ProgramFolders& folders)
+    : VaultDialog(QStringLiteral("openVaultDialog"), tr("数据库选择"), QStringLiteral("database")),
       session_(session),
       folders_(folders) {
-  FileLabel = new QLabel(tr("数据库路径:"), this);
-  FileLabel->setObjectName(QStringLiteral("FileLabel"));
-  FileLabel->move(14, 68);
-  FileEdit = new QLineEdit(this);
-  FileEdit->setObjectName(QStringLiteral("FileEdit"));
-  FileEdit->setGeometry(14, 84, 262, 21);
-  RzRapidFireButton1 = new QToolButton(this);
-  RzRapidFireButton1->setObjectName(QStringLiteral("RzRapidFireButton1"));
-  RzRapidFireButton1->setText(QStringLiteral("..."));
-  RzRapidFireButton1->setGeometry(280, 84, 22, 21);
-  RzRapidFireButton1->setFocusPolicy(Qt::NoFocus);
+  pathLabel_ = new QLabel(tr("数据库路径:"), this);
+  pathLabel_->setObjectName(QStringLiteral("pathLabel"));
+  pathLabel_->move(14, 68);
+  pathEdit_ = new QLineEdit(this);
+  pathEdit_->setObjectName(QStringLiteral("pathEdit"));
+  pathEdit_->setGeometry(14, 84, 262, 21);
+  browseButton_ = new QToolButton(this);
+  browseButton_->setObjectName(QStringLiteral("browseButton"));
+  browseButton_->setText(QStringLiteral("..."));
+  browseButton_->setGeometry(280, 84, 22, 21);
+  browseButton_->setFocusPolicy(Qt::NoFocus);
 
-  PasswordLabel = new QLabel(tr("数据库密码:"), this);
-  PasswordLabel->setObjectName(QStringLiteral("PasswordLabel"));
-  PasswordLabel->move(14, 112);
-  PasswordEdit = MaskedEdit("PasswordEdit", QRect(14, 128, 288, 21));
-  ConfirmLabel = new QLabel(tr("确认密码:"), this);
-  ConfirmLabel->setObjectName(QStringLiteral("ConfirmLabel"));
-  ConfirmLabel->move(164, 112);
-  ConfirmEdit = MaskedEdit("ConfirmEdit", QRect(164, 128, 138, 21));
+  passwordLabel_ = new QLabel(tr("数据库密码:"), this);
+  passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
+  passwordLabel_->move(14, 112);
+  passwordEdit_ = MaskedEdit("passwordEdit", QRect(14, 128, 288, 21));
+  confirmLabel_ = new QLabel(tr("确认密码:"), this);
+  confirmLabel_->setObjectName(QStringLiteral("confirmLabel"));
+  confirmLabel_->move(164, 112);
+  confirmEdit_ = MaskedEdit("confirmEdit", QRect(164, 128, 138, 21));
 
-  ActionLabel = new QLabel(this);
-  ActionLabel->setObjectName(QStringLiteral("ActionLabel"));
-  ActionLabel->setGeometry(14, 158, 200, 18);
-  QFont bold = ActionLabel->font();
+  actionLabel_ = new QLabel(this);
+  actionLabel_->setObjectName(QStringLiteral("actionLabel"));
+  actionLabel_->setGeometry(14, 158, 200, 18);
+  QFont bold = actionLabel_->font();
   bold.setBold(true);
-  ActionLabel->setFont(bold);
-  ActionLabel->setStyleSheet(QStringLiteral("color: red"));
+  actionLabel_->setFont(bold);
+  actionLabel_->setStyleSheet(QStringLiteral("color: red"));
 
-  ForgetLabel = new QLabel(tr("忘记密码!"), this);
-  ForgetLabel->setObjectName(QStringLiteral("ForgetLabel"));
-  ForgetLabel->setGeometry(222, 158, 80, 18);
-  ForgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QFont link = ForgetLabel->font();
+  forgotPasswordLabel_ = new QLabel(tr("忘记密码!"), this);
+  forgotPasswordLabel_->setObjectName(QStringLiteral("forgotPasswordLabel"));
+  forgotPasswordLabel_->setGeometry(222, 158, 80, 18);
+  forgotPasswordLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont link = forgotPasswordLabel_->font();
   link.setUnderline(true);
-  ForgetLabel->setFont(link);
-  WidenForEnglish(*ForgetLabel, true);
-  ForgetLabel->setStyleSheet(QStringLiteral("color: blue"));
-  ForgetLabel->setCursor(Qt::PointingHandCursor);
-  ForgetLabel->installEventFilter(this);
-  ForgetLabel->hide();
+  forgotPasswordLabel_->setFont(link);
+  WidenForEnglish(*forgotPasswordLabel_, true);
+  forgotPasswordLabel_->setStyleSheet(QStringLiteral("color: blue"));
+  forgotPasswordLabel_->setCursor(Qt::PointingHandCursor);
+  forgotPasswordLabel_->installEventFilter(this);
+  forgotPasswordLabel_->hide();
 
-  setTabOrder(FileEdit, PasswordEdit);
-  setTabOrder(PasswordEdit, ConfirmEdit);
-  setTabOrder(ConfirmEdit, OkButton);
-  setTabOrder(OkButton, CancelButton);
+  setTabOrder(pathEdit_, passwordEdit_);
+  setTabOrder(passwordEdit_, confirmEdit_);
+  setTabOrder(confirmEdit_, okButton_);
+  setTabOrder(okButton_, cancelButton_);
 
-  connect(FileEdit, &QLineEdit::textChanged, this, &TDatabaseForm::FileEditChange);
-  connect(RzRapidFireButton1, &QToolButton::clicked, this, &TDatabaseForm::RzRapidFireButton1Click);
-  connect(OkButton, &QPushButton::clicked, this, &TDatabaseForm::RzDialogButtons1ClickOk);
-  FileEditChange();
+  connect(pathEdit_, &QLineEdit::textChanged, this, &OpenVaultDialog::PathChanged);
+  connect(browseButton_, &QToolButton::clicked, this, &OpenVaultDialog::BrowseForVault);
+  connect(okButton_, &QPushButton::clicked, this, &OpenVaultDialog::OpenOrCreate);
+  PathChanged();
 }
 
-void TDatabaseForm::FormCreate(const std::string& vaultPath) {
-  FileEdit->setText(ToQString(FromFileName(VaultFileName(vaultPath, folders_))));
+void OpenVaultDialog::AskForVault(const std::string& vaultPath) {
+  pathEdit_->setText(ToQString(FromFileName(VaultFileName(vaultPath, folders_))));
   ShowModal();
 }
 
-std::string TDatabaseForm::FileName() const {
-  return VaultFileName(FromQString(FileEdit->text()), folders_);
+std::string OpenVaultDialog::FileName() const {
+  return VaultFileName(FromQString(pathEdit_->text()), folders_);
 }
 
-void TDatabaseForm::FormShow() {
-  PasswordEdit->clear();
-  ConfirmEdit->clear();
-  FileEditChange();
-  if (!FileEdit->text().isEmpty()) PasswordEdit->setFocus(Qt::OtherFocusReason);
+void OpenVaultDialog::PrepareFields() {
+  passwordEdit_->clear();
+  confirmEdit_->clear();
+  PathChanged();
+  if (!pathEdit_->text().isEmpty()) passwordEdit_->setFocus(Qt::OtherFocusReason);
 }
 
-void TDatabaseForm::FileEditChange() {
+void OpenVaultDialog::PathChanged() {
   openMode_ = FileExists(FileName());
   if (openMode_) {
-    ActionLabel->setText(tr("操作:打开存在的数据库"));
-    PasswordEdit->resize(288, PasswordEdit->height());
-    ForgetLabel->show();
-    ConfirmLabel->hide();
-    ConfirmEdit->hide();
+    actionLabel_->setText(tr("操作:打开存在的数据库"));
+    passwordEdit_->resize(288, passwordEdit_->height());
+    forgotPasswordLabel_->show();
+    confirmLabel_->hide();
+    confirmEdit_->hide();
   } else {
-    ActionLabel->setText(tr("操作:新建数据库"));
-    PasswordEdit->resize(138, PasswordEdit->height());
-    ForgetLabel->hide();
-    ConfirmLabel->show();
-    ConfirmEdit->show();
+    actionLabel_->setText(tr("操作:新建数据库"));
+    passwordEdit_->resize(138, passwordEdit_->height());
+    forgotPasswordLabel_->hide();
+    confirmLabel_->show();
+    confirmEdit_->show();
   }
 }
 
-void TDatabaseForm::RzRapidFireButton1Click() {
+void OpenVaultDialog::BrowseForVault() {
   SaveFileRequest request;
   request.caption = tr("选择数据库路径");
-  request.fileName = FileEdit->text();
+  request.fileName = pathEdit_->text();
   request.filter = tr("Vorq 文件 (*.vorq);;全部文件 (*.*)");
   request.defaultSuffix = QStringLiteral("vorq");
   request.confirmOverwrite = false;
   const QString name = Messages::SaveFileName(request, this);
   if (name.isEmpty()) return;
-  FileEdit->setText(name);
-  PasswordEdit->setFocus(Qt::OtherFocusReason);
+  pathEdit_->setText(name);
+  passwordEdit_->setFocus(Qt::OtherFocusReason);
 }
 
-void TDatabaseForm::ForgetLabelClick() { Messages::Warning(tr("严重错误!"), this); }
+void OpenVaultDialog::ForgotPassword() { Messages::Warning(tr("严重错误!"), this); }
 
-void TDatabaseForm::RzDialogButtons1ClickOk() {
+void OpenVaultDialog::OpenOrCreate() {
   const std::string path = FileName();
-  const std::string password = FromQString(PasswordEdit->text());
+  const std::string password = FromQString(passwordEdit_->text());
   try {
     if (FileExists(path))
       OpenVault(path, password);
@@ -151,7 +151,7 @@ void TDatabaseForm::RzDialogButtons1ClickOk() {
   }
 }
 
-void TDatabaseForm::OpenVault(const std::string& path, const std::string& password) {
+void OpenVaultDialog::OpenVault(const std::string& path, const std::string& password) {
   // Unsaved edits are asked about before another vault can replace them;
   // a wrong password is told first, it would make the question pointless.
   if (session_.Modified()) {
@@ -174,8 +174,8 @@ void TDatabaseForm::OpenVault(const std::string& path, const std::string& passwo
   accept();
 }
 
-void TDatabaseForm::CreateVault(const std::string& path, const std::string& password) {
-  switch (CheckNewVaultPassword(password, FromQString(ConfirmEdit->text()))) {
+void OpenVaultDialog::CreateVault(const std::string& path, const std::string& password) {
+  switch (CheckNewVaultPassword(password, FromQString(confirmEdit_->text()))) {
     case PasswordCheck::Mismatch: Messages::Error(tr("确认密码不匹配!"), this); return;
     case PasswordCheck::TooShort:
       Messages::Error(tr("密码太短!密码最小长度为 4 位."), this);
@@ -195,19 +195,19 @@ void TDatabaseForm::CreateVault(const std::string& path, const std::string& pass
 // Cancel leaves no file attached where none was (start-up, exit), but never
 // lets go of an open vault: after an error and a Cancel from the toolbar the
 // edits can still be saved where they belong.
-void TDatabaseForm::RzDialogButtons1ClickCancel() {
+void OpenVaultDialog::ForgetUnopenedVault() {
   if (!session_.HasVault()) session_.Detach();
 }
 
-void TDatabaseForm::reject() {
-  RzDialogButtons1ClickCancel();
+void OpenVaultDialog::reject() {
+  ForgetUnopenedVault();
   QDialog::reject();
 }
 
-bool TDatabaseForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ForgetLabel && event->type() == QEvent::MouseButtonRelease &&
+bool OpenVaultDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == forgotPasswordLabel_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    ForgetLabelClick();
+    ForgotPassword();
     return true;
   }
   return QDialog::eventFilter(watched, event);
