@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, ADraggedRecordThatLeavesTheTreeIsForgotten) {
   };
   for (const auto& [record, remove] : cases) {
     Select(record);
-    ASSERT_TRUE(Main().TreeStartDrag());
+    ASSERT_TRUE(Main().StartRecordDrag());
     ASSERT_EQ(Main().Dragged(), Find(record));
     remove();
     EXPECT_EQ(Main().Dragged(), nullptr) << record;
@@ -409,15 +409,15 @@ TEST_F(MainWindowTest, ADraggedRecordThatLeavesTheTreeIsForgotten) {
 TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
   OpenVault(kVault);
   Select("Mail/Gmail");
-  ASSERT_TRUE(Main().TreeStartDrag());
+  ASSERT_TRUE(Main().StartRecordDrag());
   EXPECT_EQ(Main().Dragged(), Find("Mail/Gmail"));
   QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   // Onto a record or onto empty space: refused.
-  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail/Outlook").center()));
-  EXPECT_FALSE(Main().TreeDragOver(tree, QPoint(5, tree->viewport()->height() - 3)));
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, RectOf("Mail/Outlook").center()));
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, QPoint(5, tree->viewport()->height() - 3)));
   const QPoint onto = RectOf("Shops").center();
-  EXPECT_TRUE(Main().TreeDragOver(tree, onto));
-  Main().TreeDragDrop(tree, onto);
+  EXPECT_TRUE(Main().CanDropRecordAt(tree, onto));
+  Main().DropRecordAt(tree, onto);
   EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Mail", "Mail/Outlook", "Shops",
                                                                "Shops/Books", "Shops/Gmail"}));
   EXPECT_TRUE(Find("Shops")->Expanded());
@@ -430,13 +430,13 @@ TEST_F(MainWindowTest, FoldersCannotBeDraggedAndDropsOntoRecordsChangeNothing) {
   QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   tree->expandAll();
   Select("Shops");
-  EXPECT_FALSE(Main().TreeStartDrag());
-  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail").center()));
-  Main().TreeDragDrop(tree, RectOf("Mail").center());
+  EXPECT_FALSE(Main().StartRecordDrag());
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, RectOf("Mail").center()));
+  Main().DropRecordAt(tree, RectOf("Mail").center());
 
   Select("Shops/Books");
-  ASSERT_TRUE(Main().TreeStartDrag());
-  Main().TreeDragDrop(tree, RectOf("Mail/Gmail").center());
+  ASSERT_TRUE(Main().StartRecordDrag());
+  Main().DropRecordAt(tree, RectOf("Mail/Gmail").center());
   EXPECT_EQ(Outline(Main().Vault()), Outline(*ReadVault(PathIn("v.vorq"), "pass1")));
   EXPECT_FALSE(Session().Modified());
 }
@@ -447,24 +447,24 @@ TEST_F(MainWindowTest, DragOverScrollsOneNodePerEventAtTheEdges) {
   OpenVault({{"Big", many, true}});
   QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   Select("Big/r100");
-  ASSERT_TRUE(Main().TreeStartDrag());
+  ASSERT_TRUE(Main().StartRecordDrag());
   QScrollBar* bar = tree->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 3);
   const int rowHeight = RectOf("Big").height();
   const QPoint bottom(20, tree->viewport()->height() - rowHeight / 2);
   EXPECT_EQ(bar->value(), 0);
-  Main().TreeDragOver(tree, bottom);
+  Main().CanDropRecordAt(tree, bottom);
   EXPECT_EQ(bar->value(), 1);
-  Main().TreeDragOver(tree, bottom);
+  Main().CanDropRecordAt(tree, bottom);
   EXPECT_EQ(bar->value(), 2);
   // In the middle nothing scrolls.
-  Main().TreeDragOver(tree, QPoint(20, tree->viewport()->height() / 2));
+  Main().CanDropRecordAt(tree, QPoint(20, tree->viewport()->height() / 2));
   EXPECT_EQ(bar->value(), 2);
   const QPoint top(20, rowHeight / 2);
-  Main().TreeDragOver(tree, top);
+  Main().CanDropRecordAt(tree, top);
   EXPECT_EQ(bar->value(), 1);
-  Main().TreeDragOver(tree, top);
-  Main().TreeDragOver(tree, top);
+  Main().CanDropRecordAt(tree, top);
+  Main().CanDropRecordAt(tree, top);
   EXPECT_EQ(bar->value(), 0);
 }
 

@@ -140,11 +140,11 @@ MainWindow::MainWindow(VaultSession& session, Settings& settings, const ProgramW
   vaultTree_->setObjectName(QStringLiteral("vaultTree"));
   vaultTree_->setGeometry(10, 38, 209, 277);
   vaultTree_->setModel(model_);
-  vaultTree_->onStartDrag = [this] { return TreeStartDrag(); };
+  vaultTree_->onStartDrag = [this] { return StartRecordDrag(); };
   vaultTree_->onDragOver = [this](QObject* source, QPoint pos) {
-    return TreeDragOver(source, pos);
+    return CanDropRecordAt(source, pos);
   };
-  vaultTree_->onDragDrop = [this](QObject* source, QPoint pos) { TreeDragDrop(source, pos); };
+  vaultTree_->onDragDrop = [this](QObject* source, QPoint pos) { DropRecordAt(source, pos); };
   vaultTree_->onKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
     TreeKeyPressed(key, shift);
   };
@@ -541,7 +541,7 @@ void MainWindow::TreeKeyPressed(int key, Qt::KeyboardModifiers) {
   }
 }
 
-bool MainWindow::TreeStartDrag() {
+bool MainWindow::StartRecordDrag() {
   drag_->DragStart(vaultTree_);
   const Node* dragged = drag_->Dragged();
   // Only records move; a folder dropped into a folder would stand where
@@ -549,14 +549,14 @@ bool MainWindow::TreeStartDrag() {
   return dragged && dragged->HasData();
 }
 
-bool MainWindow::TreeDragOver(QObject* source, QPoint pos) {
+bool MainWindow::CanDropRecordAt(QObject* source, QPoint pos) {
   drag_->DragOver(vaultTree_->viewport(), source, pos);
   const Node* under = model_->NodeAt(vaultTree_->indexAt(pos));
   const Node* dragged = drag_->Dragged();
   return under && under->Level() == 0 && dragged && dragged->HasData();
 }
 
-void MainWindow::TreeDragDrop(QObject* source, QPoint pos) {
+void MainWindow::DropRecordAt(QObject* source, QPoint pos) {
   const Node* under = model_->NodeAt(vaultTree_->indexAt(pos));
   const Node* dragged = drag_->Dragged();
   if (!under || under->Level() != 0 || !dragged || !dragged->HasData()) {

@@ -125,9 +125,9 @@ class MainWindow : public QWidget, private VaultSessionObserver {
   void NewRecord();
   void DeleteSelected();
   void TreeKeyPressed(int key, Qt::KeyboardModifiers shift);
-  bool TreeStartDrag();
-  bool TreeDragOver(QObject* source, QPoint pos);
-  void TreeDragDrop(QObject* source, QPoint pos);
+  bool StartRecordDrag();
+  bool CanDropRecordAt(QObject* source, QPoint pos);
+  void DropRecordAt(QObject* source, QPoint pos);
 
   // Vault, password, default user name, reset, about, exit.
   void ChooseVault();
