@@ -25,11 +25,11 @@
 #include "core/vault/VaultFile.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
-#include "gui/mainwindow/Forms.h"
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/mainwindow/ProgramWindows.h"
 #include "gui/mainwindow/VaultTreeModel.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/OpenVaultDialog.h"
 #include "support/Controls.h"
 #include "ui/Translation.h"
 
@@ -64,21 +64,21 @@ const Vault& VaultFile() {
 struct GuiParts {
   VaultSession session;
   Settings settings;
-  Forms forms;
-  std::unique_ptr<TMainForm> main;
-  std::unique_ptr<TDatabaseForm> dialog;
+  ProgramWindows windows;
+  std::unique_ptr<MainWindow> main;
+  std::unique_ptr<OpenVaultDialog> dialog;
 };
 std::unique_ptr<GuiParts> parts;
 
 GuiParts& Program() {
   if (!parts) {
     parts = std::make_unique<GuiParts>();
-    parts->main = std::make_unique<TMainForm>(parts->session, parts->settings, parts->forms);
+    parts->main = std::make_unique<MainWindow>(parts->session, parts->settings, parts->windows);
     // Absolute paths only: the folders are never reached.
     const ProgramFolders unused{"/nonexistent/", "/nonexistent/", false};
-    parts->dialog = std::make_unique<TDatabaseForm>(parts->session, unused);
-    parts->forms.MainForm = parts->main.get();
-    parts->forms.DatabaseForm = parts->dialog.get();
+    parts->dialog = std::make_unique<OpenVaultDialog>(parts->session, unused);
+    parts->windows.main = parts->main.get();
+    parts->windows.openVault = parts->dialog.get();
     parts->main->show();
     if (!QTest::qWaitForWindowExposed(parts->main.get())) std::abort();
   }
@@ -89,10 +89,10 @@ void DropProgramParts() { parts.reset(); }
 
 // What the dialog's OK does with the path and password typed in.
 void OpenThroughDialog() {
-  TDatabaseForm& dialog = *Program().dialog;
-  test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(VaultFile().path));
-  test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromLatin1(kPassword));
-  test::Control<QPushButton>(dialog, "OkButton")->click();
+  OpenVaultDialog& dialog = *Program().dialog;
+  test::Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(VaultFile().path));
+  test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QString::fromLatin1(kPassword));
+  test::Control<QPushButton>(dialog, "okButton")->click();
   QCoreApplication::processEvents();  // the tree's repaint
   if (Program().session.Path() != VaultFile().path) std::abort();
 }
@@ -135,10 +135,10 @@ void BM_SelectRecord(benchmark::State& state) {
 
 // One keystroke into a field of the selected record: a character, then its
 // removal, in turn (each is one iteration).
-void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
+void TypeInto(benchmark::State& state, QWidget* (*field)(MainWindow&)) {
   Program();
   if (Program().session.Path().empty()) OpenThroughDialog();
-  TMainForm& main = *Program().main;
+  MainWindow& main = *Program().main;
   main.SelectNode(RecordIn(1));
   QWidget* widget = field(main);
   main.activateWindow();
@@ -162,14 +162,15 @@ void TypeInto(benchmark::State& state, QWidget* (*field)(TMainForm&)) {
 
 void BM_TypeTitle(benchmark::State& state) {
   TypeInto(state,
-           [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "TitleEdit"); });
+           [](MainWindow& m) -> QWidget* { return test::Control<QLineEdit>(m, "titleEdit"); });
 }
 void BM_TypeName(benchmark::State& state) {
-  TypeInto(state, [](TMainForm& m) -> QWidget* { return test::Control<QLineEdit>(m, "NameEdit"); });
+  TypeInto(state,
+           [](MainWindow& m) -> QWidget* { return test::Control<QLineEdit>(m, "userNameEdit"); });
 }
 void BM_TypeNote(benchmark::State& state) {
   TypeInto(state,
-           [](TMainForm& m) -> QWidget* { return test::Control<QPlainTextEdit>(m, "NoteEdit"); });
+           [](MainWindow& m) -> QWidget* { return test::Control<QPlainTextEdit>(m, "noteEdit"); });
 }
 
 // The worst keystroke: the title of a record in an expanded folder of about
@@ -178,20 +179,20 @@ void BM_TypeNote(benchmark::State& state) {
 void BM_TypeTitleMovingRecord(benchmark::State& state) {
   Program();
   if (Program().session.Path().empty()) OpenThroughDialog();
-  TMainForm& main = *Program().main;
+  MainWindow& main = *Program().main;
   Node* record = RecordIn(0);
   if (!record->Parent()->Expanded()) state.SkipWithError("the folder is not expanded");
   main.SelectNode(record);
   main.activateWindow();
   if (!QTest::qWaitForWindowActive(&main)) state.SkipWithError("the window is not active");
-  test::Control<QLineEdit>(main, "TitleEdit")->setFocus();
-  test::Control<QLineEdit>(main, "TitleEdit")->selectAll();
-  QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), Qt::Key_B);
-  QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"), Qt::Key_Home);
+  test::Control<QLineEdit>(main, "titleEdit")->setFocus();
+  test::Control<QLineEdit>(main, "titleEdit")->selectAll();
+  QTest::keyClick(test::Control<QLineEdit>(main, "titleEdit"), Qt::Key_B);
+  QTest::keyClick(test::Control<QLineEdit>(main, "titleEdit"), Qt::Key_Home);
   QCoreApplication::processEvents();
   bool remove = false;
   for (auto _ : state) {
-    QTest::keyClick(test::Control<QLineEdit>(main, "TitleEdit"),
+    QTest::keyClick(test::Control<QLineEdit>(main, "titleEdit"),
                     remove ? Qt::Key_Backspace : Qt::Key_Z);
     QCoreApplication::processEvents();
     remove = !remove;
@@ -209,9 +210,9 @@ void BM_MakeWindows(benchmark::State& state) {
   for (auto _ : state) {
     VaultSession session;
     Settings settings;
-    Forms forms;
-    TMainForm main(session, settings, forms);
-    TDatabaseForm dialog(session, unused);
+    ProgramWindows windows;
+    MainWindow main(session, settings, windows);
+    OpenVaultDialog dialog(session, unused);
     benchmark::DoNotOptimize(&dialog);
   }
   UseUiLanguage(UiLanguage::Source);

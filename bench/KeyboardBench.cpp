@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "platform/MessageSink.h"
 #include "support/FakeKeyboard.h"
 #include "support/Xvfb.h"

@@ -17,9 +17,9 @@
 
 #include "core/login/QuickLogin.h"
 #include "core/vault/VaultTree.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "platform/Hotkey.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeKeyboard.h"
@@ -100,12 +100,13 @@ void BM_HotkeyToFirstKey(benchmark::State& state) {
   FillTree(tree, static_cast<int>(state.range(0)));
   FakeDesktop desktop;
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
-  TSelectForm selectForm;
+  QuickLoginSettingsDialog quickLoginSettings(desktop);
+  RecordPickerDialog recordPicker;
   desktop.SetWindow(1, kWindowTitle);
   for (auto _ : state) {
     StopwatchKeyboard keyboard;
-    QuickLoginController controller(tree, desktop, keyboard, messages, loginForm, selectForm);
+    QuickLoginController controller(tree, desktop, keyboard, messages, quickLoginSettings,
+                                    recordPicker);
     controller.Attach(desktop);
     desktop.SetForeground(1);
     const auto pressed = StopwatchKeyboard::Clock::now();
@@ -160,9 +161,9 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
   X11Desktop desktop;
   auto realKeyboard = X11Keyboard::Open();
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
-  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
-  TSelectForm selectForm;
+  QuickLoginSettingsDialog quickLoginSettings(desktop);
+  test::Control<QCheckBox>(quickLoginSettings, "autoSubmitCheck")->setChecked(true);
+  RecordPickerDialog recordPicker;
   QObject watch;
   WatchDescriptor(
       desktop.Descriptor(), [&] { desktop.ProcessPendingEvents(); }, &watch);
@@ -176,7 +177,8 @@ void BM_HotkeyToFirstKeyX11(benchmark::State& state) {
       break;
     }
     StopwatchX11Keyboard keyboard(*realKeyboard);
-    QuickLoginController controller(tree, desktop, keyboard, messages, loginForm, selectForm);
+    QuickLoginController controller(tree, desktop, keyboard, messages, quickLoginSettings,
+                                    recordPicker);
     controller.Attach(desktop);
     const auto pressed = StopwatchX11Keyboard::Clock::now();
     test::ChildProcess xdotool({"xdotool", "key", "ctrl+alt+f"});
@@ -263,10 +265,11 @@ void BM_ReleaseToLastKeyX11(benchmark::State& state) {
   auto keyboard = X11Keyboard::Open();
   keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
   RecordingMessageSink messages;
-  TLoginForm loginForm(desktop);
-  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(true);
-  TSelectForm selectForm;
-  QuickLoginController controller(tree, desktop, *keyboard, messages, loginForm, selectForm);
+  QuickLoginSettingsDialog quickLoginSettings(desktop);
+  test::Control<QCheckBox>(quickLoginSettings, "autoSubmitCheck")->setChecked(true);
+  RecordPickerDialog recordPicker;
+  QuickLoginController controller(tree, desktop, *keyboard, messages, quickLoginSettings,
+                                  recordPicker);
   controller.Attach(desktop);
   QObject watch;
   WatchDescriptor(

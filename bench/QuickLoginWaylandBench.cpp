@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/login/KeystrokeScript.h"
 #include "core/login/QuickLogin.h"
 #include "core/login/TargetGuard.h"
-#include "core/login/sndkey32.h"
 #include "core/vault/VaultTree.h"
 #include "platform/MessageSink.h"
 #include "support/Process.h"

@@ -129,7 +129,7 @@ It holds all your passwords, so keep it out of the wrong hands!</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TDatabaseForm</name>
+    <name>murokey::OpenVaultDialog</name>
     <message>
         <source>数据库选择</source>
         <translation>Select Vault</translation>
@@ -192,7 +192,7 @@ It holds all your passwords, so keep it out of the wrong hands!</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TLoginForm</name>
+    <name>murokey::QuickLoginSettingsDialog</name>
     <message>
         <source>快速登录</source>
         <translation>Quick Login</translation>
@@ -253,7 +253,7 @@ finds the record and types the user name and password.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TMainForm</name>
+    <name>murokey::MainWindow</name>
     <message>
         <source>清理数据库</source>
         <translation>Clear Vault</translation>
@@ -384,12 +384,12 @@ finds the record and types the user name and password.</translation>
 把网站和程序的登录记录保存在一个用主密码加密的数据库中,
 并用快速登录热键 (Ctrl+Alt+F) 为你输入用户名和密码.
 
-Linux (X11) 版, 使用 Qt 6.</source>
+Linux 版 (X11 和 Wayland), 使用 Qt 6.</source>
         <translation>Murokey version %1 (16.02.2007)
 
 Keeps the logins of web sites and programs in one vault encrypted under a master password, and types your user name and password with the quick-login hotkey (Ctrl+Alt+F).
 
-Linux (X11) edition, built with Qt 6.</translation>
+Linux edition (X11 and Wayland), built with Qt 6.</translation>
     </message>
     <message>
         <source>数据库无法保存. 是否放弃修改并退出?</source>
@@ -425,7 +425,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TPasswordForm</name>
+    <name>murokey::ChangePasswordDialog</name>
     <message>
         <source>更改密码</source>
         <translation>Change Password</translation>
@@ -460,7 +460,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TPasswordGenerator</name>
+    <name>murokey::PasswordGeneratorWindow</name>
     <message>
         <source>密码生成</source>
         <translation>Password Generator</translation>
@@ -503,7 +503,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TPasswordMeter</name>
+    <name>murokey::PasswordMeterWindow</name>
     <message>
         <source>密码测试</source>
         <translation>Password Test</translation>
@@ -518,7 +518,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TRandomCollector</name>
+    <name>murokey::RandomCollectorWindow</name>
     <message>
         <source>自定义收藏</source>
         <translation>Random Collector</translation>
@@ -533,7 +533,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TSelectForm</name>
+    <name>murokey::RecordPickerDialog</name>
     <message>
         <source>快速登录 - 手动选择</source>
         <translation>Quick Login - Choose a Record</translation>
@@ -552,7 +552,7 @@ Linux (X11) edition, built with Qt 6.</translation>
     </message>
 </context>
 <context>
-    <name>murokey::TTipForm</name>
+    <name>murokey::FirstRunTip</name>
     <message>
         <source>工具提示在这里出现</source>
         <translation>Hints appear here</translation>

@@ -11,16 +11,16 @@
 #include "core/settings/Settings.h"
 #include "core/text/CodePage.h"
 #include "gui/login/HotkeyEdit.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
-#include "gui/login/SelectUnit.h"
-#include "gui/mainwindow/MainUnit.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
-#include "gui/tray/TipUnit.h"
-#include "gui/vault/NewPasswordUnit.h"
-#include "gui/vault/PasswordUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
+#include "gui/tray/FirstRunTip.h"
+#include "gui/vault/ChangePasswordDialog.h"
+#include "gui/vault/OpenVaultDialog.h"
 #include "platform/Hotkey.h"
 #include "ui/Icons.h"
 #include "ui/Messages.h"
@@ -85,7 +85,7 @@ Program::~Program() {
   // the hotkey back) before the keyboard and the desktop.
   screenLock_.reset();
   quickLogin_.reset();
-  forms_ = Forms{};
+  programWindows_ = ProgramWindows{};
   delete watch_;
   watch_ = nullptr;
   while (!windows_.empty()) windows_.pop_back();
@@ -93,9 +93,9 @@ Program::~Program() {
   desktop_.reset();
 }
 
-template <class Form, class... Args>
-Form* Program::Create(Form*& slot, Args&&... args) {
-  auto window = std::make_unique<Form>(std::forward<Args>(args)...);
+template <class Window, class... Args>
+Window* Program::Create(Window*& slot, Args&&... args) {
+  auto window = std::make_unique<Window>(std::forward<Args>(args)...);
   slot = window.get();
   windows_.push_back(std::move(window));
   return slot;
@@ -131,7 +131,8 @@ void Program::OpenDesktop() {
           keyboard_ = std::make_unique<KWinKeyboard>(*wayland);
         }
         watch_ = WatchDescriptor(
-            wayland->Descriptor(), [wayland] { wayland->ProcessPendingEvents(); }, forms_.MainForm);
+            wayland->Descriptor(), [wayland] { wayland->ProcessPendingEvents(); },
+            programWindows_.main);
         ownWindow_ = [wayland](WindowId window) { return wayland->IsOwnWindow(window); };
         hotkeys_ = wayland;
         desktop_ = std::move(desktop);
@@ -162,7 +163,7 @@ void Program::OpenDesktop() {
       keyboard->SetDrainHook([] { QCoreApplication::processEvents(); });
       X11Desktop* x11 = desktop.get();
       watch_ = WatchDescriptor(
-          x11->Descriptor(), [x11] { x11->ProcessPendingEvents(); }, forms_.MainForm);
+          x11->Descriptor(), [x11] { x11->ProcessPendingEvents(); }, programWindows_.main);
       hotkeys_ = x11;
       keyboard_ = std::move(keyboard);
       desktop_ = std::move(desktop);
@@ -185,55 +186,55 @@ void Program::OpenDesktop() {
 }
 
 void Program::CreateWindows() {
-  Forms& forms = forms_;
+  ProgramWindows& windows = programWindows_;
 
   // The main window first: the vault dialog fills its tree and status bar.
   session_.Tree().AddBuiltInFolders();
   session_.SetModified(false);
-  Create(forms.MainForm, session_, settings_, forms_)->FormCreate(folders_);
+  Create(windows.main, session_, settings_, programWindows_)->SetUp(folders_);
 
   // The password tools. The generator draws on the collector, so the
   // collector (a window nobody sees until the generator asks) comes first.
-  Create(forms.RandomCollector);
-  Create(forms.PasswordGenerator, *forms.RandomCollector);
-  Create(forms.PasswordMeter);
+  Create(windows.randomCollector);
+  Create(windows.passwordGenerator, *windows.randomCollector);
+  Create(windows.passwordMeter);
 
-  // Quick login: TLoginForm registers the hotkey and must exist before the
+  // Quick login: QuickLoginSettingsDialog registers the hotkey and must exist before the
   // settings are read into its controls.
   OpenDesktop();
-  Create(forms.LoginForm, *hotkeys_);
-  Create(forms.SelectForm, Icon(kRecordImage));
+  Create(windows.quickLoginSettings, *hotkeys_);
+  Create(windows.recordPicker, Icon(kRecordImage));
   if (desktop_ && keyboard_) {
-    quickLogin_ = std::make_unique<QuickLoginController>(session_.Tree(), *desktop_, *keyboard_,
-                                                         *forms.LoginForm, *forms.SelectForm);
+    quickLogin_ = std::make_unique<QuickLoginController>(
+        session_.Tree(), *desktop_, *keyboard_, *windows.quickLoginSettings, *windows.recordPicker);
     quickLogin_->Attach(*hotkeys_);
     // A locked vault asks for its master password before anything is typed.
-    TMainForm* main = forms.MainForm;
+    MainWindow* main = windows.main;
     quickLogin_->SetVaultLock([main] { return main->Locked(); }, [main] { return main->Unlock(); });
     if (ownWindow_) quickLogin_->SetOwnWindows(ownWindow_);
   }
 
   // The whole vault selection runs in here, before the event loop.
-  Create(forms.DatabaseForm, session_, folders_);
+  Create(windows.openVault, session_, folders_);
   ReadSettingsAndChooseVault();
 
-  Create(forms.PasswordForm, session_);
+  Create(windows.changePassword, session_);
 
   // The one-time tip.
-  Create(forms.TipForm);
+  Create(windows.firstRunTip);
 
   // The vault locks with the screen. Heard only once the vault dialog of the
   // start-up is done: there is nothing to lock before.
   screenLock_ = std::make_unique<ScreenLockWatch>();
-  QObject::connect(screenLock_.get(), &ScreenLockWatch::ScreenLocked, forms.MainForm,
-                   &TMainForm::ScreenLocked);
+  QObject::connect(screenLock_.get(), &ScreenLockWatch::ScreenLocked, windows.main,
+                   &MainWindow::ScreenLocked);
 }
 
 void Program::ReadSettingsAndChooseVault() {
   // Read over the values in effect, so that a file failing part way leaves
   // those read before the fault, and the rest as they were.
   Settings read = settings_;
-  forms_.LoginForm->StoreSettings(read);
+  programWindows_.quickLoginSettings->StoreSettings(read);
   std::string error;
   try {
     ReadSettings(folders_.SettingsPath(), read);
@@ -241,10 +242,10 @@ void Program::ReadSettingsAndChooseVault() {
     error = e.what();
   }
   settings_ = read;
-  forms_.MainForm->ApplySecuritySettings();
+  programWindows_.main->ApplySecuritySettings();
   // The quick-login values go into the dialog's controls one after the
   // other, and the hotkey registration follows them.
-  forms_.LoginForm->ApplySettings(read);
+  programWindows_.quickLoginSettings->ApplySettings(read);
   if (!error.empty()) {
     // LastFile may have been read although no vault was opened: the vault
     // path is cleared, so no later save can write this unopened tree over
@@ -254,7 +255,7 @@ void Program::ReadSettingsAndChooseVault() {
     return;
   }
   if (settings_.LastFile.empty()) settings_.LastFile = FromFileName(folders_.DefaultVaultPath());
-  forms_.DatabaseForm->FormCreate(settings_.LastFile);
+  programWindows_.openVault->AskForVault(settings_.LastFile);
 }
 
 void Program::StopTyping() {

@@ -12,7 +12,7 @@
 
 #include "core/settings/Settings.h"
 #include "core/vault/VaultSession.h"
-#include "gui/mainwindow/Forms.h"
+#include "gui/mainwindow/ProgramWindows.h"
 #include "platform/Desktop.h"
 
 class QObject;
@@ -45,13 +45,13 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   // Creates the windows in this order, each creation handler running as its
-  // window is made: TMainForm, TRandomCollector, TPasswordGenerator,
-  // TPasswordMeter, TLoginForm, TSelectForm, TDatabaseForm (the settings are
-  // read and the vault dialog runs modally here), TPasswordForm, TTipForm.
+  // window is made: MainWindow, RandomCollectorWindow, PasswordGeneratorWindow,
+  // PasswordMeterWindow, QuickLoginSettingsDialog, RecordPickerDialog, OpenVaultDialog (the
+  // settings are read and the vault dialog runs modally here), ChangePasswordDialog, FirstRunTip.
   void CreateWindows();
 
-  TMainForm& MainForm() const { return *forms_.MainForm; }
-  const Forms& Windows() const { return forms_; }
+  MainWindow& Main() const { return *programWindows_.main; }
+  const ProgramWindows& Windows() const { return programWindows_; }
   VaultSession& Session() { return session_; }
   // The values of the run that the settings file keeps.
   Settings& CurrentSettings() { return settings_; }
@@ -74,8 +74,8 @@ class Program {
   void StopTyping();
 
  private:
-  template <class Form, class... Args>
-  Form* Create(Form*& slot, Args&&... args);
+  template <class Window, class... Args>
+  Window* Create(Window*& slot, Args&&... args);
   // The desktop and keyboard quick login works through: X11 when the program
   // runs on an X display, Wayland when it runs on a wlroots compositor;
   // without either the program runs without quick login.
@@ -88,7 +88,7 @@ class Program {
   ProgramFolders folders_;
   VaultSession session_;
   Settings settings_;
-  Forms forms_;
+  ProgramWindows programWindows_;
   // Declared before the windows: the quick-login dialog unregisters its
   // hotkey through the desktop when it is destroyed.
   std::unique_ptr<Desktop> desktop_;

@@ -5,20 +5,20 @@
 
 #include "app/Program.h"
 #include "gui/login/QuickLoginController.h"
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainWindow.h"
 #include "gui/tray/Tray.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "gui/vault/OpenVaultDialog.h"
 
 namespace murokey {
 
 void AnswerRequests(SingleInstance& instance, Program& program) {
   QObject::connect(&instance, &SingleInstance::activateRequested, &instance, [&program] {
     // While the vault dialog is up it is the window to answer.
-    if (TDatabaseForm* dialog = program.Windows().DatabaseForm; dialog && dialog->isVisible()) {
+    if (OpenVaultDialog* dialog = program.Windows().openVault; dialog && dialog->isVisible()) {
       dialog->raise();
       dialog->activateWindow();
-    } else if (TMainForm* mainForm = program.Windows().MainForm) {
-      BringToFront(mainForm);
+    } else if (MainWindow* mainWindow = program.Windows().main) {
+      BringToFront(mainWindow);
     }
   });
   QObject::connect(&instance, &SingleInstance::quickLoginRequested, &instance, [&program] {

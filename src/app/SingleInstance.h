@@ -21,7 +21,7 @@
 //     return 0;
 //   }
 //   QObject::connect(&instance, &murokey::SingleInstance::activateRequested,
-//                    mainForm, [mainForm] { murokey::BringToFront(mainForm); });
+//                    mainWindow, [mainWindow] { murokey::BringToFront(mainWindow); });
 #pragma once
 
 #include <sys/types.h>

@@ -12,7 +12,7 @@
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "core/files/SecureMemory.h"
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainWindow.h"
 #include "ui/AppIcon.h"
 #include "ui/Translation.h"
 
@@ -64,19 +64,20 @@ int main(int argc, char* argv[]) {
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app,
                    [&program] { program.StopTyping(); });
   QObject::connect(&session, &murokey::SessionEnd::Ending, &app, [&program] {
-    murokey::TMainForm* mainForm = program.Windows().MainForm;
-    if (!mainForm) return;
-    mainForm->EndSession();
+    murokey::MainWindow* mainWindow = program.Windows().main;
+    if (!mainWindow) return;
+    mainWindow->EndSession();
     // Leaves every event loop, also that of a dialog still up (the vault
     // dialog of the start-up, say).
-    if (mainForm->HasEnded()) QCoreApplication::exit(0);
+    if (mainWindow->HasEnded()) QCoreApplication::exit(0);
   });
 
   program.CreateWindows();
-  murokey::TMainForm& mainForm = program.MainForm();
-  if (mainForm.HasEnded()) return 0;
-  QObject::connect(&mainForm, &murokey::TMainForm::Ended, &app, [] { QCoreApplication::exit(0); });
+  murokey::MainWindow& mainWindow = program.Main();
+  if (mainWindow.HasEnded()) return 0;
+  QObject::connect(&mainWindow, &murokey::MainWindow::Ended, &app,
+                   [] { QCoreApplication::exit(0); });
 
-  mainForm.show();
+  mainWindow.show();
   return QApplication::exec();
 }

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "cli/Commands.h"
+#include "core/login/KeystrokeScript.h"
 #include "core/login/TargetGuard.h"
-#include "core/login/sndkey32.h"
 #include "platform/MessageSink.h"
 #ifdef MUROKEY_HAVE_X11
 #include "x11/X11Desktop.h"

@@ -44,7 +44,7 @@ class ClipboardX11Test : public ProgramTest {
     Main().SelectNode(Find("Web/Example Mail"));
   }
 
-  QLabel* Countdown() { return Main().findChild<QLabel*>(QStringLiteral("ClipboardPane")); }
+  QLabel* Countdown() { return Main().findChild<QLabel*>(QStringLiteral("clipboardPane")); }
 
   // Waits (bounded) until the clipboard reads as `expected` from outside.
   void ExpectClipboardBecomes(const Clip& expected) {
@@ -65,7 +65,7 @@ class ClipboardX11Test : public ProgramTest {
 
 TEST_F(ClipboardX11Test, ACopiedPasswordIsClearedAfterTheDelayWithACountdown) {
   Prefs().ClipboardClearDelay = kClearDelay;
-  Main().CopyPasswordClick();
+  Main().CopyPassword();
   // Before the event loop runs again: the countdown starts at the delay.
   ASSERT_NE(Countdown(), nullptr);
   EXPECT_FALSE(Countdown()->isHidden());
@@ -94,14 +94,14 @@ TEST_F(ClipboardX11Test, ALaterCopyIsNeverCleared) {
              std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i"}, "mine");
        },
        {true, "mine"}},
-      {"our user name, kept by default", false, [&] { Main().CopyNameClick(); }, {true, "alice"}},
-      {"our user name, when the user asks", true, [&] { Main().CopyNameClick(); }, {false, ""}},
+      {"our user name, kept by default", false, [&] { Main().CopyUserName(); }, {true, "alice"}},
+      {"our user name, when the user asks", true, [&] { Main().CopyUserName(); }, {false, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prefs().ClipboardClearDelay = kClearDelay;
     Prefs().ClearNameToo = c.nameToo;
-    Main().CopyPasswordClick();
+    Main().CopyPassword();
     ExpectClipboardBecomes({true, "pw+1"});
     c.copyAfter();
     if (c.after.held) {
@@ -119,10 +119,10 @@ TEST_F(ClipboardX11Test, ALaterCopyIsNeverCleared) {
 
 TEST_F(ClipboardX11Test, TheExitClearsTheCopiedPasswordWhateverTheDelay) {
   Prefs().ClipboardClearDelay = 0;  // never by time
-  Main().CopyPasswordClick();
+  Main().CopyPassword();
   ExpectClipboardBecomes({true, "pw+1"});
   EXPECT_TRUE(Countdown()->isHidden());
-  Main().BtnExitClick();
+  Main().Exit();
   ASSERT_TRUE(Main().HasEnded());
   ExpectClipboardBecomes({false, ""});
 }

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "ProgramFixture.h"
-#include "gui/login/LoginUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
 #include "support/Controls.h"
 #include "support/EventWait.h"
 #include "ui/ImageButton.h"
@@ -63,64 +63,64 @@ class DesktopConventionsTest : public ProgramTest {
 };
 
 TEST_F(DesktopConventionsTest, MainWindowStartsWithTheFocusInTheTree) {
-  EXPECT_EQ(QApplication::focusWidget(), test::Control<VaultTreeView>(Main(), "Tree"));
+  EXPECT_EQ(QApplication::focusWidget(), test::Control<VaultTreeView>(Main(), "vaultTree"));
 }
 
 TEST_F(DesktopConventionsTest, VaultDialogsOpenOverTheMainWindowAndEscCancels) {
-  OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
+  OnModal<ChangePasswordDialog>([&](ChangePasswordDialog& dialog) {
     ExpectOverMain(dialog);
-    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "OldEdit"));
+    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "oldPasswordEdit"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
   EXPECT_TRUE(Session().PasswordIs("pass1"));
   EXPECT_FALSE(Session().Modified());
 
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     ExpectOverMain(dialog);
-    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "PasswordEdit"));
+    ExpectFocusOnceActive(dialog, test::Control<QLineEdit>(dialog, "passwordEdit"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   // Esc is Cancel, which keeps the open vault.
   EXPECT_EQ(Session().Path(), PathIn("v.vorq"));
 }
 
 TEST_F(DesktopConventionsTest, QuickLoginSettingsOpenOverTheMainWindowAndEscClosesThem) {
-  OnModal<TLoginForm>([&](TLoginForm& dialog) {
+  OnModal<QuickLoginSettingsDialog>([&](QuickLoginSettingsDialog& dialog) {
     ExpectOverMain(dialog);
-    ExpectFocusOnceActive(dialog, test::Control<QCheckBox>(dialog, "AutoLogin"));
+    ExpectFocusOnceActive(dialog, test::Control<QCheckBox>(dialog, "hotkeyEnabledCheck"));
     PressEscape(dialog);
     EXPECT_FALSE(dialog.isVisible());
   });
-  Main().BtnPlugInsClick();
+  Main().ShowQuickLoginSettings();
 }
 
 TEST_F(DesktopConventionsTest, ToolWindowsOpenOverTheMainWindowTakeTheKeyboardAndCloseOnEsc) {
   // The keys go where the window has its focus (offscreen, a tool window is
   // not made the application's active window).
-  TPasswordMeter& meter = *Windows().PasswordMeter;
-  test::Control<ImageButton>(Main(), "BtnRuler")->click();
+  PasswordMeterWindow& meter = *Windows().passwordMeter;
+  test::Control<ImageButton>(Main(), "passwordMeterButton")->click();
   ASSERT_TRUE(meter.isVisible());
   ExpectOverMain(meter);
-  auto* input = test::Control<QLineEdit>(meter, "InputEdit");
+  auto* input = test::Control<QLineEdit>(meter, "passwordEdit");
   EXPECT_EQ(meter.focusWidget(), input);
   QTest::keyClicks(meter.focusWidget(), "Tr0ub4dor&3");
   EXPECT_EQ(input->text(), QStringLiteral("Tr0ub4dor&3"));
   PressEscape(meter);
   EXPECT_FALSE(meter.isVisible());
 
-  TPasswordGenerator& generator = *Windows().PasswordGenerator;
-  test::Control<ImageButton>(Main(), "BtnExecute")->click();
+  PasswordGeneratorWindow& generator = *Windows().passwordGenerator;
+  test::Control<ImageButton>(Main(), "passwordGeneratorButton")->click();
   ASSERT_TRUE(generator.isVisible());
   ExpectOverMain(generator);
-  auto* length = test::Control<QSpinBox>(generator, "OutputLength");
+  auto* length = test::Control<QSpinBox>(generator, "lengthBox");
   EXPECT_EQ(generator.focusWidget(), length);
   // Enter generates; with mouse randomness the collector opens over the
   // generator first, and Esc there cancels.
-  OnModal<TRandomCollector>([&](TRandomCollector& collector) {
+  OnModal<RandomCollectorWindow>([&](RandomCollectorWindow& collector) {
     const QPoint offset = collector.frameGeometry().center() - generator.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 8);
     EXPECT_EQ(collector.windowHandle()->transientParent(), generator.windowHandle());
@@ -128,9 +128,9 @@ TEST_F(DesktopConventionsTest, ToolWindowsOpenOverTheMainWindowTakeTheKeyboardAn
   });
   QTest::keyClick(generator.focusWidget(), Qt::Key_Return);
   EXPECT_TRUE(AllStepsRan());
-  auto* output = test::Control<QLineEdit>(generator, "OutputEdit");
+  auto* output = test::Control<QLineEdit>(generator, "outputEdit");
   EXPECT_TRUE(output->text().isEmpty());
-  test::Control<QCheckBox>(generator, "SafeMode")->setChecked(false);
+  test::Control<QCheckBox>(generator, "mouseRandomCheck")->setChecked(false);
   length->selectAll();
   QTest::keyClicks(length, "12");
   QTest::keyClick(length, Qt::Key_Return);

@@ -12,13 +12,13 @@
 
 #include "ProgramFixture.h"
 #include "WindowTexts.h"
-#include "gui/login/LoginUnit.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "gui/reports/ReportActions.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
-#include "gui/tray/TipUnit.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
+#include "gui/tray/FirstRunTip.h"
 #include "gui/tray/Tray.h"
 #include "gui/vault/VaultQuestions.h"
 #include "support/Controls.h"
@@ -69,7 +69,7 @@ class EnglishInterfaceTest : public ProgramTest {
   static void Type(QWidget& window, const char* field, const QString& text) {
     Control<QLineEdit>(window, field)->setText(text);
   }
-  static void ClickOk(QWidget& dialog) { Control<QPushButton>(dialog, "OkButton")->click(); }
+  static void ClickOk(QWidget& dialog) { Control<QPushButton>(dialog, "okButton")->click(); }
 };
 
 const std::vector<FolderSpec> kOneRecord = {
@@ -80,24 +80,24 @@ TEST_F(EnglishInterfaceTest, EveryWindowAndEveryBoxOnTheWaySpeaksEnglish) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "pass1", kOneRecord);
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select Vault"));
     ExpectEnglish(dialog);  // open mode: "Forgot password?"
-    dialog.ForgetLabelClick();
-    Type(dialog, "PasswordEdit", QStringLiteral("wrong"));
+    dialog.ForgotPassword();
+    Type(dialog, "passwordEdit", QStringLiteral("wrong"));
     ClickOk(dialog);
-    Type(dialog, "FileEdit", QString::fromStdString(PathIn("new.vorq")));
+    Type(dialog, "pathEdit", QString::fromStdString(PathIn("new.vorq")));
     ExpectEnglish(dialog);  // create mode: the confirmation field
-    Type(dialog, "PasswordEdit", QStringLiteral("abcd"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("abce"));
+    Type(dialog, "passwordEdit", QStringLiteral("abcd"));
+    Type(dialog, "confirmEdit", QStringLiteral("abce"));
     ClickOk(dialog);
-    Type(dialog, "ConfirmEdit", QStringLiteral("abcd"));
-    Type(dialog, "PasswordEdit", QStringLiteral("ab"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("ab"));
+    Type(dialog, "confirmEdit", QStringLiteral("abcd"));
+    Type(dialog, "passwordEdit", QStringLiteral("ab"));
+    Type(dialog, "confirmEdit", QStringLiteral("ab"));
     ClickOk(dialog);
-    dialog.RzRapidFireButton1Click();  // the file dialog, cancelled
-    Type(dialog, "FileEdit", QString::fromStdString(vault));
-    Type(dialog, "PasswordEdit", QStringLiteral("pass1"));
+    dialog.BrowseForVault();  // the file dialog, cancelled
+    Type(dialog, "pathEdit", QString::fromStdString(vault));
+    Type(dialog, "passwordEdit", QStringLiteral("pass1"));
     ClickOk(dialog);
   });
   Start();
@@ -113,30 +113,30 @@ TEST_F(EnglishInterfaceTest, EveryWindowAndEveryBoxOnTheWaySpeaksEnglish) {
   ExpectEnglish(Main());
   // Each hover hint fits the status bar's pane, and brings the tip once.
   Prefs().FirstTip = true;
-  const auto& hint = *Control<QLabel>(Main(), "HintPane");
+  const auto& hint = *Control<QLabel>(Main(), "hintPane");
   for (ImageButton* button : Main().findChildren<ImageButton*>()) {
-    Main().BtnNewMouseEnter(button);
+    Main().ShowHint(button);
     EXPECT_EQ(hint.text(), button->text());
     EXPECT_EQ(LabelCut(hint, button->text()), "");
     EXPECT_FALSE(HasHan(button->text())) << button->objectName().toStdString();
   }
-  ExpectEnglish(*Windows().TipForm);
+  ExpectEnglish(*Windows().firstRunTip);
   ExpectEnglish(*Main().findChild<TrayIcon*>()->Menu());
 
   // The main window's boxes.
-  Main().BtnDeleteClick();
-  Main().BtnNewClick();
-  Main().BtnUtilitiesClick();
-  Main().BtnInformationClick();
-  Main().TitleInfoClick();
-  Main().BtnViewClick();
-  Main().BtnRightClick();
-  Control<QLineEdit>(Main(), "NameEdit")->setText(QStringLiteral("alice"));
-  Main().NameEditExit();
+  Main().DeleteSelected();
+  Main().ResetVault();
+  Main().SetDefaultUserName();
+  Main().ShowAbout();
+  Main().ShowTitleHint();
+  Main().Search();
+  Main().FindNext();
+  Control<QLineEdit>(Main(), "userNameEdit")->setText(QStringLiteral("alice"));
+  Main().OfferDefaultUserName();
   EXPECT_TRUE(messages_.Texts().contains(QStringLiteral("Make \"alice\" the default user name?")));
-  Main().BtnNoteClick();  // the file dialog, cancelled
+  Main().Export();  // the file dialog, cancelled
   messages_.FileName(QString::fromStdString(PathIn("Report.txt")));
-  Main().BtnNoteClick();
+  Main().Export();
   std::ifstream report(PathIn("Report.txt"), std::ios::binary);
   const std::string reportText(std::istreambuf_iterator<char>(report), {});
   EXPECT_NE(reportText.find("  Title     : Gmail\r\n  URL       : https://mail.google.com\r\n"
@@ -147,43 +147,43 @@ TEST_F(EnglishInterfaceTest, EveryWindowAndEveryBoxOnTheWaySpeaksEnglish) {
   EXPECT_FALSE(HasHan(PrintJobTitle()));
 
   // The other windows and their boxes.
-  OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
+  OnModal<ChangePasswordDialog>([&](ChangePasswordDialog& dialog) {
     ExpectEnglish(dialog);
-    Type(dialog, "OldEdit", QStringLiteral("wrong"));
+    Type(dialog, "oldPasswordEdit", QStringLiteral("wrong"));
     ClickOk(dialog);
-    Type(dialog, "OldEdit", QStringLiteral("pass1"));
-    Type(dialog, "NewEdit", QStringLiteral("pass2"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("pass3"));
+    Type(dialog, "oldPasswordEdit", QStringLiteral("pass1"));
+    Type(dialog, "newPasswordEdit", QStringLiteral("pass2"));
+    Type(dialog, "confirmEdit", QStringLiteral("pass3"));
     ClickOk(dialog);
-    Type(dialog, "NewEdit", QStringLiteral("p2"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("p2"));
+    Type(dialog, "newPasswordEdit", QStringLiteral("p2"));
+    Type(dialog, "confirmEdit", QStringLiteral("p2"));
     ClickOk(dialog);
-    Type(dialog, "NewEdit", QStringLiteral("pass2"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("pass2"));
+    Type(dialog, "newPasswordEdit", QStringLiteral("pass2"));
+    Type(dialog, "confirmEdit", QStringLiteral("pass2"));
     ClickOk(dialog);
   });
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
   EXPECT_EQ(messages_.Texts().back(),
             QStringLiteral("Password changed. You must remember your new password!"));
-  OnModal<TLoginForm>([](TLoginForm& dialog) {
+  OnModal<QuickLoginSettingsDialog>([](QuickLoginSettingsDialog& dialog) {
     ExpectEnglish(dialog);
     dialog.reject();
   });
-  Main().BtnPlugInsClick();
-  TSelectForm& select = *Windows().SelectForm;
+  Main().ShowQuickLoginSettings();
+  RecordPickerDialog& select = *Windows().recordPicker;
   select.Fill(Main().Vault());
   ExpectEnglish(select);
   select.hide();
-  TPasswordGenerator& generator = *Windows().PasswordGenerator;
+  PasswordGeneratorWindow& generator = *Windows().passwordGenerator;
   ExpectEnglish(generator);
-  for (const char* box : {"Letters", "Numbers", "Signs"})
+  for (const char* box : {"lettersCheck", "digitsCheck", "signsCheck"})
     Control<QCheckBox>(generator, box)->setChecked(false);
-  generator.GenerateButtonClick();
+  generator.Generate();
   generator.hide();
-  ExpectEnglish(*Windows().PasswordMeter);
-  Windows().PasswordMeter->hide();
-  ExpectEnglish(*Windows().RandomCollector);
-  Windows().RandomCollector->reject();
+  ExpectEnglish(*Windows().passwordMeter);
+  Windows().passwordMeter->hide();
+  ExpectEnglish(*Windows().randomCollector);
+  Windows().randomCollector->reject();
 
   // The questions about the vault file: unsaved edits before another vault,
   // another program's change before a save, a reload, one that fails.
@@ -203,28 +203,28 @@ TEST_F(EnglishInterfaceTest, EveryWindowAndEveryBoxOnTheWaySpeaksEnglish) {
 }
 
 TEST_F(EnglishInterfaceTest, WithoutAVaultTooAndForNewNodes) {
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     EXPECT_FALSE(dialog.OpenMode());
-    Control<QPushButton>(dialog, "CancelButton")->click();
+    Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
   EXPECT_EQ(messages_.Texts().back(), QStringLiteral("No vault is open!"));
   // New nodes are named in the interface's language, for the user to rename.
-  Main().NewFolderClick();
-  Main().NewItemClick();
+  Main().NewFolder();
+  Main().NewRecord();
   EXPECT_NE(Find("New folder"), nullptr);
   EXPECT_NE(Find("Business Sites/New record"), nullptr);
   EXPECT_FALSE(MayReplaceTree(Session(), &Main()));
   // The exit with edits and no vault: the vault dialog, cancelled, then the
   // question whether to drop them.
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     ExpectEnglish(dialog);
-    Type(dialog, "PasswordEdit", QStringLiteral("pass1"));
-    Type(dialog, "ConfirmEdit", QStringLiteral("pass1"));
+    Type(dialog, "passwordEdit", QStringLiteral("pass1"));
+    Type(dialog, "confirmEdit", QStringLiteral("pass1"));
     ClickOk(dialog);  // creates the vault
   });
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_EQ(messages_.Texts().back(),
             QStringLiteral("New vault created. You must remember your password!"));

@@ -54,9 +54,9 @@ class ExitSettingsTest : public ProgramTest {
     Settings settings;
     settings.LastFile = vault;
     WriteSettings(settingsFolder_ + "settings.xml", settings);
-    OnModal<TDatabaseForm>([password](TDatabaseForm& dialog) {
-      Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromStdString(password));
-      Control<QPushButton>(dialog, "OkButton")->click();
+    OnModal<OpenVaultDialog>([password](OpenVaultDialog& dialog) {
+      Control<QLineEdit>(dialog, "passwordEdit")->setText(QString::fromStdString(password));
+      Control<QPushButton>(dialog, "okButton")->click();
     });
     ProgramOptions options;
     options.folders = ProgramFolders{settingsFolder_, Folder(), false};
@@ -92,7 +92,7 @@ TEST_F(ExitSettingsTest, AReadOnlySettingsFolderStillSavesTheVaultTellsTheUserAn
       WithoutDacOverride notRoot;
       ASSERT_TRUE(notRoot.Dropped() || ::geteuid() != 0) << "cannot give up root's file access";
       if (by == ExitBy::Command) {
-        Main().BtnExitClick();
+        Main().Exit();
       } else {
         // As main() wires it: the signal reaches the window through the
         // event loop.

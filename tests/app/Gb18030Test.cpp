@@ -66,20 +66,20 @@ TEST_F(Gb18030Test, ChinesePathsTypedIntoTheVaultDialogOpenAndCreateTheFilesTheD
   WriteVault(utf8Vault, "pass1", {{"Mail", {{"Gmail", "", "", "", ""}}}});
   const std::string newVault = utf8Folder + "/\xE6\x96\xB0.vorq";  // 新.vorq
 
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    auto* file = test::Control<QLineEdit>(dialog, "pathEdit");
     file->clear();
     file->setFocus();
     Type(file, QStringLiteral("~/中文/密码库.vorq"));
     EXPECT_TRUE(dialog.OpenMode());
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
   EXPECT_EQ(Session().Path(), utf8Vault);
   EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Mail", "Mail/Gmail"}));
   const QString shown = QString::fromStdString(Folder()) + QStringLiteral("home/中文/密码库.vorq");
-  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text(), shown);
+  EXPECT_EQ(test::Control<QLabel>(Main(), "filePane")->text(), shown);
   // The settings keep the path as text, which the file holds as UTF-8 XML.
   EXPECT_EQ(ToUtf8(Prefs().LastFile), utf8Vault);
   // The file is watched under its name: another program's change reloads it.
@@ -89,22 +89,22 @@ TEST_F(Gb18030Test, ChinesePathsTypedIntoTheVaultDialogOpenAndCreateTheFilesTheD
       << "the change from outside was not seen";
 
   // A new vault at a typed Chinese path gets the name the desktop reads.
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    auto* file = test::Control<QLineEdit>(dialog, "pathEdit");
     file->clear();
     file->setFocus();
     Type(file, QString::fromStdString(Folder()) + QStringLiteral("home/中文/新.vorq"));
     EXPECT_FALSE(dialog.OpenMode());
-    for (const char* field : {"PasswordEdit", "ConfirmEdit"}) {
+    for (const char* field : {"passwordEdit", "confirmEdit"}) {
       test::Control<QLineEdit>(dialog, field)->setText(QStringLiteral("pass2"));
     }
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   EXPECT_TRUE(ReadVault(newVault, "pass2"));
   EXPECT_EQ(Session().Path(), newVault);
 
-  Main().BtnExitClick();
+  Main().Exit();
   Settings written;
   ReadSettings(PathIn("settings.xml"), written);
   EXPECT_EQ(ToUtf8(written.LastFile), newVault);

@@ -43,13 +43,13 @@ using GbkTest = ProgramTest;
 
 TEST_F(GbkTest, TextsAreGbkBytesShownAsUnicodeAndPasswordsCountGbkBytes) {
   const std::string vault = PathIn("gbk.vorq");
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(vault));
     // 中a is three bytes in GBK (four in UTF-8): too short. 中文 is four.
     for (const QString& password : {QStringLiteral("中a"), QStringLiteral("中文")}) {
-      test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(password);
-      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(password);
-      test::Control<QPushButton>(dialog, "OkButton")->click();
+      test::Control<QLineEdit>(dialog, "passwordEdit")->setText(password);
+      test::Control<QLineEdit>(dialog, "confirmEdit")->setText(password);
+      test::Control<QPushButton>(dialog, "okButton")->click();
     }
   });
   Start();
@@ -59,20 +59,20 @@ TEST_F(GbkTest, TextsAreGbkBytesShownAsUnicodeAndPasswordsCountGbkBytes) {
   EXPECT_TRUE(ReadVault(vault, "\xD6\xD0\xCE\xC4"));
 
   messages_.Answer(MessageAnswer::Yes);
-  Main().BtnNewClick();
+  Main().ResetVault();
   Node* forum = Find("\xC2\xDB\xCC\xB3");  // 论坛
   ASSERT_TRUE(forum);
   EXPECT_EQ(Main().Model().data(Main().Model().IndexOf(forum), Qt::DisplayRole).toString(),
             QStringLiteral("论坛"));
   Main().SelectNode(forum);
-  Main().NewItemClick();
+  Main().NewRecord();
   EXPECT_EQ(Main().Selected()->Text(), "\xD0\xC2\xBD\xA8\xBC\xC7\xC2\xBC");  // 新建记录
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("新建记录"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "titleEdit")->text(), QStringLiteral("新建记录"));
 
   messages_.Input(QStringLiteral("张三"));
-  Main().BtnUtilitiesClick();
+  Main().SetDefaultUserName();
   EXPECT_EQ(Prefs().DefaultName, "\xD5\xC5\xC8\xFD");
-  Main().BtnExitClick();
+  Main().Exit();
   auto saved = ReadVault(vault, "\xD6\xD0\xCE\xC4");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->TopLevelCount(), 6);

@@ -36,7 +36,7 @@ class MainWindowTest : public ProgramTest {
     Main().SelectNode(node);
   }
   QRect RectOf(const std::string& path) {
-    return test::Control<VaultTreeView>(Main(), "Tree")
+    return test::Control<VaultTreeView>(Main(), "vaultTree")
         ->visualRect(Main().Model().IndexOf(Find(path)));
   }
   // Types text into the focused widget, one key event per character; works
@@ -46,11 +46,11 @@ class MainWindowTest : public ProgramTest {
       QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
   }
   std::vector<int> RecordButtonImages() {
-    return {test::Control<ImageButton>(Main(), "VisitURL")->ImageIndex(),
-            test::Control<ImageButton>(Main(), "CopyName")->ImageIndex(),
-            test::Control<ImageButton>(Main(), "CopyPassword")->ImageIndex(),
-            test::Control<ImageButton>(Main(), "TitleInfo")->ImageIndex(),
-            test::Control<ImageButton>(Main(), "Reveal")->ImageIndex()};
+    return {test::Control<ImageButton>(Main(), "visitAddressButton")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "copyUserNameButton")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "copyPasswordButton")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "titleHintButton")->ImageIndex(),
+            test::Control<ImageButton>(Main(), "revealButton")->ImageIndex()};
   }
 };
 
@@ -65,35 +65,35 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
   StartAndCancel();
   EXPECT_EQ(Main().windowTitle(), QStringLiteral("Murokey 3.0"));
   EXPECT_EQ(Main().size(), QSize(470, 344));
-  EXPECT_EQ(test::Control<VaultTreeView>(Main(), "Tree")->geometry(), QRect(10, 38, 209, 277));
-  EXPECT_EQ(test::Control<QLabel>(Main(), "HintPane")->width(), 116);
+  EXPECT_EQ(test::Control<VaultTreeView>(Main(), "vaultTree")->geometry(), QRect(10, 38, 209, 277));
+  EXPECT_EQ(test::Control<QLabel>(Main(), "hintPane")->width(), 116);
   const struct {
     const char* name;
     const char* caption;
     int image;
   } buttons[] = {
-      {"BtnNew", "清理数据库", 56},
-      {"BtnSelectFolder", "数据库路径", 50},
-      {"BtnChangeOptions1", "更改密码", 62},
-      {"BtnNote", "导出", 46},
-      {"BtnPrint", "打印", 10},
+      {"resetVaultButton", "清理数据库", 56},
+      {"chooseVaultButton", "数据库路径", 50},
+      {"changePasswordButton", "更改密码", 62},
+      {"exportButton", "导出", 46},
+      {"printButton", "打印", 10},
       {nullptr, nullptr, 0},
-      {"NewFolder", "新建文件夹 (F7)", 20},
-      {"NewItem", "新建记录 (Ins)", 58},
-      {"BtnDelete", "删除选定 (Del)", 24},
-      {"BtnView", "搜索", 52},
-      {"BtnRight", "查找下一个", 64},
+      {"newFolderButton", "新建文件夹 (F7)", 20},
+      {"newRecordButton", "新建记录 (Ins)", 58},
+      {"deleteButton", "删除选定 (Del)", 24},
+      {"searchButton", "搜索", 52},
+      {"findNextButton", "查找下一个", 64},
       {nullptr, nullptr, 0},
-      {"BtnPlugIns", "快速登录", 44},
-      {"BtnExecute", "密码生成", 40},
-      {"BtnRuler", "密码强度测试", 42},
-      {"BtnUtilities", "默认用户名", 28},
+      {"quickLoginButton", "快速登录", 44},
+      {"passwordGeneratorButton", "密码生成", 40},
+      {"passwordMeterButton", "密码强度测试", 42},
+      {"defaultUserNameButton", "默认用户名", 28},
       {nullptr, nullptr, 0},
-      {"BtnInformation", "关于", 16},
+      {"aboutButton", "关于", 16},
       {nullptr, nullptr, 0},
-      {"BtnExit", "退出", 32},
+      {"exitButton", "退出", 32},
   };
-  const QList<QAction*> actions = test::Control<QToolBar>(Main(), "RzToolbar1")->actions();
+  const QList<QAction*> actions = test::Control<QToolBar>(Main(), "toolbar")->actions();
   ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(buttons)));
   for (size_t i = 0; i < std::size(buttons); ++i) {
     SCOPED_TRACE(i);
@@ -102,7 +102,7 @@ TEST_F(MainWindowTest, WindowAndToolbarAreLaidOutAsDesigned) {
       continue;
     }
     auto* button =
-        qobject_cast<ImageButton*>(test::Control<QToolBar>(Main(), "RzToolbar1")
+        qobject_cast<ImageButton*>(test::Control<QToolBar>(Main(), "toolbar")
                                        ->widgetForAction(actions[static_cast<qsizetype>(i)]));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->objectName(), QLatin1String(buttons[i].name));
@@ -141,34 +141,34 @@ TEST_F(MainWindowTest, BannersDecodeWithLibjpeg) {
 
 TEST_F(MainWindowTest, SelectionFillsAndEnablesTheFieldsOnlyForRecords) {
   OpenVault(kVault);
-  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "titleEdit")->isEnabled());
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
 
   Select("Mail/Gmail");
-  for (QWidget* w : {static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "TitleEdit")),
-                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "URLEdit")),
-                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "NameEdit")),
-                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "PasswordEdit")),
-                     static_cast<QWidget*>(test::Control<QPlainTextEdit>(Main(), "NoteEdit")),
-                     static_cast<QWidget*>(test::Control<QLabel>(Main(), "NoteLabel"))})
+  for (QWidget* w : {static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "titleEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "addressEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "userNameEdit")),
+                     static_cast<QWidget*>(test::Control<QLineEdit>(Main(), "passwordEdit")),
+                     static_cast<QWidget*>(test::Control<QPlainTextEdit>(Main(), "noteEdit")),
+                     static_cast<QWidget*>(test::Control<QLabel>(Main(), "noteLabel"))})
     EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Gmail"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(),
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "titleEdit")->text(), QStringLiteral("Gmail"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "addressEdit")->text(),
             QStringLiteral("https://mail.google.com"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "NameEdit")->text(), QStringLiteral("alice"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->text(), QStringLiteral("s3cret"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText(),
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "userNameEdit")->text(), QStringLiteral("alice"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "passwordEdit")->text(), QStringLiteral("s3cret"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "passwordEdit")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(test::Control<QPlainTextEdit>(Main(), "noteEdit")->toPlainText(),
             QStringLiteral("line one\nline two"));
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{72, 36, 36, 54, 66}));
-  EXPECT_TRUE(test::Control<ImageButton>(Main(), "VisitURL")->isEnabled());
+  EXPECT_TRUE(test::Control<ImageButton>(Main(), "visitAddressButton")->isEnabled());
   EXPECT_FALSE(Session().Modified());
 
   Select("Shops");
-  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
-  EXPECT_FALSE(test::Control<QLabel>(Main(), "NoteLabel")->isEnabled());
-  EXPECT_TRUE(test::Control<QLineEdit>(Main(), "TitleEdit")->text().isEmpty());
-  EXPECT_TRUE(test::Control<QPlainTextEdit>(Main(), "NoteEdit")->toPlainText().isEmpty());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "titleEdit")->isEnabled());
+  EXPECT_FALSE(test::Control<QLabel>(Main(), "noteLabel")->isEnabled());
+  EXPECT_TRUE(test::Control<QLineEdit>(Main(), "titleEdit")->text().isEmpty());
+  EXPECT_TRUE(test::Control<QPlainTextEdit>(Main(), "noteEdit")->toPlainText().isEmpty());
   EXPECT_EQ(RecordButtonImages(), (std::vector<int>{73, 37, 37, 55, 67}));
   EXPECT_FALSE(Session().Modified());
 }
@@ -183,13 +183,13 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     std::string expected;
   };
   const std::vector<Field> fields = {
-      {test::Control<QLineEdit>(Main(), "URLEdit"),
+      {test::Control<QLineEdit>(Main(), "addressEdit"),
        [&] { return std::string(gmail->Data()->URL.view()); }, "https://mail.google.com/中"},
-      {test::Control<QLineEdit>(Main(), "NameEdit"),
+      {test::Control<QLineEdit>(Main(), "userNameEdit"),
        [&] { return std::string(gmail->Data()->Name.view()); }, "alice中"},
-      {test::Control<QLineEdit>(Main(), "PasswordEdit"),
+      {test::Control<QLineEdit>(Main(), "passwordEdit"),
        [&] { return std::string(gmail->Data()->Password.view()); }, "s3cret中"},
-      {test::Control<QPlainTextEdit>(Main(), "NoteEdit"),
+      {test::Control<QPlainTextEdit>(Main(), "noteEdit"),
        [&] { return std::string(gmail->Data()->Note.view()); }, "line one\nline two中"},
   };
   for (const Field& f : fields) {
@@ -198,8 +198,9 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
     f.widget->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(f.widget)) edit->end(false);
     if (auto* note = qobject_cast<QPlainTextEdit*>(f.widget)) note->moveCursor(QTextCursor::End);
-    Type(f.widget, f.widget == test::Control<QLineEdit>(Main(), "URLEdit") ? QStringLiteral("/中")
-                                                                           : QStringLiteral("中"));
+    Type(f.widget, f.widget == test::Control<QLineEdit>(Main(), "addressEdit")
+                       ? QStringLiteral("/中")
+                       : QStringLiteral("中"));
     EXPECT_EQ(f.value(), f.expected);
     EXPECT_TRUE(Session().Modified());
   }
@@ -208,8 +209,8 @@ TEST_F(MainWindowTest, TypingInAFieldWritesTheRecordAndMarksTheVault) {
 TEST_F(MainWindowTest, AChangeWithoutFocusIsNoEdit) {
   OpenVault(kVault);
   Select("Mail/Gmail");
-  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
-  test::Control<QLineEdit>(Main(), "URLEdit")->setText(QStringLiteral("changed elsewhere"));
+  test::Control<VaultTreeView>(Main(), "vaultTree")->setFocus();
+  test::Control<QLineEdit>(Main(), "addressEdit")->setText(QStringLiteral("changed elsewhere"));
   EXPECT_EQ(Find("Mail/Gmail")->Data()->URL, "https://mail.google.com");
   EXPECT_FALSE(Session().Modified());
 }
@@ -218,9 +219,9 @@ TEST_F(MainWindowTest, TitleEditRenamesTheRecordAndResortsIt) {
   OpenVault(kVault);
   Select("Mail/Outlook");
   Node* record = Find("Mail/Outlook");
-  test::Control<QLineEdit>(Main(), "TitleEdit")->setFocus();
-  test::Control<QLineEdit>(Main(), "TitleEdit")->selectAll();
-  QTest::keyClicks(test::Control<QLineEdit>(Main(), "TitleEdit"), "Aol");
+  test::Control<QLineEdit>(Main(), "titleEdit")->setFocus();
+  test::Control<QLineEdit>(Main(), "titleEdit")->selectAll();
+  QTest::keyClicks(test::Control<QLineEdit>(Main(), "titleEdit"), "Aol");
   EXPECT_EQ(record->Text(), "Aol");
   EXPECT_EQ(record->Row(), 0);
   EXPECT_EQ(Outline(Main().Vault()),
@@ -233,12 +234,12 @@ TEST_F(MainWindowTest, TitleEditRenamesTheRecordAndResortsIt) {
 
 TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   OpenVault(kVault);
-  Main().NewFolderClick();
+  Main().NewFolder();
   Node* folder = Find("新建文件夹");
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->ImageIndex(), kFolderImage);
   EXPECT_TRUE(Session().Modified());
-  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")->Editing());
+  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "vaultTree")->Editing());
   QWidget* editor = QApplication::focusWidget();
   ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
   qobject_cast<QLineEdit*>(editor)->selectAll();
@@ -246,7 +247,7 @@ TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   QTest::keyClick(editor, Qt::Key_Return);
   // The delegate commits the edit from the event loop.
   EXPECT_TRUE(QTest::qWaitFor(
-      [this] { return !test::Control<VaultTreeView>(Main(), "Tree")->Editing(); }, 5000));
+      [this] { return !test::Control<VaultTreeView>(Main(), "vaultTree")->Editing(); }, 5000));
   EXPECT_EQ(Main().Vault().TopLevel(0)->Text(), "Alpha");
   EXPECT_EQ(Main().Vault().TopLevel(0), folder);
 }
@@ -259,7 +260,7 @@ TEST_F(MainWindowTest, InPlaceRenameMarksTheVaultAndUpdatesTheTitleField) {
       Main().Model().setData(Main().Model().IndexOf(gmail), QStringLiteral("Zmail"), Qt::EditRole));
   EXPECT_TRUE(Session().Modified());
   EXPECT_EQ(gmail->Row(), 1);
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "TitleEdit")->text(), QStringLiteral("Zmail"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "titleEdit")->text(), QStringLiteral("Zmail"));
 }
 
 TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
@@ -282,11 +283,11 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    test::Control<VaultTreeView>(Main(), "Tree")->setCurrentIndex(QModelIndex());
+    test::Control<VaultTreeView>(Main(), "vaultTree")->setCurrentIndex(QModelIndex());
     if (c.select) Select(c.select);
     Session().SetModified(false);
     const int before = Find(c.folder)->ChildCount();
-    Main().NewItemClick();
+    Main().NewRecord();
     Node* record = Main().Selected();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->Text(), "新建记录");
@@ -294,8 +295,8 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
     EXPECT_EQ(Find(c.folder)->ChildCount(), before + 1);
     EXPECT_EQ(record->Data()->URL, c.url);
     EXPECT_EQ(record->Data()->Name, "dora");
-    EXPECT_EQ(test::Control<QLineEdit>(Main(), "URLEdit")->text(), QString::fromUtf8(c.url));
-    EXPECT_TRUE(test::Control<QLineEdit>(Main(), "TitleEdit")->hasFocus());
+    EXPECT_EQ(test::Control<QLineEdit>(Main(), "addressEdit")->text(), QString::fromUtf8(c.url));
+    EXPECT_TRUE(test::Control<QLineEdit>(Main(), "titleEdit")->hasFocus());
     EXPECT_TRUE(Session().Modified());
   }
 }
@@ -303,12 +304,12 @@ TEST_F(MainWindowTest, NewRecordTakesItsUrlFromTheFolderAndTheDefaultUserName) {
 TEST_F(MainWindowTest, TypingAfterInsReplacesTheNewRecordsTitle) {
   OpenVault(kVault);
   Select("Shops");
-  auto* tree = test::Control<VaultTreeView>(Main(), "Tree");
+  auto* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   tree->setFocus();
   QTest::keyClick(tree, Qt::Key_Insert);
   Node* record = Main().Selected();
   ASSERT_TRUE(record && record->HasData());
-  ASSERT_EQ(QApplication::focusWidget(), test::Control<QLineEdit>(Main(), "TitleEdit"));
+  ASSERT_EQ(QApplication::focusWidget(), test::Control<QLineEdit>(Main(), "titleEdit"));
   Type(QApplication::focusWidget(), QStringLiteral("Bücher"));
   EXPECT_EQ(record->Text(), "Bücher");
   EXPECT_EQ(Outline(Main().Vault()),
@@ -324,7 +325,7 @@ TEST_F(MainWindowTest, EditingANoteKeepsItsLineEndsAndEverythingElseInIt) {
                 "1234\r\nline two\r\n"}}}});
   Select("Mail/Gmail");
   Node* gmail = Find("Mail/Gmail");
-  auto* note = test::Control<QPlainTextEdit>(Main(), "NoteEdit");
+  auto* note = test::Control<QPlainTextEdit>(Main(), "noteEdit");
   note->setFocus();
   note->moveCursor(QTextCursor::End);
   Type(note, QStringLiteral("x"));
@@ -348,7 +349,7 @@ TEST_F(MainWindowTest, EditingANoteKeepsItsLineEndsAndEverythingElseInIt) {
 
 TEST_F(MainWindowTest, NewRecordInAnEmptyTreeDoesNothing) {
   OpenVault({});
-  Main().NewItemClick();
+  Main().NewRecord();
   EXPECT_EQ(Main().Vault().Count(), 0);
   EXPECT_FALSE(Session().Modified());
 }
@@ -357,11 +358,11 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
   OpenVault(kVault);
   Select("Mail");
   messages_.Answer(MessageAnswer::No);
-  Main().BtnDeleteClick();
+  Main().DeleteSelected();
   EXPECT_TRUE(Find("Mail/Gmail"));
   EXPECT_FALSE(Session().Modified());
   messages_.Answer(MessageAnswer::Yes);
-  Main().BtnDeleteClick();
+  Main().DeleteSelected();
   EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Shops", "Shops/Books"}));
   EXPECT_TRUE(Session().Modified());
   ASSERT_EQ(messages_.Shown().size(), 2u);
@@ -375,16 +376,16 @@ TEST_F(MainWindowTest, DeleteAsksFirstAndTakesAFolderWithItsRecords) {
 TEST_F(MainWindowTest, TreeKeysRunTheCommands) {
   OpenVault(kVault);
   Select("Shops");
-  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
-  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_Insert);
+  test::Control<VaultTreeView>(Main(), "vaultTree")->setFocus();
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "vaultTree"), Qt::Key_Insert);
   EXPECT_TRUE(Find("Shops/新建记录"));
   Select("Shops/Books");
-  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
+  test::Control<VaultTreeView>(Main(), "vaultTree")->setFocus();
   messages_.Answer(MessageAnswer::Yes);
-  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_Delete);
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "vaultTree"), Qt::Key_Delete);
   EXPECT_FALSE(Find("Shops/Books"));
-  test::Control<VaultTreeView>(Main(), "Tree")->setFocus();
-  QTest::keyClick(test::Control<VaultTreeView>(Main(), "Tree"), Qt::Key_F7);
+  test::Control<VaultTreeView>(Main(), "vaultTree")->setFocus();
+  QTest::keyClick(test::Control<VaultTreeView>(Main(), "vaultTree"), Qt::Key_F7);
   EXPECT_TRUE(Find("新建文件夹"));
 }
 
@@ -398,7 +399,7 @@ TEST_F(MainWindowTest, ADraggedRecordThatLeavesTheTreeIsForgotten) {
   };
   for (const auto& [record, remove] : cases) {
     Select(record);
-    ASSERT_TRUE(Main().TreeStartDrag());
+    ASSERT_TRUE(Main().StartRecordDrag());
     ASSERT_EQ(Main().Dragged(), Find(record));
     remove();
     EXPECT_EQ(Main().Dragged(), nullptr) << record;
@@ -408,15 +409,15 @@ TEST_F(MainWindowTest, ADraggedRecordThatLeavesTheTreeIsForgotten) {
 TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
   OpenVault(kVault);
   Select("Mail/Gmail");
-  ASSERT_TRUE(Main().TreeStartDrag());
+  ASSERT_TRUE(Main().StartRecordDrag());
   EXPECT_EQ(Main().Dragged(), Find("Mail/Gmail"));
-  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   // Onto a record or onto empty space: refused.
-  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail/Outlook").center()));
-  EXPECT_FALSE(Main().TreeDragOver(tree, QPoint(5, tree->viewport()->height() - 3)));
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, RectOf("Mail/Outlook").center()));
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, QPoint(5, tree->viewport()->height() - 3)));
   const QPoint onto = RectOf("Shops").center();
-  EXPECT_TRUE(Main().TreeDragOver(tree, onto));
-  Main().TreeDragDrop(tree, onto);
+  EXPECT_TRUE(Main().CanDropRecordAt(tree, onto));
+  Main().DropRecordAt(tree, onto);
   EXPECT_EQ(Outline(Main().Vault()), (std::vector<std::string>{"Mail", "Mail/Outlook", "Shops",
                                                                "Shops/Books", "Shops/Gmail"}));
   EXPECT_TRUE(Find("Shops")->Expanded());
@@ -426,16 +427,16 @@ TEST_F(MainWindowTest, DraggingARecordOntoAnotherFolderMovesItThere) {
 
 TEST_F(MainWindowTest, FoldersCannotBeDraggedAndDropsOntoRecordsChangeNothing) {
   OpenVault(kVault);
-  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   tree->expandAll();
   Select("Shops");
-  EXPECT_FALSE(Main().TreeStartDrag());
-  EXPECT_FALSE(Main().TreeDragOver(tree, RectOf("Mail").center()));
-  Main().TreeDragDrop(tree, RectOf("Mail").center());
+  EXPECT_FALSE(Main().StartRecordDrag());
+  EXPECT_FALSE(Main().CanDropRecordAt(tree, RectOf("Mail").center()));
+  Main().DropRecordAt(tree, RectOf("Mail").center());
 
   Select("Shops/Books");
-  ASSERT_TRUE(Main().TreeStartDrag());
-  Main().TreeDragDrop(tree, RectOf("Mail/Gmail").center());
+  ASSERT_TRUE(Main().StartRecordDrag());
+  Main().DropRecordAt(tree, RectOf("Mail/Gmail").center());
   EXPECT_EQ(Outline(Main().Vault()), Outline(*ReadVault(PathIn("v.vorq"), "pass1")));
   EXPECT_FALSE(Session().Modified());
 }
@@ -444,26 +445,26 @@ TEST_F(MainWindowTest, DragOverScrollsOneNodePerEventAtTheEdges) {
   std::vector<RecordSpec> many;
   for (int i = 0; i < 60; ++i) many.push_back({"r" + std::to_string(100 + i), "", "", "", ""});
   OpenVault({{"Big", many, true}});
-  QTreeView* tree = test::Control<VaultTreeView>(Main(), "Tree");
+  QTreeView* tree = test::Control<VaultTreeView>(Main(), "vaultTree");
   Select("Big/r100");
-  ASSERT_TRUE(Main().TreeStartDrag());
+  ASSERT_TRUE(Main().StartRecordDrag());
   QScrollBar* bar = tree->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 3);
   const int rowHeight = RectOf("Big").height();
   const QPoint bottom(20, tree->viewport()->height() - rowHeight / 2);
   EXPECT_EQ(bar->value(), 0);
-  Main().TreeDragOver(tree, bottom);
+  Main().CanDropRecordAt(tree, bottom);
   EXPECT_EQ(bar->value(), 1);
-  Main().TreeDragOver(tree, bottom);
+  Main().CanDropRecordAt(tree, bottom);
   EXPECT_EQ(bar->value(), 2);
   // In the middle nothing scrolls.
-  Main().TreeDragOver(tree, QPoint(20, tree->viewport()->height() / 2));
+  Main().CanDropRecordAt(tree, QPoint(20, tree->viewport()->height() / 2));
   EXPECT_EQ(bar->value(), 2);
   const QPoint top(20, rowHeight / 2);
-  Main().TreeDragOver(tree, top);
+  Main().CanDropRecordAt(tree, top);
   EXPECT_EQ(bar->value(), 1);
-  Main().TreeDragOver(tree, top);
-  Main().TreeDragOver(tree, top);
+  Main().CanDropRecordAt(tree, top);
+  Main().CanDropRecordAt(tree, top);
   EXPECT_EQ(bar->value(), 0);
 }
 
@@ -471,13 +472,13 @@ TEST_F(MainWindowTest, DefaultUserNameInputBoxKeepsOnCancelAndTakesOnOk) {
   StartAndCancel();
   Prefs().DefaultName = "old";
   messages_.Input(std::nullopt);
-  Main().BtnUtilitiesClick();
+  Main().SetDefaultUserName();
   EXPECT_EQ(Prefs().DefaultName, "old");
   messages_.Input(QStringLiteral("新名字"));
-  Main().BtnUtilitiesClick();
+  Main().SetDefaultUserName();
   EXPECT_EQ(Prefs().DefaultName, "新名字");
   messages_.Input(QString());
-  Main().BtnUtilitiesClick();
+  Main().SetDefaultUserName();
   EXPECT_EQ(Prefs().DefaultName, "");
   ASSERT_EQ(messages_.Inputs().size(), 3u);
   EXPECT_EQ(messages_.Inputs()[0].caption, QStringLiteral("默认用户名"));
@@ -491,39 +492,39 @@ TEST_F(MainWindowTest, LeavingTheNameOfTheOnlyRecordOffersItAsDefault) {
   OpenVault({{"Mail", {{"Gmail", "", "", "", ""}}}});
   Select("Mail/Gmail");
   const QString question = QStringLiteral("你确定要设置 \"bob\" 为默认用户名?");
-  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus();
-  QTest::keyClicks(test::Control<QLineEdit>(Main(), "NameEdit"), "bob");
+  test::Control<QLineEdit>(Main(), "userNameEdit")->setFocus();
+  QTest::keyClicks(test::Control<QLineEdit>(Main(), "userNameEdit"), "bob");
   messages_.Answer(MessageAnswer::No);
-  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "addressEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Texts(), QStringList{question});
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Confirm);
   EXPECT_EQ(Prefs().DefaultName, "");
 
-  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "userNameEdit")->setFocus(Qt::TabFocusReason);
   messages_.Answer(MessageAnswer::Yes);
-  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "addressEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Texts(), (QStringList{question, question}));
   EXPECT_EQ(Prefs().DefaultName, "bob");
 
   // With a default set, or with a second record, nothing is asked.
-  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
-  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "userNameEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "addressEdit")->setFocus(Qt::TabFocusReason);
   Prefs().DefaultName.clear();
-  Main().NewItemClick();
+  Main().NewRecord();
   Select("Mail/Gmail");
-  test::Control<QLineEdit>(Main(), "NameEdit")->setFocus(Qt::TabFocusReason);
-  test::Control<QLineEdit>(Main(), "URLEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "userNameEdit")->setFocus(Qt::TabFocusReason);
+  test::Control<QLineEdit>(Main(), "addressEdit")->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(messages_.Shown().size(), 2u);
 }
 
 TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
   OpenVault(kVault);
   messages_.Answer(MessageAnswer::No);
-  Main().BtnNewClick();
+  Main().ResetVault();
   EXPECT_TRUE(Find("Mail/Gmail"));
   EXPECT_FALSE(Session().Modified());
   messages_.Answer(MessageAnswer::Yes);
-  Main().BtnNewClick();
+  Main().ResetVault();
   EXPECT_EQ(messages_.Texts(), (QStringList{QStringLiteral("请确认数据库清理."),
                                             QStringLiteral("请确认数据库清理.")}));
   EXPECT_EQ(Main().Vault().TopLevelCount(), 6);
@@ -532,31 +533,31 @@ TEST_F(MainWindowTest, ResetReplacesEverythingWithTheSixTranslatedFolders) {
     EXPECT_TRUE(Find(name)) << name;
   EXPECT_TRUE(Session().Modified());
   EXPECT_EQ(Session().Path(), PathIn("v.vorq"));
-  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "titleEdit")->isEnabled());
 
   Select("FTP 帐号");
-  Main().NewItemClick();
+  Main().NewRecord();
   EXPECT_EQ(Main().Selected()->Data()->URL, "ftp://");
 }
 
 TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
   StartAndCancel();
   ShowMain();
-  for (ImageButton* button : {test::Control<ImageButton>(Main(), "BtnDelete"),
-                              test::Control<ImageButton>(Main(), "NewFolder"),
-                              test::Control<ImageButton>(Main(), "BtnExit"),
-                              test::Control<ImageButton>(Main(), "Reveal")}) {
+  for (ImageButton* button : {test::Control<ImageButton>(Main(), "deleteButton"),
+                              test::Control<ImageButton>(Main(), "newFolderButton"),
+                              test::Control<ImageButton>(Main(), "exitButton"),
+                              test::Control<ImageButton>(Main(), "revealButton")}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(button, &enter);
-    EXPECT_EQ(test::Control<QLabel>(Main(), "HintPane")->text(), button->text());
+    EXPECT_EQ(test::Control<QLabel>(Main(), "hintPane")->text(), button->text());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
-    EXPECT_TRUE(test::Control<QLabel>(Main(), "HintPane")->text().isEmpty());
+    EXPECT_TRUE(test::Control<QLabel>(Main(), "hintPane")->text().isEmpty());
   }
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QApplication::sendEvent(test::Control<ImageButton>(Main(), "BtnChangeOptions1"), &enter);
-  EXPECT_TRUE(test::Control<QLabel>(Main(), "HintPane")->text().isEmpty());
+  QApplication::sendEvent(test::Control<ImageButton>(Main(), "changePasswordButton"), &enter);
+  EXPECT_TRUE(test::Control<QLabel>(Main(), "hintPane")->text().isEmpty());
 }
 
 // The About box and --version of both programs show the one version the
@@ -564,7 +565,7 @@ TEST_F(MainWindowTest, HoverShowsTheCaptionInTheHintPane) {
 TEST_F(MainWindowTest, AboutBoxAndVersionOptionsShowTheProjectsVersion) {
   const std::string version = MUROKEY_PROJECT_VERSION;
   StartAndCancel();
-  Main().BtnInformationClick();
+  Main().ShowAbout();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
   const QString versionLine =
@@ -587,18 +588,18 @@ TEST_F(MainWindowTest, ReopeningTheOpenVaultDropsUnsavedChanges) {
   OpenVault(kVault);
   messages_.Answer(MessageAnswer::Yes);
   Select("Mail");
-  Main().BtnDeleteClick();
+  Main().DeleteSelected();
   ASSERT_TRUE(Session().Modified());
   messages_.Answer(MessageAnswer::No);  // save first? no: drop them
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "PasswordEdit")->text().isEmpty());
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([](OpenVaultDialog& dialog) {
+    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "passwordEdit")->text().isEmpty());
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   EXPECT_TRUE(Find("Mail/Gmail"));
   EXPECT_FALSE(Session().Modified());
-  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "TitleEdit")->isEnabled());
+  EXPECT_FALSE(test::Control<QLineEdit>(Main(), "titleEdit")->isEnabled());
 }
 
 }  // namespace

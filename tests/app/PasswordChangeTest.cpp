@@ -12,7 +12,7 @@ using PasswordChangeTest = ProgramTest;
 
 TEST_F(PasswordChangeTest, WithoutAVaultOnlyTheMessageShows) {
   StartAndCancel();
-  Main().BtnChangeOptions1Click();  // no dialog step queued: none may show
+  Main().ChangeMasterPassword();  // no dialog step queued: none may show
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(messages_.Shown()[0].text, QStringLiteral("无有效数据库!"));
@@ -46,27 +46,28 @@ TEST_F(PasswordChangeTest, ChecksRunInOrderAndOnlySuccessEndsTheDialog) {
     Session().SetModified(false);
     bool shown = false;
     bool stayed = false;
-    OnModal<TPasswordForm>([&](TPasswordForm& dialog) {
+    OnModal<ChangePasswordDialog>([&](ChangePasswordDialog& dialog) {
       shown = true;
       EXPECT_EQ(dialog.windowTitle(), QStringLiteral("更改密码"));
       // Every showing starts with empty fields.
-      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "OldEdit")->text().isEmpty());
-      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "NewEdit")->text().isEmpty());
-      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->text().isEmpty());
-      test::Control<QLineEdit>(dialog, "OldEdit")->setText(QString::fromUtf8(c.old));
-      test::Control<QLineEdit>(dialog, "NewEdit")->setText(QString::fromUtf8(c.fresh));
-      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(c.confirm));
-      test::Control<QPushButton>(dialog, "OkButton")->click();
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "oldPasswordEdit")->text().isEmpty());
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "newPasswordEdit")->text().isEmpty());
+      EXPECT_TRUE(test::Control<QLineEdit>(dialog, "confirmEdit")->text().isEmpty());
+      test::Control<QLineEdit>(dialog, "oldPasswordEdit")->setText(QString::fromUtf8(c.old));
+      test::Control<QLineEdit>(dialog, "newPasswordEdit")->setText(QString::fromUtf8(c.fresh));
+      test::Control<QLineEdit>(dialog, "confirmEdit")->setText(QString::fromUtf8(c.confirm));
+      test::Control<QPushButton>(dialog, "okButton")->click();
       stayed = dialog.isVisible();
       if (stayed) {
-        EXPECT_EQ(test::Control<QLineEdit>(dialog, "OldEdit")->text(), QString::fromUtf8(c.old));
-        test::Control<QPushButton>(dialog, "CancelButton")->click();
+        EXPECT_EQ(test::Control<QLineEdit>(dialog, "oldPasswordEdit")->text(),
+                  QString::fromUtf8(c.old));
+        test::Control<QPushButton>(dialog, "cancelButton")->click();
       }
     });
-    Main().BtnChangeOptions1Click();
+    Main().ChangeMasterPassword();
     EXPECT_TRUE(shown);
     EXPECT_EQ(stayed, c.kind == MessageKind::Error);
-    EXPECT_FALSE(Windows().PasswordForm->isVisible());
+    EXPECT_FALSE(Windows().changePassword->isVisible());
     ASSERT_EQ(messages_.Shown().size(), 1u);
     EXPECT_EQ(messages_.Shown()[0].text, QString::fromUtf8(c.message));
     EXPECT_EQ(messages_.Shown()[0].kind, c.kind);
@@ -79,13 +80,13 @@ TEST_F(PasswordChangeTest, CancelChangesNothing) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "master1", {});
   StartAndOpen(vault, "master1");
-  OnModal<TPasswordForm>([](TPasswordForm& dialog) {
-    test::Control<QLineEdit>(dialog, "OldEdit")->setText(QStringLiteral("master1"));
-    test::Control<QLineEdit>(dialog, "NewEdit")->setText(QStringLiteral("other12"));
-    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("other12"));
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+  OnModal<ChangePasswordDialog>([](ChangePasswordDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "oldPasswordEdit")->setText(QStringLiteral("master1"));
+    test::Control<QLineEdit>(dialog, "newPasswordEdit")->setText(QStringLiteral("other12"));
+    test::Control<QLineEdit>(dialog, "confirmEdit")->setText(QStringLiteral("other12"));
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
   EXPECT_TRUE(Session().PasswordIs("master1"));
   EXPECT_FALSE(Session().Modified());
   EXPECT_TRUE(messages_.Shown().empty());

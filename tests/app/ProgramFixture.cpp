@@ -152,17 +152,17 @@ void ProgramTest::Start() {
 
 void ProgramTest::StartAndOpen(const std::string& vaultPath, const std::string& password) {
   WriteSettingsFor(vaultPath);
-  OnModal<TDatabaseForm>([password](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromStdString(password));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([password](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QString::fromStdString(password));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
   ASSERT_EQ(Session().Path(), vaultPath) << "the vault did not open";
 }
 
 void ProgramTest::StartAndCancel() {
-  OnModal<TDatabaseForm>(
-      [](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
+  OnModal<OpenVaultDialog>(
+      [](OpenVaultDialog& dialog) { test::Control<QPushButton>(dialog, "cancelButton")->click(); });
   Start();
 }
 

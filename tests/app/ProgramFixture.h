@@ -25,10 +25,10 @@
 #include "app/Program.h"
 #include "core/text/Language.h"
 #include "core/vault/VaultTree.h"
-#include "gui/mainwindow/MainUnit.h"
+#include "gui/mainwindow/MainWindow.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "gui/vault/NewPasswordUnit.h"
-#include "gui/vault/PasswordUnit.h"
+#include "gui/vault/ChangePasswordDialog.h"
+#include "gui/vault/OpenVaultDialog.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedMessages.h"
 
@@ -97,11 +97,11 @@ class ProgramTest : public ::testing::Test {
   // Shows the main window and waits until it is active (focus works then).
   void ShowMain();
 
-  TMainForm& Main() { return program_->MainForm(); }
+  MainWindow& Main() { return program_->Main(); }
   VaultSession& Session() { return program_->Session(); }
   // The run's values that the settings file keeps.
   Settings& Prefs() { return program_->CurrentSettings(); }
-  const Forms& Windows() const { return program_->Windows(); }
+  const ProgramWindows& Windows() const { return program_->Windows(); }
   // The node at "Folder" or "Folder/Record"; null when there is none.
   Node* Find(const std::string& path);
 

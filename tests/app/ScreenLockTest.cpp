@@ -99,15 +99,15 @@ class ScreenLockTest : public ProgramTest {
   // What the lock must have done by the time the vault dialog asks; then
   // the password opens the same vault again.
   void ExpectLockedThenOpen(const std::string& password) {
-    OnModal<TDatabaseForm>([this, password](TDatabaseForm& dialog) {
+    OnModal<OpenVaultDialog>([this, password](OpenVaultDialog& dialog) {
       lockSeen_ = true;
       EXPECT_TRUE(Main().Locked());
       EXPECT_FALSE(Session().HasVault());
       EXPECT_EQ(Main().Vault().Count(), 0) << "the tree is still in memory";
-      EXPECT_EQ(Control<QLineEdit>(dialog, "FileEdit")->text(), QString::fromStdString(vault_));
-      EXPECT_TRUE(Control<QLineEdit>(dialog, "PasswordEdit")->text().isEmpty());
-      Control<QLineEdit>(dialog, "PasswordEdit")->setText(QString::fromStdString(password));
-      Control<QPushButton>(dialog, "OkButton")->click();
+      EXPECT_EQ(Control<QLineEdit>(dialog, "pathEdit")->text(), QString::fromStdString(vault_));
+      EXPECT_TRUE(Control<QLineEdit>(dialog, "passwordEdit")->text().isEmpty());
+      Control<QLineEdit>(dialog, "passwordEdit")->setText(QString::fromStdString(password));
+      Control<QPushButton>(dialog, "okButton")->click();
     });
   }
 
@@ -170,11 +170,11 @@ TEST_F(ScreenLockTest, TheScreenSaversActiveChangedLocksAndItsEndDoesNot) {
 TEST_F(ScreenLockTest, TheUserCanTurnTheScreenLockOff) {
   StartAndWatch();
   OnModal<SecurityDialog>([](SecurityDialog& dialog) {
-    EXPECT_TRUE(dialog.LockOnScreenLockCheck->isChecked());
-    dialog.LockOnScreenLockCheck->setChecked(false);
+    EXPECT_TRUE(Control<QCheckBox>(dialog, "lockOnScreenLockCheck")->isChecked());
+    Control<QCheckBox>(dialog, "lockOnScreenLockCheck")->setChecked(false);
     dialog.accept();
   });
-  Control<QAction>(Main(), "Security")->trigger();
+  Control<QAction>(Main(), "securityAction")->trigger();
   ASSERT_TRUE(AllStepsRan());
   EXPECT_FALSE(Prefs().LockOnScreenLock);
   SendLogindLock(kSessionPath);
@@ -199,7 +199,7 @@ TEST_F(ScreenLockTest, ALockWaitsUntilTheProgramsDialogIsClosed) {
     dialog.reject();
   });
   ExpectLockedThenOpen("pass1");
-  Control<QAction>(Main(), "Security")->trigger();
+  Control<QAction>(Main(), "securityAction")->trigger();
   WaitForUnlock();
 }
 
@@ -226,15 +226,15 @@ TEST_F(ScreenLockTest, AVaultThatCannotBeSavedStaysOpenAndTheUserIsTold) {
 
 TEST_F(ScreenLockTest, TheVaultLocksAfterTheIdleTime) {
   StartAndWatch();
-  OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([this](OpenVaultDialog& dialog) {
     lockSeen_ = true;
     EXPECT_TRUE(Main().Locked());
     EXPECT_EQ(Main().Vault().Count(), 0) << "the tree is still in memory";
     // No idle time from here on, or the open vault would lock again.
     Prefs().IdleLockMinutes = 0;
     Main().ApplySecuritySettings();
-    Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    Control<QPushButton>(dialog, "OkButton")->click();
+    Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    Control<QPushButton>(dialog, "okButton")->click();
   });
   Main().SetIdleLockInterval(std::chrono::milliseconds(200));
   WaitForUnlock();

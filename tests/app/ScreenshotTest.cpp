@@ -16,15 +16,15 @@
 
 #include "ProgramFixture.h"
 #include "WindowTexts.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
 #include "gui/login/QuickLoginNotice.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "gui/mainwindow/VaultTreeView.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
-#include "gui/tray/TipUnit.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
+#include "gui/tray/FirstRunTip.h"
 #include "gui/tray/Tray.h"
 #include "gui/vault/VaultQuestions.h"
 #include "support/Controls.h"
@@ -124,16 +124,16 @@ TEST_P(ScreenshotTest, EveryWindow) {
               {"论坛", {{"Ubuntu", "https://discourse.ubuntu.com", "al", "pw", ""}}, true},
               {"Shops", {}}});
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([this](OpenVaultDialog& dialog) {
     Shoot(dialog, "database-dialog-open");
     ExpectBanner(dialog);
-    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+    auto* file = test::Control<QLineEdit>(dialog, "pathEdit");
     const QString path = file->text();
     file->setText(QString::fromStdString(PathIn("new.vorq")));
     Shoot(dialog, "database-dialog-create");
     file->setText(path);
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
   ASSERT_EQ(Session().Path(), vault);
@@ -143,42 +143,42 @@ TEST_P(ScreenshotTest, EveryWindow) {
   Shoot(Main(), "main-window");
   // The longest hover hint in the status bar, and the one-time tip it brings.
   Prefs().FirstTip = true;
-  Main().BtnNewMouseEnter(test::Control<ImageButton>(Main(), "BtnRuler"));
+  Main().ShowHint(test::Control<ImageButton>(Main(), "passwordMeterButton"));
   Shoot(Main(), "main-window-hint");
-  Shoot(*Windows().TipForm, "tip");
-  Main().BtnNewMouseLeave(nullptr);
+  Shoot(*Windows().firstRunTip, "tip");
+  Main().ClearHint(nullptr);
 
-  OnModal<TPasswordForm>([this](TPasswordForm& dialog) {
+  OnModal<ChangePasswordDialog>([this](ChangePasswordDialog& dialog) {
     Shoot(dialog, "password-dialog");
     ExpectBanner(dialog);
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
 
-  OnModal<TLoginForm>([this](TLoginForm& dialog) {
+  OnModal<QuickLoginSettingsDialog>([this](QuickLoginSettingsDialog& dialog) {
     Shoot(dialog, "quick-login-dialog");
     dialog.reject();
   });
-  Main().BtnPlugInsClick();
+  Main().ShowQuickLoginSettings();
 
-  TSelectForm& select = *Windows().SelectForm;
+  RecordPickerDialog& select = *Windows().recordPicker;
   select.Fill(Main().Vault());
   select.SelectRecord(Find("Mail/Gmail"));
   select.show();
   Shoot(select, "select-dialog");
   select.hide();
 
-  Main().BtnExecuteClick();
-  Shoot(*Windows().PasswordGenerator, "password-generator");
-  Windows().PasswordGenerator->hide();
+  Main().ShowPasswordGenerator();
+  Shoot(*Windows().passwordGenerator, "password-generator");
+  Windows().passwordGenerator->hide();
 
-  Main().BtnRulerClick();
-  test::Control<QLineEdit>(*Windows().PasswordMeter, "InputEdit")
+  Main().ShowPasswordMeter();
+  test::Control<QLineEdit>(*Windows().passwordMeter, "passwordEdit")
       ->setText(QStringLiteral("correct horse battery"));
-  Shoot(*Windows().PasswordMeter, "password-meter");
-  Windows().PasswordMeter->hide();
+  Shoot(*Windows().passwordMeter, "password-meter");
+  Windows().passwordMeter->hide();
 
-  TRandomCollector& collector = *Windows().RandomCollector;
+  RandomCollectorWindow& collector = *Windows().randomCollector;
   collector.show();
   Shoot(collector, "random-collector");
   collector.reject();
@@ -201,13 +201,13 @@ TEST_P(ScreenshotTest, EveryWindow) {
   Shoot(tray, "tray-menu", [&tray] { tray.popup(QPoint(40, 40)); });
   tray.hide();
 
-  WithRealBoxes({"about-box"}, [this] { Main().BtnInformationClick(); });
-  WithRealBoxes({"title-hint-box"}, [this] { Main().TitleInfoClick(); });
+  WithRealBoxes({"about-box"}, [this] { Main().ShowAbout(); });
+  WithRealBoxes({"title-hint-box"}, [this] { Main().ShowTitleHint(); });
   Session().SetModified(true);
   WithRealBoxes({"save-question-box"}, [this] { MayReplaceTree(Session(), &Main()); });
   Session().SetModified(false);
-  WithRealBoxes({"search-box"}, [this] { Main().BtnViewClick(); });
-  WithRealBoxes({"export-file-dialog"}, [this] { Main().BtnNoteClick(); });
+  WithRealBoxes({"search-box"}, [this] { Main().Search(); });
+  WithRealBoxes({"export-file-dialog"}, [this] { Main().Export(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotTest,

@@ -56,15 +56,15 @@ TEST_F(SharedFolderProgramTest, AnotherUsersLinkAndLockAreNamedInTheMessages) {
 
   // A new vault at the planted link, from the toolbar's vault dialog.
   messages_.Clear();
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(link));
-    Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass2"));
-    Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("pass2"));
-    Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(link));
+    Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass2"));
+    Control<QLineEdit>(dialog, "confirmEdit")->setText(QStringLiteral("pass2"));
+    Control<QPushButton>(dialog, "okButton")->click();
     EXPECT_TRUE(dialog.isVisible()) << "the dialog closed on an error";
-    Control<QPushButton>(dialog, "CancelButton")->click();
+    Control<QPushButton>(dialog, "cancelButton")->click();
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   ASSERT_FALSE(messages_.Texts().isEmpty());
   EXPECT_TRUE(messages_.Texts().front().contains(
       QString::fromStdString("\"" + link + "\" is a symbolic link made by another user, " + owner)))
@@ -77,7 +77,7 @@ TEST_F(SharedFolderProgramTest, AnotherUsersLinkAndLockAreNamedInTheMessages) {
   messages_.Clear();
   messages_.Answer(MessageAnswer::Ok);
   messages_.Answer(MessageAnswer::No);  // do not drop the edits
-  Main().BtnExitClick();
+  Main().Exit();
   ASSERT_EQ(messages_.Texts().size(), 2);
   EXPECT_TRUE(
       messages_.Texts()[0].contains(QString::fromStdString("is locked by another user, " + owner)))
@@ -89,7 +89,7 @@ TEST_F(SharedFolderProgramTest, AnotherUsersLinkAndLockAreNamedInTheMessages) {
 
   // Let go: the same exit saves.
   holder.Terminate();
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   auto saved = ReadVault(vault, "pass1");
   ASSERT_TRUE(saved);

@@ -34,25 +34,25 @@ std::vector<std::string> BuiltInFolders() {
 using StartupTest = ProgramTest;
 
 TEST_F(StartupTest, FirstStartProposesTheDefaultVaultAndWritesSettingsAtExit) {
-  OnModal<TDatabaseForm>([this](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([this](OpenVaultDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库选择"));
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(),
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "pathEdit")->text().toStdString(),
               PathIn("database.vorq"));
     EXPECT_FALSE(dialog.OpenMode());
-    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(),
+    EXPECT_EQ(test::Control<QLabel>(dialog, "actionLabel")->text(),
               QStringLiteral("操作:新建数据库"));
-    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
-    EXPECT_FALSE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 138);
-    EXPECT_EQ(dialog.focusWidget(), test::Control<QLineEdit>(dialog, "PasswordEdit"));
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+    EXPECT_TRUE(test::Control<QLineEdit>(dialog, "confirmEdit")->isVisible());
+    EXPECT_FALSE(test::Control<QLabel>(dialog, "forgotPasswordLabel")->isVisible());
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "passwordEdit")->width(), 138);
+    EXPECT_EQ(dialog.focusWidget(), test::Control<QLineEdit>(dialog, "passwordEdit"));
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
   EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
   EXPECT_TRUE(Session().Path().empty());
   EXPECT_FALSE(fs::exists(PathIn("settings.xml")));
 
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_FALSE(fs::exists(PathIn("database.vorq")));
   Settings read;
@@ -80,10 +80,10 @@ TEST_F(StartupTest, SettingsAreReadFromTheSettingsFolderNotTheWorkingFolder) {
   fs::create_directory(PathIn("elsewhere"));
   ASSERT_EQ(chdir(PathIn("elsewhere").c_str()), 0);
 
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), vault);
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "pathEdit")->text().toStdString(), vault);
     EXPECT_TRUE(dialog.OpenMode());
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
   EXPECT_EQ(Prefs().DefaultName, "默认");
@@ -96,18 +96,18 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "pass1", kSmallVault);
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    EXPECT_EQ(test::Control<QLabel>(dialog, "ActionLabel")->text(),
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    EXPECT_EQ(test::Control<QLabel>(dialog, "actionLabel")->text(),
               QStringLiteral("操作:打开存在的数据库"));
-    EXPECT_TRUE(test::Control<QLabel>(dialog, "ForgetLabel")->isVisible());
-    EXPECT_FALSE(test::Control<QLineEdit>(dialog, "ConfirmEdit")->isVisible());
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "PasswordEdit")->width(), 288);
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("wrong"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    EXPECT_TRUE(test::Control<QLabel>(dialog, "forgotPasswordLabel")->isVisible());
+    EXPECT_FALSE(test::Control<QLineEdit>(dialog, "confirmEdit")->isVisible());
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "passwordEdit")->width(), 288);
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("wrong"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Outline(Main().Vault()), BuiltInFolders());
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
   ASSERT_EQ(messages_.Shown().size(), 1u);
@@ -116,27 +116,27 @@ TEST_F(StartupTest, OpenRefusesAWrongPasswordAndOpensWithTheRightOne) {
   EXPECT_EQ(Outline(Main().Vault()),
             (std::vector<std::string>{"Mail", "Mail/Gmail", "Shops", "Shops/Books"}));
   EXPECT_TRUE(Find("Mail")->Expanded());
-  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")
+  EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "vaultTree")
                   ->isExpanded(Main().Model().IndexOf(Find("Mail"))));
   EXPECT_EQ(Session().Path(), vault);
   EXPECT_TRUE(Session().PasswordIs("pass1"));
   EXPECT_FALSE(Session().Modified());
-  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(), vault);
+  EXPECT_EQ(test::Control<QLabel>(Main(), "filePane")->text().toStdString(), vault);
 }
 
 TEST_F(StartupTest, CreateChecksTheConfirmationThenTheLengthThenCreates) {
   const std::string vault = PathIn("new.vorq");
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(vault));
     const struct {
       const char* password;
       const char* confirm;
     } attempts[] = {{"abcd", "abce"}, {"abc", "abc"}, {"abcd", "abcd"}};
     for (const auto& attempt : attempts) {
-      test::Control<QLineEdit>(dialog, "PasswordEdit")
+      test::Control<QLineEdit>(dialog, "passwordEdit")
           ->setText(QString::fromUtf8(attempt.password));
-      test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QString::fromUtf8(attempt.confirm));
-      test::Control<QPushButton>(dialog, "OkButton")->click();
+      test::Control<QLineEdit>(dialog, "confirmEdit")->setText(QString::fromUtf8(attempt.confirm));
+      test::Control<QPushButton>(dialog, "okButton")->click();
     }
   });
   Start();
@@ -162,28 +162,28 @@ TEST_F(StartupTest, TypedPathsTakeTildeAsHomeAndRelativeNamesInTheDataFolder) {
   const std::string home = PathIn("home/");
   fs::create_directory(home + "vaults");
   WriteVault(home + "vaults/v.vorq", "pass1", kSmallVault);
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    auto* file = test::Control<QLineEdit>(dialog, "FileEdit");
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    auto* file = test::Control<QLineEdit>(dialog, "pathEdit");
     file->setText(QStringLiteral("~/vaults/v.vorq"));
     EXPECT_TRUE(dialog.OpenMode());
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
   EXPECT_EQ(Session().Path(), home + "vaults/v.vorq");
   EXPECT_EQ(Prefs().LastFile, home + "vaults/v.vorq");
-  EXPECT_EQ(test::Control<QLabel>(Main(), "FilePane")->text().toStdString(),
+  EXPECT_EQ(test::Control<QLabel>(Main(), "filePane")->text().toStdString(),
             home + "vaults/v.vorq");
 
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QStringLiteral("relative.vorq"));
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "pathEdit")->setText(QStringLiteral("relative.vorq"));
     EXPECT_FALSE(dialog.OpenMode());
-    for (const char* field : {"PasswordEdit", "ConfirmEdit"}) {
+    for (const char* field : {"passwordEdit", "confirmEdit"}) {
       test::Control<QLineEdit>(dialog, field)->setText(QStringLiteral("pass2"));
     }
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   EXPECT_TRUE(ReadVault(PathIn("relative.vorq"), "pass2"));
   EXPECT_EQ(Session().Path(), PathIn("relative.vorq"));
 }
@@ -191,19 +191,19 @@ TEST_F(StartupTest, TypedPathsTakeTildeAsHomeAndRelativeNamesInTheDataFolder) {
 TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {
   const std::string vault = PathIn("ab");
   WriteVault(vault, "pass1", {});
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(PathIn("")));
-    test::Control<QLineEdit>(dialog, "FileEdit")->setFocus();
-    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_A);
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(PathIn("")));
+    test::Control<QLineEdit>(dialog, "pathEdit")->setFocus();
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "pathEdit"), Qt::Key_A);
     EXPECT_FALSE(dialog.OpenMode());
-    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_B);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "pathEdit"), Qt::Key_B);
     EXPECT_TRUE(dialog.OpenMode());
-    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_C);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "pathEdit"), Qt::Key_C);
     EXPECT_FALSE(dialog.OpenMode());
-    QTest::keyClick(test::Control<QLineEdit>(dialog, "FileEdit"), Qt::Key_Backspace);
+    QTest::keyClick(test::Control<QLineEdit>(dialog, "pathEdit"), Qt::Key_Backspace);
     EXPECT_TRUE(dialog.OpenMode());
-    dialog.ForgetLabelClick();
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+    dialog.ForgotPassword();
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
   EXPECT_EQ(messages_.Texts(), QStringList{QStringLiteral("严重错误!")});
@@ -213,10 +213,10 @@ TEST_F(StartupTest, PathFieldSwitchesModeAtEveryKeystroke) {
 TEST_F(StartupTest, BrowseUsesTheVorqFilterAndTakesTheChosenName) {
   const std::string chosen = PathIn("picked.vorq");
   messages_.FileName(QString::fromStdString(chosen));
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QToolButton>(dialog, "RzRapidFireButton1")->click();
-    EXPECT_EQ(test::Control<QLineEdit>(dialog, "FileEdit")->text().toStdString(), chosen);
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QToolButton>(dialog, "browseButton")->click();
+    EXPECT_EQ(test::Control<QLineEdit>(dialog, "pathEdit")->text().toStdString(), chosen);
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
   ASSERT_EQ(messages_.FileDialogs().size(), 1u);
@@ -234,18 +234,18 @@ TEST_F(StartupTest, CancelAtStartupThenExitWithChangesAsksAndCancelSavesNothing)
   StartAndCancel();
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
-  Main().BtnDeleteClick();
+  Main().DeleteSelected();
   ASSERT_TRUE(Session().Modified());
 
   for (const MessageAnswer drop : {MessageAnswer::No, MessageAnswer::Yes}) {
     bool asked = false;
-    OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
       asked = true;
-      test::Control<QPushButton>(dialog, "CancelButton")->click();
+      test::Control<QPushButton>(dialog, "cancelButton")->click();
     });
     messages_.Clear();
     messages_.Answer(drop);
-    Main().BtnExitClick();
+    Main().Exit();
     EXPECT_TRUE(asked);
     ASSERT_EQ(messages_.Texts(),
               QStringList{QStringLiteral("修改尚未保存到任何数据库. 是否放弃修改并退出?")});
@@ -260,15 +260,15 @@ TEST_F(StartupTest, ExitWithChangesAndNoVaultCanCreateOneThere) {
   StartAndCancel();
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
-  Main().BtnDeleteClick();
+  Main().DeleteSelected();
   const std::string vault = PathIn("late.vorq");
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(vault));
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("late1"));
-    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("late1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(vault));
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("late1"));
+    test::Control<QLineEdit>(dialog, "confirmEdit")->setText(QStringLiteral("late1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   auto saved = ReadVault(vault, "late1");
   ASSERT_TRUE(saved);
@@ -286,8 +286,8 @@ TEST_F(StartupTest, TitleBarCloseCountsAsCancel) {
   WriteVault(vault, "pass1", kSmallVault);
   const std::string before = FileBytes(vault);
   WriteSettingsFor(vault);
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
+  OnModal<OpenVaultDialog>([](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
     dialog.close();
   });
   Start();
@@ -296,10 +296,10 @@ TEST_F(StartupTest, TitleBarCloseCountsAsCancel) {
 
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
-  Main().BtnDeleteClick();
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) { dialog.close(); });
+  Main().DeleteSelected();
+  OnModal<OpenVaultDialog>([](OpenVaultDialog& dialog) { dialog.close(); });
   messages_.Answer(MessageAnswer::Yes);  // drop the edits
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_EQ(FileBytes(vault), before);
 }
@@ -323,10 +323,10 @@ TEST_F(StartupTest, BrokenSettingsFileIsReportedAndAttachesNoVault) {
 
   messages_.Answer(MessageAnswer::Yes);
   Main().SelectNode(Find("Forums"));
-  Main().BtnDeleteClick();
-  OnModal<TDatabaseForm>(
-      [](TDatabaseForm& dialog) { test::Control<QPushButton>(dialog, "CancelButton")->click(); });
-  Main().BtnExitClick();
+  Main().DeleteSelected();
+  OnModal<OpenVaultDialog>(
+      [](OpenVaultDialog& dialog) { test::Control<QPushButton>(dialog, "cancelButton")->click(); });
+  Main().Exit();
   EXPECT_EQ(FileBytes(vault), before);
 }
 
@@ -338,11 +338,11 @@ TEST_F(StartupTest, ErrorWhileOpeningKeepsTheDialogAndLoadsNothing) {
   XMLToFile("<Vorq><Folder Name=\"half", vault, "pass1");
   WriteSettingsFor(vault);
   bool stayed = false;
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
     stayed = dialog.isVisible();
-    test::Control<QPushButton>(dialog, "CancelButton")->click();
+    test::Control<QPushButton>(dialog, "cancelButton")->click();
   });
   Start();
   EXPECT_TRUE(stayed);
@@ -359,7 +359,7 @@ TEST_F(StartupTest, ExitWithoutChangesLeavesTheVaultFileAlone) {
   StartAndOpen(vault, "pass1");
   const auto stamp = fs::last_write_time(vault);
   fs::remove(PathIn("settings.xml"));
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_EQ(fs::last_write_time(vault), stamp);
   Settings read;
@@ -371,18 +371,18 @@ TEST_F(StartupTest, ExitSavesAChangedVaultUnderTheNewPassword) {
   const std::string vault = PathIn("v.vorq");
   WriteVault(vault, "pass1", kSmallVault);
   StartAndOpen(vault, "pass1");
-  OnModal<TPasswordForm>([](TPasswordForm& dialog) {
-    test::Control<QLineEdit>(dialog, "OldEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QLineEdit>(dialog, "NewEdit")->setText(QStringLiteral("新密码"));
-    test::Control<QLineEdit>(dialog, "ConfirmEdit")->setText(QStringLiteral("新密码"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<ChangePasswordDialog>([](ChangePasswordDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "oldPasswordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QLineEdit>(dialog, "newPasswordEdit")->setText(QStringLiteral("新密码"));
+    test::Control<QLineEdit>(dialog, "confirmEdit")->setText(QStringLiteral("新密码"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
-  Main().BtnChangeOptions1Click();
+  Main().ChangeMasterPassword();
   EXPECT_TRUE(Session().Modified());
   // The file keeps the old password until the end of the run.
   EXPECT_TRUE(ReadVault(vault, "pass1"));
 
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_FALSE(ReadVault(vault, "pass1"));
   auto saved = ReadVault(vault, "新密码");
@@ -407,7 +407,7 @@ TEST_F(StartupTest, ExitWhoseSaveFailsKeepsTheOldFileAndTheProgram) {
 
   {
     test::FileSizeLimit full(16 * 1024);
-    Main().BtnExitClick();
+    Main().Exit();
   }
 
   EXPECT_FALSE(Main().HasEnded());
@@ -437,7 +437,7 @@ TEST_F(StartupTest, ClosingTheWindowWithoutTheExitFlagKeepsTheProgram) {
 TEST_F(StartupTest, EndOfSessionSignalWritesSettingsAndEnds) {
   SessionEnd session;
   StartAndCancel();
-  QObject::connect(&session, &SessionEnd::Ending, &Main(), &TMainForm::EndSession);
+  QObject::connect(&session, &SessionEnd::Ending, &Main(), &MainWindow::EndSession);
   ASSERT_EQ(std::raise(SIGTERM), 0);
   EXPECT_TRUE(QTest::qWaitFor([this] { return Main().HasEnded(); }, 5000));
   EXPECT_TRUE(Main().ExitFlag());

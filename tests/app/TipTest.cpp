@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "TrayTestSupport.h"
-#include "gui/tray/TipUnit.h"
+#include "gui/tray/FirstRunTip.h"
 #include "support/Controls.h"
 
 namespace murokey {
@@ -17,14 +17,14 @@ class TipTest : public ::testing::Test {
     main_ = std::make_unique<QWidget>();
     main_->setGeometry(500, 300, 470, 344);
     main_->show();
-    tip_ = std::make_unique<TTipForm>();
+    tip_ = std::make_unique<FirstRunTip>();
   }
   void FireHideTimer() {
-    ASSERT_TRUE(QMetaObject::invokeMethod(test::Control<QTimer>(*tip_, "HideTimer"), "timeout"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(test::Control<QTimer>(*tip_, "hideTimer"), "timeout"));
   }
 
   std::unique_ptr<QWidget> main_;
-  std::unique_ptr<TTipForm> tip_;
+  std::unique_ptr<FirstRunTip> tip_;
 };
 
 TEST_F(TipTest, LooksLikeAnArrowWithItsText) {
@@ -35,17 +35,17 @@ TEST_F(TipTest, LooksLikeAnArrowWithItsText) {
   EXPECT_TRUE(tip_->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_FALSE(tip_->isVisible());
 
-  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->text(), "工具提示在这里出现");
-  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->pos(), QPoint(8, 26));
-  EXPECT_TRUE(test::Control<QLabel>(*tip_, "Label1")->font().bold());
-  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->font().pointSize(), 12);
-  EXPECT_EQ(test::Control<QLabel>(*tip_, "Label1")->palette().color(QPalette::WindowText),
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "hintLabel")->text(), "工具提示在这里出现");
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "hintLabel")->pos(), QPoint(8, 26));
+  EXPECT_TRUE(test::Control<QLabel>(*tip_, "hintLabel")->font().bold());
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "hintLabel")->font().pointSize(), 12);
+  EXPECT_EQ(test::Control<QLabel>(*tip_, "hintLabel")->palette().color(QPalette::WindowText),
             QColor(Qt::white));
-  EXPECT_EQ(test::Control<QWidget>(*tip_, "Image1")->geometry(), QRect(0, 0, 212, 68));
+  EXPECT_EQ(test::Control<QWidget>(*tip_, "arrow")->geometry(), QRect(0, 0, 212, 68));
 
-  EXPECT_EQ(test::Control<QTimer>(*tip_, "HideTimer")->interval(), 3000);
-  EXPECT_TRUE(test::Control<QTimer>(*tip_, "HideTimer")->isSingleShot());
-  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
+  EXPECT_EQ(test::Control<QTimer>(*tip_, "hideTimer")->interval(), 3000);
+  EXPECT_TRUE(test::Control<QTimer>(*tip_, "hideTimer")->isSingleShot());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "hideTimer")->isActive());
 
   // Red arrow on a see-through ground: the point on the right, the corners
   // empty.
@@ -70,7 +70,7 @@ TEST_F(TipTest, ShownOnceBesideTheMainWindow) {
   ASSERT_EQ(main_->frameGeometry(), QRect(498, 298, 474, 348));
   EXPECT_EQ(tip_->frameGeometry().topLeft(), QPoint(286, 600));
   EXPECT_EQ(tip_->frameGeometry().right() + 1, main_->frameGeometry().left());
-  EXPECT_TRUE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
+  EXPECT_TRUE(test::Control<QTimer>(*tip_, "hideTimer")->isActive());
 
   // The flag is cleared: later hovers never bring it back.
   FireHideTimer();
@@ -85,7 +85,7 @@ TEST_F(TipTest, NeverShownWithTheFlagCleared) {
   bool firstTip = false;
   for (int hover = 0; hover < 3; ++hover) tip_->ShowFirstTip(main_.get(), firstTip);
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "hideTimer")->isActive());
 }
 
 TEST_F(TipTest, TimerHidesIt) {
@@ -94,7 +94,7 @@ TEST_F(TipTest, TimerHidesIt) {
   ASSERT_TRUE(tip_->isVisible());
   FireHideTimer();
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "hideTimer")->isActive());
 }
 
 TEST_F(TipTest, HidingTheMainWindowHidesItAtOnce) {
@@ -103,7 +103,7 @@ TEST_F(TipTest, HidingTheMainWindowHidesItAtOnce) {
   ASSERT_TRUE(tip_->isVisible());
   main_->hide();
   EXPECT_FALSE(tip_->isVisible());
-  EXPECT_FALSE(test::Control<QTimer>(*tip_, "HideTimer")->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(*tip_, "hideTimer")->isActive());
   // Showing the main window again does not bring the tip back.
   main_->show();
   EXPECT_FALSE(tip_->isVisible());

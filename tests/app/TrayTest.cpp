@@ -62,13 +62,14 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
     bool separator;
   };
   const Item items[] = {
-      {test::Control<QAction>(*tray_->Menu(), "About1"), "About1", "关于", 16, false},
-      {test::Control<QAction>(*tray_->Menu(), "N1"), "N1", "", -1, true},
-      {test::Control<QAction>(*tray_->Menu(), "Autorun"), "Autorun", "随系统启动", -1, false},
-      {test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"), "ShowHideApplication1",
-       "显示/隐藏程序", 70, false},
-      {test::Control<QAction>(*tray_->Menu(), "N2"), "N2", "", -1, true},
-      {test::Control<QAction>(*tray_->Menu(), "Exit1"), "Exit1", "退出", 32, false},
+      {test::Control<QAction>(*tray_->Menu(), "aboutAction"), "aboutAction", "关于", 16, false},
+      {test::Control<QAction>(*tray_->Menu(), "firstSeparator"), "firstSeparator", "", -1, true},
+      {test::Control<QAction>(*tray_->Menu(), "autorunAction"), "autorunAction", "随系统启动", -1,
+       false},
+      {test::Control<QAction>(*tray_->Menu(), "showHideAction"), "showHideAction", "显示/隐藏程序",
+       70, false},
+      {test::Control<QAction>(*tray_->Menu(), "secondSeparator"), "secondSeparator", "", -1, true},
+      {test::Control<QAction>(*tray_->Menu(), "exitAction"), "exitAction", "退出", 32, false},
   };
   const QList<QAction*> actions = tray_->Menu()->actions();
   ASSERT_EQ(actions.size(), std::size(items));
@@ -80,7 +81,7 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
     EXPECT_EQ(item.action->isSeparator(), item.separator);
     EXPECT_EQ(item.action->text(), item.caption);
     EXPECT_EQ(item.action->isCheckable(),
-              item.action == test::Control<QAction>(*tray_->Menu(), "Autorun"));
+              item.action == test::Control<QAction>(*tray_->Menu(), "autorunAction"));
     if (item.image < 0) {
       EXPECT_TRUE(item.action->icon().isNull());
     } else {
@@ -88,9 +89,9 @@ TEST_F(TrayTest, MenuHoldsItsItemsInOrder) {
       EXPECT_TRUE(SamePicture(item.action->icon(), item.image));
     }
   }
-  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "Tray")->contextMenu(), tray_->Menu());
-  EXPECT_TRUE(test::Control<QSystemTrayIcon>(*tray_, "Tray")->isVisible());
-  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "Tray")->toolTip(), "Murokey 3");
+  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->contextMenu(), tray_->Menu());
+  EXPECT_TRUE(test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->isVisible());
+  EXPECT_EQ(test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->toolTip(), "Murokey 3");
 }
 
 TEST_F(TrayTest, TrayShowsTheProgramsOwnIcon) {
@@ -102,19 +103,19 @@ TEST_F(TrayTest, TrayShowsTheProgramsOwnIcon) {
   const QImage image = icon.pixmap(64, 64).toImage();
   EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "corner outside the rounded ground";
   EXPECT_GT(image.pixelColor(32, 32).red(), 150);
-  EXPECT_FALSE(test::Control<QSystemTrayIcon>(*tray_, "Tray")->icon().isNull());
+  EXPECT_FALSE(test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->icon().isNull());
 }
 
 TEST_F(TrayTest, AboutAndExitItemsCallTheMainWindow) {
-  test::Control<QAction>(*tray_->Menu(), "About1")->trigger();
+  test::Control<QAction>(*tray_->Menu(), "aboutAction")->trigger();
   EXPECT_EQ(aboutCalls_, 1);
   EXPECT_EQ(exitCalls_, 0);
-  test::Control<QAction>(*tray_->Menu(), "Exit1")->trigger();
+  test::Control<QAction>(*tray_->Menu(), "exitAction")->trigger();
   EXPECT_EQ(exitCalls_, 1);
   EXPECT_EQ(aboutCalls_, 1);
 }
 
-TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
+TEST_F(TrayTest, ShowOrHideTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
   struct Case {
     const char* what;
     bool vaultDialog;
@@ -139,9 +140,10 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
       QCoreApplication::processEvents();
 
       if (viaMenu) {
-        test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1")->trigger();
+        test::Control<QAction>(*tray_->Menu(), "showHideAction")->trigger();
       } else {
-        emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::Trigger);
+        emit test::Control<QSystemTrayIcon>(*tray_, "trayIcon")
+            ->activated(QSystemTrayIcon::Trigger);
       }
       QCoreApplication::processEvents();
       EXPECT_EQ(main_->isVisible(), c.visibleAfter);
@@ -154,22 +156,22 @@ TEST_F(TrayTest, TrayClickTogglesTheMainWindowUnlessTheVaultDialogIsUp) {
   // Other clicks on the icon (middle button, double click) leave it alone.
   vaultDialog_->hide();
   main_->show();
-  emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::MiddleClick);
-  emit test::Control<QSystemTrayIcon>(*tray_, "Tray")->activated(QSystemTrayIcon::DoubleClick);
+  emit test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->activated(QSystemTrayIcon::MiddleClick);
+  emit test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(main_->isVisible());
 }
 
 TEST_F(TrayTest, FirstStartTicksAutorunAndClicksToggleTheEntry) {
   QTemporaryDir start;  // no settings.xml: a first start
   tray_->InitAutorun(start.filePath("settings.xml").toStdString());
-  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
 
-  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
-  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "autorunAction")->trigger();
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
-  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
-  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "autorunAction")->trigger();
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   EXPECT_TRUE(QFile::exists(config_.Entry()));
   EXPECT_TRUE(messages_.Shown().empty()) << messages_.Texts().join('\n').toStdString();
 }
@@ -179,9 +181,9 @@ TEST_F(TrayTest, LaterStartTicksFromWhatIsThere) {
   QFile settings(start.filePath("settings.xml"));
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.close();
-  test::Control<QAction>(*tray_->Menu(), "Autorun")->setChecked(true);
+  test::Control<QAction>(*tray_->Menu(), "autorunAction")->setChecked(true);
   tray_->InitAutorun(start.filePath("settings.xml").toStdString());
-  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   EXPECT_FALSE(QFile::exists(config_.Entry()));
 }
 
@@ -192,8 +194,8 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
   blocker.close();
   qputenv("XDG_CONFIG_HOME", blocker.fileName().toLocal8Bit());
 
-  test::Control<QAction>(*tray_->Menu(), "Autorun")->trigger();
-  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  test::Control<QAction>(*tray_->Menu(), "autorunAction")->trigger();
+  EXPECT_TRUE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
   EXPECT_TRUE(messages_.Texts()[0].startsWith("Failed to set data for 'Murokey 3': "))
@@ -201,7 +203,7 @@ TEST_F(TrayTest, WriteFailureIsShownAndTheTickStaysAsToggled) {
 
   QTemporaryDir start;
   tray_->InitAutorun(start.filePath("settings.xml").toStdString());
-  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "Autorun")->isChecked());
+  EXPECT_FALSE(test::Control<QAction>(*tray_->Menu(), "autorunAction")->isChecked());
   ASSERT_EQ(messages_.Shown().size(), 2u);
   EXPECT_EQ(messages_.Shown()[1].kind, MessageKind::Error);
   EXPECT_TRUE(messages_.Texts()[1].startsWith("Failed to set data for 'Murokey 3': "));

@@ -31,12 +31,12 @@ const QString kChangedOnDisk = QStringLiteral(
 const QString kReloaded = QStringLiteral("数据库文件已被其他程序修改, 已重新载入.");
 
 // Fills the vault dialog and presses OK; returns whether it is still up.
-bool ClickOk(TDatabaseForm& dialog, const std::string& path, const QString& password,
+bool ClickOk(OpenVaultDialog& dialog, const std::string& path, const QString& password,
              const QString& confirm = {}) {
-  Control<QLineEdit>(dialog, "FileEdit")->setText(QString::fromStdString(path));
-  Control<QLineEdit>(dialog, "PasswordEdit")->setText(password);
-  Control<QLineEdit>(dialog, "ConfirmEdit")->setText(confirm);
-  Control<QPushButton>(dialog, "OkButton")->click();
+  Control<QLineEdit>(dialog, "pathEdit")->setText(QString::fromStdString(path));
+  Control<QLineEdit>(dialog, "passwordEdit")->setText(password);
+  Control<QLineEdit>(dialog, "confirmEdit")->setText(confirm);
+  Control<QPushButton>(dialog, "okButton")->click();
   return dialog.isVisible();
 }
 
@@ -73,13 +73,13 @@ TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
     SCOPED_TRACE(c.path);
     messages_.Clear();
     bool stayed = false;
-    OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
       for (MessageAnswer a : c.answers) messages_.Answer(a);
       stayed = ClickOk(dialog, c.path, c.password, c.confirm);
-      Control<QPushButton>(dialog, "CancelButton")->click();
+      Control<QPushButton>(dialog, "cancelButton")->click();
     });
     messages_.Answer(MessageAnswer::No);  // Cancel dropped the edits: drop them? no
-    Main().BtnExitClick();
+    Main().Exit();
     EXPECT_TRUE(stayed) << "the dialog closed on an error";
     ASSERT_GE(messages_.Texts().size(), 2);
     EXPECT_TRUE(messages_.Texts().front().contains(c.firstMessage))
@@ -95,10 +95,10 @@ TEST_F(VaultSafetyTest, ExitDialogErrorsAndExistingVaultsNeverCostTheEdits) {
 
   // Finally a new vault for the edits: created, saved, the program ends.
   const std::string fresh = PathIn("fresh.vorq");
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     ClickOk(dialog, fresh, QStringLiteral("pass3"), QStringLiteral("pass3"));
   });
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   auto saved = ReadVault(fresh, "pass3");
   ASSERT_TRUE(saved);
@@ -133,13 +133,13 @@ TEST_F(VaultSafetyTest, ToolbarDialogErrorsKeepTheOpenVault) {
     SCOPED_TRACE(c.path);
     messages_.Clear();
     bool stayed = false;
-    OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+    OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
       for (MessageAnswer a : c.answers) messages_.Answer(a);
       stayed = ClickOk(dialog, c.path, c.password, c.confirm);
       EXPECT_EQ(Session().Path(), mine);  // still attached while the dialog is up
-      Control<QPushButton>(dialog, "CancelButton")->click();
+      Control<QPushButton>(dialog, "cancelButton")->click();
     });
-    Main().BtnSelectFolderClick();
+    Main().ChooseVault();
     EXPECT_TRUE(stayed);
     ASSERT_FALSE(messages_.Texts().isEmpty());
     EXPECT_TRUE(messages_.Texts().front().contains(c.firstMessage))
@@ -150,7 +150,7 @@ TEST_F(VaultSafetyTest, ToolbarDialogErrorsKeepTheOpenVault) {
     EXPECT_TRUE(Find("My edit"));
   }
   // The edits still go where they belong.
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   auto saved = ReadVault(mine, "pass1");
   ASSERT_TRUE(saved);
@@ -165,11 +165,11 @@ TEST_F(VaultSafetyTest, SavingBeforeOpeningAnotherVaultKeepsTheEdits) {
   WriteVault(other, "pass2", {{"Other", {}}});
   StartAndOpen(mine, "pass1");
   Session().Tree().AddFolder("My edit");
-  OnModal<TDatabaseForm>([&](TDatabaseForm& dialog) {
+  OnModal<OpenVaultDialog>([&](OpenVaultDialog& dialog) {
     messages_.Answer(MessageAnswer::Yes);
     EXPECT_FALSE(ClickOk(dialog, other, QStringLiteral("pass2")));
   });
-  Main().BtnSelectFolderClick();
+  Main().ChooseVault();
   EXPECT_EQ(messages_.Texts(), QStringList{kSaveBeforeOpening});
   EXPECT_EQ(Session().Path(), other);
   EXPECT_EQ(Outline(Main().Vault()), std::vector<std::string>{"Other"});
@@ -192,7 +192,7 @@ TEST_F(VaultSafetyTest, AReadOnlyVaultIsNeverWrittenAndNeverTrapsTheUser) {
     messages_.Clear();
     messages_.Answer(MessageAnswer::Ok);
     messages_.Answer(drop);
-    Main().BtnExitClick();
+    Main().Exit();
     ASSERT_EQ(messages_.Texts().size(), 2);
     EXPECT_TRUE(messages_.Texts()[0].contains(QStringLiteral("the file is read-only")))
         << messages_.Texts()[0].toStdString();
@@ -225,7 +225,7 @@ TEST_F(VaultSafetyTest, AnOutsideChangeIsReloadedWhenThereAreNoEdits) {
   EXPECT_FALSE(Session().Modified());
   // Nothing left to save: the exit leaves the file as the CLI wrote it.
   const std::string before = FileBytes(vault);
-  Main().BtnExitClick();
+  Main().Exit();
   EXPECT_TRUE(Main().HasEnded());
   EXPECT_EQ(FileBytes(vault), before);
 }
@@ -258,7 +258,7 @@ TEST_F(VaultSafetyTest, AnOutsideChangeWithEditsIsAskedAboutBeforeSaving) {
     EXPECT_FALSE(Find("Mail/From the CLI"));
     messages_.Clear();
     messages_.Answer(c.answer);
-    Main().BtnExitClick();
+    Main().Exit();
     EXPECT_EQ(messages_.Texts().value(0), kChangedOnDisk);
     EXPECT_EQ(Main().HasEnded(), c.ends);
     auto file = ReadVault(vault, "pass1");

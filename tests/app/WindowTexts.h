@@ -15,7 +15,7 @@ class QWidget;
 namespace murokey::test {
 
 struct ShownText {
-  std::string where;  // "DatabaseForm/ForgetLabel: text"
+  std::string where;  // "openVaultDialog/forgotPasswordLabel: text"
   QString text;
 };
 

@@ -18,12 +18,12 @@
 #include "core/login/Autostart.h"
 #include "core/settings/Settings.h"
 #include "gui/login/HotkeyEdit.h"
-#include "gui/login/LoginUnit.h"
-#include "gui/login/SelectUnit.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
-#include "gui/tray/TipUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
+#include "gui/tray/FirstRunTip.h"
 #include "gui/tray/Tray.h"
 #include "support/Controls.h"
 #include "ui/ImageButton.h"
@@ -56,16 +56,16 @@ class WiringTest : public ProgramTest {
 
 TEST_F(WiringTest, EveryWindowIsCreatedInItsPlace) {
   StartAndCancel();
-  const Forms& forms = Windows();
-  EXPECT_TRUE(forms.MainForm);
-  EXPECT_TRUE(forms.PasswordGenerator);
-  EXPECT_TRUE(forms.PasswordMeter);
-  EXPECT_TRUE(forms.RandomCollector);
-  EXPECT_TRUE(forms.LoginForm);
-  EXPECT_TRUE(forms.SelectForm);
-  EXPECT_TRUE(forms.DatabaseForm);
-  EXPECT_TRUE(forms.PasswordForm);
-  EXPECT_TRUE(forms.TipForm);
+  const ProgramWindows& windows = Windows();
+  EXPECT_TRUE(windows.main);
+  EXPECT_TRUE(windows.passwordGenerator);
+  EXPECT_TRUE(windows.passwordMeter);
+  EXPECT_TRUE(windows.randomCollector);
+  EXPECT_TRUE(windows.quickLoginSettings);
+  EXPECT_TRUE(windows.recordPicker);
+  EXPECT_TRUE(windows.openVault);
+  EXPECT_TRUE(windows.changePassword);
+  EXPECT_TRUE(windows.firstRunTip);
   EXPECT_TRUE(Main().findChild<TrayIcon*>());
 }
 
@@ -75,39 +75,39 @@ TEST_F(WiringTest, AStartWithSettingsLeavesStartingWithTheSessionAlone) {
   OpenVault();  // settings.xml in the start folder: not a first start
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_FALSE(
-      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
+      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "autorunAction")->isChecked());
 }
 
 TEST_F(WiringTest, AFirstStartSwitchesStartingWithTheSessionOn) {
   StartAndCancel();
   EXPECT_TRUE(std::filesystem::exists(AutostartEntryPath(kApplicationTitle)));
   EXPECT_TRUE(
-      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "Autorun")->isChecked());
+      test::Control<QAction>(*Main().findChild<TrayIcon*>()->Menu(), "autorunAction")->isChecked());
 }
 
 TEST_F(WiringTest, ToolbarOpensTheGeneratorAndTheMeter) {
   OpenVault();
-  ASSERT_FALSE(Windows().PasswordGenerator->isVisible());
-  test::Control<ImageButton>(Main(), "BtnExecute")->click();
-  EXPECT_TRUE(Windows().PasswordGenerator->isVisible());
-  ASSERT_FALSE(Windows().PasswordMeter->isVisible());
-  test::Control<ImageButton>(Main(), "BtnRuler")->click();
-  EXPECT_TRUE(Windows().PasswordMeter->isVisible());
+  ASSERT_FALSE(Windows().passwordGenerator->isVisible());
+  test::Control<ImageButton>(Main(), "passwordGeneratorButton")->click();
+  EXPECT_TRUE(Windows().passwordGenerator->isVisible());
+  ASSERT_FALSE(Windows().passwordMeter->isVisible());
+  test::Control<ImageButton>(Main(), "passwordMeterButton")->click();
+  EXPECT_TRUE(Windows().passwordMeter->isVisible());
 }
 
 TEST_F(WiringTest, SearchAndFindNextSelectTheMatchingRecords) {
   OpenVault();
   messages_.Input(QStringLiteral("zeta"));
-  test::Control<ImageButton>(Main(), "BtnView")->click();
+  test::Control<ImageButton>(Main(), "searchButton")->click();
   EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "NameEdit")->text(), QStringLiteral("alice"));
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "userNameEdit")->text(), QStringLiteral("alice"));
   // The text is kept: find next asks nothing and goes on after the selection.
-  test::Control<ImageButton>(Main(), "BtnRight")->click();
+  test::Control<ImageButton>(Main(), "findNextButton")->click();
   EXPECT_EQ(Main().Selected(), Find("Shops/Books"));
   EXPECT_EQ(messages_.Inputs().size(), 1u);
   // From a selected folder the search goes on after the folder.
   Main().SelectNode(Find("Mail"));
-  test::Control<ImageButton>(Main(), "BtnRight")->click();
+  test::Control<ImageButton>(Main(), "findNextButton")->click();
   EXPECT_EQ(Main().Selected(), Find("Mail/Gmail"));
 }
 
@@ -115,7 +115,7 @@ TEST_F(WiringTest, ExportWritesTheReport) {
   OpenVault();
   const std::string report = PathIn("Report.txt");
   messages_.FileName(QString::fromStdString(report));
-  test::Control<ImageButton>(Main(), "BtnNote")->click();
+  test::Control<ImageButton>(Main(), "exportButton")->click();
   ASSERT_TRUE(std::filesystem::exists(report));
   const std::string text = FileBytes(report);
   for (const char* expected : {"Gmail", "alice", "Books", "bob"})
@@ -125,24 +125,23 @@ TEST_F(WiringTest, ExportWritesTheReport) {
 
 TEST_F(WiringTest, QuickLoginDialogChangesReachTheSettingsAtExit) {
   OpenVault();
-  ASSERT_TRUE(test::Control<QCheckBox>(*Windows().LoginForm, "AutoSubmit")->isChecked());
+  ASSERT_TRUE(
+      test::Control<QCheckBox>(*Windows().quickLoginSettings, "autoSubmitCheck")->isChecked());
   bool shown = false;
-  OnModal<TLoginForm>([&](TLoginForm& dialog) {
+  OnModal<QuickLoginSettingsDialog>([&](QuickLoginSettingsDialog& dialog) {
     shown = true;
-    test::Control<QCheckBox>(dialog, "AutoSubmit")->click();  // off
-    test::Control<QCheckBox>(dialog, "AutoLogin")->click();   // off
-    test::Control<QDialogButtonBox>(dialog, "RzDialogButtons1")
-        ->button(QDialogButtonBox::Ok)
-        ->click();
+    test::Control<QCheckBox>(dialog, "autoSubmitCheck")->click();     // off
+    test::Control<QCheckBox>(dialog, "hotkeyEnabledCheck")->click();  // off
+    test::Control<QDialogButtonBox>(dialog, "buttons")->button(QDialogButtonBox::Ok)->click();
   });
-  test::Control<ImageButton>(Main(), "BtnPlugIns")->click();
+  test::Control<ImageButton>(Main(), "quickLoginButton")->click();
   EXPECT_TRUE(shown);
   // A pointer over a toolbar button shows the one-time tip.
-  emit test::Control<ImageButton>(Main(), "BtnView")->MouseEntered();
-  EXPECT_TRUE(Windows().TipForm->isVisible());
+  emit test::Control<ImageButton>(Main(), "searchButton")->MouseEntered();
+  EXPECT_TRUE(Windows().firstRunTip->isVisible());
   EXPECT_FALSE(Prefs().FirstTip);
 
-  test::Control<ImageButton>(Main(), "BtnExit")->click();
+  test::Control<ImageButton>(Main(), "exitButton")->click();
   ASSERT_TRUE(Main().HasEnded());
   const Settings written = WrittenSettings();
   EXPECT_FALSE(written.AutoSubmit);
@@ -162,18 +161,18 @@ TEST_F(WiringTest, SettingsReadAtStartLandInTheQuickLoginDialog) {
   settings.AutoSubmit = false;
   settings.FirstTip = false;
   WriteSettings(PathIn("settings.xml"), settings);
-  OnModal<TDatabaseForm>([](TDatabaseForm& dialog) {
-    test::Control<QLineEdit>(dialog, "PasswordEdit")->setText(QStringLiteral("pass1"));
-    test::Control<QPushButton>(dialog, "OkButton")->click();
+  OnModal<OpenVaultDialog>([](OpenVaultDialog& dialog) {
+    test::Control<QLineEdit>(dialog, "passwordEdit")->setText(QStringLiteral("pass1"));
+    test::Control<QPushButton>(dialog, "okButton")->click();
   });
   Start();
-  const TLoginForm& login = *Windows().LoginForm;
-  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoLogin")->isChecked());
-  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());
-  EXPECT_EQ(test::Control<HotkeyEdit>(login, "LoginHotkey")->HotKey(), 49223);
+  const QuickLoginSettingsDialog& login = *Windows().quickLoginSettings;
+  EXPECT_FALSE(test::Control<QCheckBox>(login, "hotkeyEnabledCheck")->isChecked());
+  EXPECT_FALSE(test::Control<QCheckBox>(login, "autoSubmitCheck")->isChecked());
+  EXPECT_EQ(test::Control<HotkeyEdit>(login, "hotkeyEdit")->HotKey(), 49223);
   EXPECT_FALSE(Prefs().FirstTip);
   // Unchanged, they are written back as read.
-  test::Control<ImageButton>(Main(), "BtnExit")->click();
+  test::Control<ImageButton>(Main(), "exitButton")->click();
   ASSERT_TRUE(Main().HasEnded());
   const Settings written = WrittenSettings();
   EXPECT_FALSE(written.QuickLoginEnabled);
@@ -198,10 +197,11 @@ TEST_F(WiringTest, ASettingsFileThatFailsPartWayKeepsTheValuesReadBeforeTheFault
   Start();  // the error instead of the vault dialog
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Error);
-  const TLoginForm& login = *Windows().LoginForm;
-  EXPECT_FALSE(test::Control<QCheckBox>(login, "AutoLogin")->isChecked());  // read before the fault
-  EXPECT_TRUE(
-      test::Control<QCheckBox>(login, "AutoSubmit")->isChecked());  // after it: the default stays
+  const QuickLoginSettingsDialog& login = *Windows().quickLoginSettings;
+  EXPECT_FALSE(
+      test::Control<QCheckBox>(login, "hotkeyEnabledCheck")->isChecked());  // read before the fault
+  EXPECT_TRUE(test::Control<QCheckBox>(login, "autoSubmitCheck")
+                  ->isChecked());  // after it: the default stays
 }
 
 TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
@@ -209,25 +209,25 @@ TEST_F(WiringTest, RecordButtonsActOnTheSelectedRecord) {
   Main().SelectNode(Find("Mail/Gmail"));
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  test::Control<ImageButton>(Main(), "CopyName")->click();
+  test::Control<ImageButton>(Main(), "copyUserNameButton")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("alice"));
-  test::Control<ImageButton>(Main(), "CopyPassword")->click();
+  test::Control<ImageButton>(Main(), "copyPasswordButton")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("s3cret"));
 
-  ASSERT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
-  Main().RevealMouseDown();
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Normal);
-  Main().RevealMouseUp();
-  EXPECT_EQ(test::Control<QLineEdit>(Main(), "PasswordEdit")->echoMode(), QLineEdit::Password);
+  ASSERT_EQ(test::Control<QLineEdit>(Main(), "passwordEdit")->echoMode(), QLineEdit::Password);
+  Main().RevealPassword();
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "passwordEdit")->echoMode(), QLineEdit::Normal);
+  Main().HidePassword();
+  EXPECT_EQ(test::Control<QLineEdit>(Main(), "passwordEdit")->echoMode(), QLineEdit::Password);
 
-  test::Control<ImageButton>(Main(), "TitleInfo")->click();
+  test::Control<ImageButton>(Main(), "titleHintButton")->click();
   ASSERT_EQ(messages_.Shown().size(), 1u);
   EXPECT_EQ(messages_.Shown()[0].kind, MessageKind::Information);
 
   // With a folder selected the buttons do nothing.
   Main().SelectNode(Find("Shops"));
   clipboard->setText(QStringLiteral("untouched"));
-  test::Control<ImageButton>(Main(), "CopyName")->click();
+  test::Control<ImageButton>(Main(), "copyUserNameButton")->click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("untouched"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(WiringTest, TrayExitEndsTheProgramAndWritesTheSettings) {
   std::filesystem::remove(PathIn("settings.xml"));
   auto* tray = Main().findChild<TrayIcon*>();
   ASSERT_TRUE(tray);
-  test::Control<QAction>(*tray->Menu(), "Exit1")->trigger();
+  test::Control<QAction>(*tray->Menu(), "exitAction")->trigger();
   EXPECT_TRUE(Main().HasEnded());
   ASSERT_TRUE(std::filesystem::exists(PathIn("settings.xml")));
   EXPECT_EQ(WrittenSettings().LastFile, vault_);
@@ -248,7 +248,7 @@ TEST_F(WiringTest, ClosingWithoutTheExitFlagOnlyPutsTheWindowAway) {
   EXPECT_FALSE(Main().HasEnded());
   // No tray host offscreen: the window is minimised, never lost.
   EXPECT_TRUE(Main().isMinimized() || Main().isHidden());
-  EXPECT_FALSE(Windows().TipForm->isVisible());
+  EXPECT_FALSE(Windows().firstRunTip->isVisible());
 }
 
 }  // namespace

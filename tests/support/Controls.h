@@ -1,7 +1,7 @@
 // The windows keep their controls private; tests find them as a user does,
 // by the name each control carries (its object name is its role's name).
 //
-//   test::Control<QLineEdit>(Main(), "TitleEdit")->setText("Gmail");
+//   test::Control<QLineEdit>(Main(), "titleEdit")->setText("Gmail");
 #pragma once
 
 #include <QObject>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
 

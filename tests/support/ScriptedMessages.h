@@ -5,7 +5,7 @@
 //
 //   murokey::test::ScriptedMessages messages;
 //   messages.Answer(murokey::MessageAnswer::Yes);   // the next question
-//   mainForm.BtnDeleteClick();
+//   mainWindow.DeleteSelected();
 //   EXPECT_EQ(messages.Texts(), QStringList{"请确认项目删除."});
 #pragma once
 

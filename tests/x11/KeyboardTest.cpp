@@ -14,7 +14,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "support/ClientOutput.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"

@@ -21,8 +21,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include "core/login/KeystrokeScript.h"
 #include "core/login/TargetGuard.h"
-#include "core/login/sndkey32.h"
 #include "support/ClientOutput.h"
 #include "support/FakeKeyboard.h"
 #include "support/Process.h"

@@ -16,10 +16,10 @@
 #include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "gui/login/HotkeyEdit.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
 #include "gui/login/RecordActions.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "platform/Hotkey.h"
 #include "support/ClientOutput.h"
 #include "support/Controls.h"
@@ -67,10 +67,10 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
 
     // A selection dialog nobody answers fails the test instead of hanging it.
     QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [this] {
-      QTimer::singleShot(8000, &selectForm_, [this] {
-        if (selectForm_.isVisible()) {
+      QTimer::singleShot(8000, &recordPicker_, [this] {
+        if (recordPicker_.isVisible()) {
           ADD_FAILURE() << "selection dialog left open";
-          selectForm_.reject();
+          recordPicker_.reject();
         }
       });
     });
@@ -140,9 +140,10 @@ class QuickLoginX11 : public ::testing::TestWithParam<bool> {
   RecordingMessageSink messages_;
   VaultTree tree_{Collator::ForLocale("root")};
   Node* shopRecord_ = nullptr;
-  TLoginForm loginForm_{desktop_};
-  TSelectForm selectForm_;
-  QuickLoginController controller_{tree_, desktop_, *keyboard_, messages_, loginForm_, selectForm_};
+  QuickLoginSettingsDialog quickLoginSettings_{desktop_};
+  RecordPickerDialog recordPicker_;
+  QuickLoginController controller_{
+      tree_, desktop_, *keyboard_, messages_, quickLoginSettings_, recordPicker_};
 };
 
 TEST_P(QuickLoginX11, HotkeyTypesTheMatchingLoginIntoTheWindowInFront) {
@@ -165,9 +166,9 @@ TEST_P(QuickLoginX11, WithoutAMatchTheRecordChosenInTheDialogIsTyped) {
   bool dialogSeen = false;
   QObject::connect(&controller_, &QuickLoginController::selectionDialogShown, [&] {
     QTimer::singleShot(0, [&] {
-      dialogSeen = selectForm_.isVisible();
-      selectForm_.SelectRecord(shopRecord_);
-      test::Control<QDialogButtonBox>(selectForm_, "Buttons")
+      dialogSeen = recordPicker_.isVisible();
+      recordPicker_.SelectRecord(shopRecord_);
+      test::Control<QDialogButtonBox>(recordPicker_, "buttons")
           ->button(QDialogButtonBox::Ok)
           ->click();
     });
@@ -327,11 +328,11 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
   EXPECT_FALSE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'))
       << "the conflict with our grab must be reported";
 
-  loginForm_.show();
-  QTest::keyClick(test::Control<HotkeyEdit>(loginForm_, "LoginHotkey"), Qt::Key_L,
+  quickLoginSettings_.show();
+  QTest::keyClick(test::Control<HotkeyEdit>(quickLoginSettings_, "hotkeyEdit"), Qt::Key_L,
                   Qt::ControlModifier | Qt::AltModifier);
-  loginForm_.hide();
-  EXPECT_EQ(loginForm_.QuickLoginHotkey(), 0xC04C);
+  quickLoginSettings_.hide();
+  EXPECT_EQ(quickLoginSettings_.QuickLoginHotkey(), 0xC04C);
 
   // Ctrl+Alt+F is free for the other program now, Ctrl+Alt+L is ours.
   EXPECT_TRUE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'));
@@ -382,7 +383,7 @@ TEST_P(QuickLoginX11Plain, CopiedPasswordIsOnTheClipboardForOtherPrograms) {
   QLineEdit password;
   password.setEchoMode(QLineEdit::Password);
   password.setText("s3cr+t {x}");
-  CopyPasswordClick(36, password);
+  CopyPassword(36, password);
   EXPECT_EQ(password.echoMode(), QLineEdit::Password);
   // We own the clipboard, so xclip is answered from our event loop.
   ChildProcess xclip({"xclip", "-o", "-selection", "clipboard"});

@@ -47,7 +47,7 @@ TEST(RecordActionsX11, ACopiedPasswordCarriesTheSecretHintAndTheUserNameDoesNot)
   QLineEdit password;
   password.setEchoMode(QLineEdit::Password);
   password.setText("s3cr+t {x}");
-  CopyPasswordClick(36, password);
+  CopyPassword(36, password);
   const std::string targets = ReadClipboard("TARGETS");
   EXPECT_NE(targets.find("x-kde-passwordManagerHint\n"), std::string::npos) << targets;
   EXPECT_NE(targets.find("UTF8_STRING\n"), std::string::npos) << targets;
@@ -55,7 +55,7 @@ TEST(RecordActionsX11, ACopiedPasswordCarriesTheSecretHintAndTheUserNameDoesNot)
   EXPECT_EQ(ReadClipboard(""), "s3cr+t {x}");
 
   QLineEdit name("alice");
-  CopyNameClick(36, name);
+  CopyUserName(36, name);
   const std::string nameTargets = ReadClipboard("TARGETS");
   EXPECT_EQ(nameTargets.find("x-kde-passwordManagerHint"), std::string::npos) << nameTargets;
   EXPECT_EQ(ReadClipboard(""), "alice");
@@ -95,7 +95,7 @@ TEST(RecordActionsX11, AddressesGoToTheDesktopsOpenerAndNothingIsRunDirectly) {
   std::string expected;
   for (const auto& [text, opened] : cases) {
     QLineEdit url(QString::fromStdString(text));
-    VisitURLClick(72, url);
+    VisitAddress(72, url);
     expected += opened + "\n";
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadFile(log) == expected; }, 10000))
         << "asked to open:\n"

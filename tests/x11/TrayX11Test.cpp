@@ -105,7 +105,7 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
   QRect icon;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        icon = test::Control<QSystemTrayIcon>(*tray_, "Tray")->geometry();
+        icon = test::Control<QSystemTrayIcon>(*tray_, "trayIcon")->geometry();
         // Docked: inside trayer's strip at the top right of the 1024-wide screen.
         return icon.isValid() && icon.width() > 0 && icon.top() >= 0 && icon.top() < 24 &&
                icon.left() > 512;
@@ -158,7 +158,7 @@ TEST_F(TrayX11Test, IconDocksOnceATrayHostRunsAndClicksToggleTheWindow) {
   // lands on whatever lies below it.
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tray_->Menu(), 10000)) << "the menu never showed";
   const QRect item =
-      tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "ShowHideApplication1"));
+      tray_->Menu()->actionGeometry(test::Control<QAction>(*tray_->Menu(), "showHideAction"));
   const QPoint itemCentre = tray_->Menu()->mapToGlobal(item.center());
   r = test::RunClient({"xdotool", "mousemove", std::to_string(itemCentre.x()),
                        std::to_string(itemCentre.y()), "click", "1"});

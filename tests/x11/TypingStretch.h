@@ -19,7 +19,7 @@
 
 #include <string>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "platform/Keyboard.h"
 
 namespace murokey::test {

@@ -147,7 +147,7 @@ void SetStartup(const std::string& appTitle, bool enable) {
   SetStartup(appTitle, enable, enable ? ExecutablePath() : std::string());
 }
 
-void AutorunClick(const std::string& appTitle, bool ticked) { SetStartup(appTitle, ticked); }
+void SwitchAutorun(const std::string& appTitle, bool ticked) { SetStartup(appTitle, ticked); }
 
 bool InitStartup(const std::string& appTitle, const std::string& settingsFile, std::string* error) {
   struct stat st {};

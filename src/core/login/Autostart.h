@@ -48,9 +48,9 @@ bool GetStartup(const std::string& appTitle);
 void SetStartup(const std::string& appTitle, bool enable, const std::string& executablePath);
 void SetStartup(const std::string& appTitle, bool enable);  // the running executable
 
-// The menu item's handler: `ticked` is the item's tick after its own toggle.
+// The tray menu's switch: `ticked` is the item's tick after its own toggle.
 // Throws StartupError like SetStartup; the tick stays as toggled.
-void AutorunClick(const std::string& appTitle, bool ticked);
+void SwitchAutorun(const std::string& appTitle, bool ticked);
 
 // At the main window's creation: when there is no settings file at
 // settingsFile (the settings folder's "settings.xml", never one in the

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "core/vault/VaultTree.h"
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "platform/Desktop.h"
 
 namespace murokey {

@@ -1,7 +1,7 @@
 // The password generator's rules: the character pools, the two ways of
 // choosing characters (digest bytes in mouse mode, the general-purpose
 // generator in plain mode) and the mixed-case step. The window
-// (PasswordGeneratorUnit) reads its controls into these calls.
+// (PasswordGeneratorWindow) reads its controls into these calls.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // samples the SHA-512 of the samples and a random extra word becomes the
 // collected digest that the password generator's mouse mode draws from.
 //
-// The window (RandomCollectorUnit) owns the timer and the progress bar and
+// The window (RandomCollectorWindow) owns the timer and the progress bar and
 // feeds ticks in here; the cursor sits behind CursorSource so the rules run
 // without a mouse.
 #pragma once

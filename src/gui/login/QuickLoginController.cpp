@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "core/crypto/SecureWipe.h"
+#include "core/login/KeystrokeScript.h"
 #include "core/login/QuickLogin.h"
 #include "core/login/TargetGuard.h"
-#include "core/login/sndkey32.h"
 #include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginNotice.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "platform/Hotkey.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
@@ -119,30 +119,31 @@ bool ApplicationWindow(WindowId window) {
 
 QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& desktop,
                                            Keyboard& keyboard, MessageSink& messages,
-                                           const TLoginForm& loginForm, TSelectForm& selectForm,
-                                           QObject* parent)
+                                           const QuickLoginSettingsDialog& quickLoginSettings,
+                                           RecordPickerDialog& recordPicker, QObject* parent)
     : QObject(parent),
       tree_(tree),
       desktop_(desktop),
       keyboard_(keyboard),
       messages_(messages),
-      loginForm_(loginForm),
-      selectForm_(selectForm) {
+      quickLoginSettings_(quickLoginSettings),
+      recordPicker_(recordPicker) {
   bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
   ownWindow_ = ApplicationWindow;
 }
 
 QuickLoginController::QuickLoginController(const VaultTree& tree, Desktop& desktop,
-                                           Keyboard& keyboard, const TLoginForm& loginForm,
-                                           TSelectForm& selectForm, QObject* parent)
+                                           Keyboard& keyboard,
+                                           const QuickLoginSettingsDialog& quickLoginSettings,
+                                           RecordPickerDialog& recordPicker, QObject* parent)
     : QObject(parent),
       tree_(tree),
       desktop_(desktop),
       keyboard_(keyboard),
       ownMessages_(std::make_unique<QuickLoginNotice>()),
       messages_(*ownMessages_),
-      loginForm_(loginForm),
-      selectForm_(selectForm) {
+      quickLoginSettings_(quickLoginSettings),
+      recordPicker_(recordPicker) {
   bringProgramToFront_ = [this](QWidget* window) { BringToFrontDefault(window); };
   ownWindow_ = ApplicationWindow;
 }
@@ -194,7 +195,7 @@ void QuickLoginController::DoQuickLogin() {
   stopped_ = false;
 
   const WindowId target = desktop_.ForegroundWindow();
-  const unsigned hotkeyVk = SplitHotkey(loginForm_.QuickLoginHotkey()).vk;
+  const unsigned hotkeyVk = SplitHotkey(quickLoginSettings_.QuickLoginHotkey()).vk;
   if (target != 0 && ownWindow_ && ownWindow_(target)) {
     Tell(kQuickLoginOwnWindow);
     return;
@@ -231,15 +232,15 @@ void QuickLoginController::DoQuickLogin() {
       return;
     }
   } else {
-    selectForm_.Fill(tree_);
-    QTimer::singleShot(0, &selectForm_, [this] {
-      if (selectForm_.isVisible()) bringProgramToFront_(&selectForm_);
+    recordPicker_.Fill(tree_);
+    QTimer::singleShot(0, &recordPicker_, [this] {
+      if (recordPicker_.isVisible()) bringProgramToFront_(&recordPicker_);
     });
     emit selectionDialogShown();
-    const int result = selectForm_.exec();
-    if (result != QDialog::Accepted || selectForm_.SelectedRecord() == nullptr) return;
-    script = selectForm_.SelectionScript();
-    if (const char* untypable = UntypableField(*selectForm_.SelectedRecord()->Data())) {
+    const int result = recordPicker_.exec();
+    if (result != QDialog::Accepted || recordPicker_.SelectedRecord() == nullptr) return;
+    script = recordPicker_.SelectionScript();
+    if (const char* untypable = UntypableField(*recordPicker_.SelectedRecord()->Data())) {
       Tell(untypable);
       return;
     }
@@ -286,7 +287,7 @@ void QuickLoginController::TypeLogin(const std::string& script, WindowId target)
   SendKeysResult result = SendKeysResult::kDone;
   try {
     result = SendKeys(script, true, keyboard_, held, guard);
-    if (result != SendKeysResult::kCancelled && loginForm_.AutoSubmitChecked())
+    if (result != SendKeysResult::kCancelled && quickLoginSettings_.AutoSubmitChecked())
       result = SendKeys(kSubmitScript, true, keyboard_, held, guard);
   } catch (const std::exception& error) {
     // A conversion error ends the run; no Enter follows.

@@ -31,9 +31,9 @@ namespace murokey {
 class HotkeyService;
 class Keyboard;
 class MessageSink;
-class TLoginForm;
+class QuickLoginSettingsDialog;
 struct TItem;
-class TSelectForm;
+class RecordPickerDialog;
 class VaultTree;
 
 class QuickLoginController : public QObject {
@@ -45,13 +45,13 @@ class QuickLoginController : public QObject {
   // login form tells whether an Enter follows the login and which hotkey
   // to wait for.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
-                       MessageSink& messages, const TLoginForm& loginForm, TSelectForm& selectForm,
-                       QObject* parent = nullptr);
+                       MessageSink& messages, const QuickLoginSettingsDialog& quickLoginSettings,
+                       RecordPickerDialog& recordPicker, QObject* parent = nullptr);
   // The same, telling the user through a QuickLoginNotice: the tray, or a
   // note that does not take the focus.
   QuickLoginController(const VaultTree& tree, Desktop& desktop, Keyboard& keyboard,
-                       const TLoginForm& loginForm, TSelectForm& selectForm,
-                       QObject* parent = nullptr);
+                       const QuickLoginSettingsDialog& quickLoginSettings,
+                       RecordPickerDialog& recordPicker, QObject* parent = nullptr);
   ~QuickLoginController() override;
 
   // Makes every press of the service's hotkey run DoQuickLogin from the event
@@ -105,8 +105,8 @@ class QuickLoginController : public QObject {
   Keyboard& keyboard_;
   std::unique_ptr<MessageSink> ownMessages_;
   MessageSink& messages_;
-  const TLoginForm& loginForm_;
-  TSelectForm& selectForm_;
+  const QuickLoginSettingsDialog& quickLoginSettings_;
+  RecordPickerDialog& recordPicker_;
   std::function<void(QWidget*)> bringProgramToFront_;
   std::function<bool(WindowId)> ownWindow_;
   std::function<bool()> locked_;

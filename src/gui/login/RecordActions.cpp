@@ -48,7 +48,7 @@ void CopyField(QLineEdit& edit, bool secret, const ClipboardPut& put) {
 
 }  // namespace
 
-QString TitleInfoText() {
+QString TitleHintText() {
   return RecordActions::tr(
       "使用快速登录功能,记录标题必须包含在网页标题或程序标题.Murokey 能在\n"
       "任何程序或浏览器中查找密码.例如,如果你想为 Gmail 帐号制作新记录,我们\n"
@@ -57,9 +57,9 @@ QString TitleInfoText() {
       "更多信息请点击位于工具栏的 \"快速登录\"按钮.");
 }
 
-void TitleInfoClick(int imageIndex, const std::function<void(const QString&)>& showInformation) {
+void ShowTitleHint(int imageIndex, const std::function<void(const QString&)>& showInformation) {
   if (!Available(imageIndex)) return;
-  showInformation(TitleInfoText());
+  showInformation(TitleHintText());
 }
 
 QUrl VisitTarget(const QString& urlText) {
@@ -84,7 +84,7 @@ QUrl VisitTarget(const QString& urlText) {
   return QUrl(QStringLiteral("http://") + text, QUrl::TolerantMode);
 }
 
-void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener) {
+void VisitAddress(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener) {
   if (!Available(imageIndex)) return;
   const QUrl target = VisitTarget(urlEdit.text());
   if (opener)
@@ -93,12 +93,12 @@ void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& op
     QDesktopServices::openUrl(target);
 }
 
-void CopyNameClick(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put) {
+void CopyUserName(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put) {
   if (!Available(imageIndex)) return;
   CopyField(nameEdit, false, put);
 }
 
-void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put) {
+void CopyPassword(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put) {
   if (!Available(imageIndex)) return;
   // A masked field refuses to copy; unmask it only for the copy.
   passwordEdit.setEchoMode(QLineEdit::Normal);
@@ -106,11 +106,11 @@ void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit, const ClipboardP
   passwordEdit.setEchoMode(QLineEdit::Password);
 }
 
-void RevealMouseDown(int imageIndex, QLineEdit& passwordEdit) {
+void RevealPassword(int imageIndex, QLineEdit& passwordEdit) {
   if (!Available(imageIndex)) return;
   passwordEdit.setEchoMode(QLineEdit::Normal);
 }
 
-void RevealMouseUp(QLineEdit& passwordEdit) { passwordEdit.setEchoMode(QLineEdit::Password); }
+void HidePassword(QLineEdit& passwordEdit) { passwordEdit.setEchoMode(QLineEdit::Password); }
 
 }  // namespace murokey

@@ -4,7 +4,7 @@
 //
 // A button's availability is the parity of its image index: even (its normal
 // picture) when a record is selected, odd (the greyed picture) otherwise.
-// Each action but RevealMouseUp does nothing for an odd index.
+// Each action but HidePassword does nothing for an odd index.
 #pragma once
 
 #include <QString>
@@ -17,10 +17,10 @@ class QUrl;
 namespace murokey {
 
 // The hint's text: five lines, the fourth empty.
-QString TitleInfoText();
+QString TitleHintText();
 // Shows the hint as an information message (through `showInformation`,
 // normally Messages::Information).
-void TitleInfoClick(int imageIndex, const std::function<void(const QString&)>& showInformation);
+void ShowTitleHint(int imageIndex, const std::function<void(const QString&)>& showInformation);
 
 // The address opened for a URL field's text (spaces around it ignored):
 // - a local path ("/usr/share/doc", "~/notes.txt", "~") becomes a file: URL
@@ -34,7 +34,7 @@ QUrl VisitTarget(const QString& urlText);
 // program is shown or opened with its handler, never run by us, and no shell
 // command line is built. A failure is not reported.
 using UrlOpener = std::function<bool(const QUrl&)>;
-void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener = {});
+void VisitAddress(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& opener = {});
 
 // Put the field's text on the clipboard as plain text and leave the caret at
 // the start, nothing selected. The password field keeps its mask, and the
@@ -43,11 +43,11 @@ void VisitURLClick(int imageIndex, const QLineEdit& urlEdit, const UrlOpener& op
 // `put` takes the data to the clipboard (by default straight to
 // QClipboard; the main window hands it to its SecretClipboard).
 using ClipboardPut = std::function<void(QMimeData*)>;
-void CopyNameClick(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put = {});
-void CopyPasswordClick(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put = {});
+void CopyUserName(int imageIndex, QLineEdit& nameEdit, const ClipboardPut& put = {});
+void CopyPassword(int imageIndex, QLineEdit& passwordEdit, const ClipboardPut& put = {});
 
-// The password is readable exactly while the mouse button is held on Reveal.
-void RevealMouseDown(int imageIndex, QLineEdit& passwordEdit);
-void RevealMouseUp(QLineEdit& passwordEdit);
+// The password is readable exactly while the mouse button is held on the reveal button.
+void RevealPassword(int imageIndex, QLineEdit& passwordEdit);
+void HidePassword(QLineEdit& passwordEdit);
 
 }  // namespace murokey

@@ -1,5 +1,5 @@
 // The main window's tree view. It hands drags and key presses to the main
-// window's handlers (TreeStartDrag, TreeDragOver, TreeDragDrop, TreeKeyDown),
+// window's handlers (StartRecordDrag, CanDropRecordAt, DropRecordAt, TreeKeyPressed),
 // which pass them on to TreeDragHelp and the tree commands.
 #pragma once
 

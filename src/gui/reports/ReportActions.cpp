@@ -64,14 +64,14 @@ bool AskSearchText(QWidget* parent, std::string& searchText) {
   return true;
 }
 
-Node* SearchClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
-                  const SelectNodeFn& select) {
+Node* SearchTree(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                 const SelectNodeFn& select) {
   if (!AskSearchText(parent, searchText)) return nullptr;
   return SelectFirstMatch(tree, 0, searchText, select);
 }
 
-Node* FindNextClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
-                    const Node* selected, const SelectNodeFn& select) {
+Node* FindNextInTree(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                     const Node* selected, const SelectNodeFn& select) {
   if (searchText.empty() && !AskSearchText(parent, searchText)) return nullptr;
   return SelectFirstMatch(tree, FindNextStart(tree, selected), searchText, select);
 }
@@ -83,7 +83,7 @@ QString ReportWrittenText(const QString& path) {
       .arg(path);
 }
 
-bool ExportClick(QWidget* parent, const VaultTree& tree) {
+bool ExportReport(QWidget* parent, const VaultTree& tree) {
   SaveFileRequest request;
   request.fileName = QStringLiteral("Report.txt");  // proposed afresh every time
   request.filter = ReportActions::tr("文本文件 (*.txt);;全部文件 (*.*)");
@@ -133,7 +133,7 @@ bool PrintLines(QPrinter& printer, const std::vector<std::string>& lines) {
   return painter.end();
 }
 
-bool PrintClick(QWidget* parent, const VaultTree& tree) {
+bool PrintReport(QWidget* parent, const VaultTree& tree) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     Messages::Error(QStringLiteral("There is no default printer currently selected"), parent);

@@ -1,6 +1,6 @@
 // The toolbar commands of search and reports, as the main window calls them:
-// BtnViewClick -> SearchClick, BtnRightClick -> FindNextClick,
-// BtnNoteClick -> ExportClick, BtnPrintClick -> PrintClick.
+// Search -> SearchTree, FindNext -> FindNextInTree,
+// Export -> ExportReport, Print -> PrintReport.
 //
 // Every box and dialog goes through the Messages seam, so tests script the
 // answers. None of them changes the tree.
@@ -27,14 +27,14 @@ using SelectNodeFn = std::function<void(Node* node)>;
 // stops with searchText unchanged; OK stores the text, even an empty one,
 // and selects the first match. Returns the node selected, or null when the
 // prompt was cancelled or nothing matched (then nothing else happens).
-Node* SearchClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
-                  const SelectNodeFn& select);
+Node* SearchTree(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                 const SelectNodeFn& select);
 
-// Find next: asks first when searchText is empty (as SearchClick); then
+// Find next: asks first when searchText is empty (as SearchTree); then
 // selects the first match after selected (from the top when selected is
 // null), without wrapping around. Returns the node selected, or null.
-Node* FindNextClick(QWidget* parent, const VaultTree& tree, std::string& searchText,
-                    const Node* selected, const SelectNodeFn& select);
+Node* FindNextInTree(QWidget* parent, const VaultTree& tree, std::string& searchText,
+                     const Node* selected, const SelectNodeFn& select);
 
 // The search prompt alone: true on OK, with searchText set to what was typed.
 bool AskSearchText(QWidget* parent, std::string& searchText);
@@ -43,7 +43,7 @@ bool AskSearchText(QWidget* parent, std::string& searchText);
 // report is written and the warning shown. A failure shows the error instead.
 // Returns true when a report was written. The report's labels, like the
 // printout's, are in the interface's language.
-bool ExportClick(QWidget* parent, const VaultTree& tree);
+bool ExportReport(QWidget* parent, const VaultTree& tree);
 
 // The warning shown after a report was written to path.
 QString ReportWrittenText(const QString& path);
@@ -52,7 +52,7 @@ QString ReportWrittenText(const QString& path);
 // without a print dialog. Without a default printer shows "There is no
 // default printer currently selected" and prints nothing. Returns true when
 // the job was handed to the printer.
-bool PrintClick(QWidget* parent, const VaultTree& tree);
+bool PrintReport(QWidget* parent, const VaultTree& tree);
 
 // The print job's title.
 QString PrintJobTitle();

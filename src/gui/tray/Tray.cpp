@@ -30,44 +30,44 @@ TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
   if (!hooks_.showError) {
     hooks_.showError = [this](const QString& text) { Messages::Error(text, main_); };
   }
-  TrayPopup = new QMenu();
-  TrayPopup->setObjectName(QStringLiteral("TrayPopup"));
-  About1 = AddItem(tr("关于"), 16);
-  N1 = TrayPopup->addSeparator();
-  Autorun = AddItem(tr("随系统启动"), -1);
-  Autorun->setCheckable(true);
-  ShowHideApplication1 = AddItem(tr("显示/隐藏程序"), 70);
+  trayMenu_ = new QMenu();
+  trayMenu_->setObjectName(QStringLiteral("trayMenu"));
+  aboutAction_ = AddItem(tr("关于"), 16);
+  firstSeparator_ = trayMenu_->addSeparator();
+  autorunAction_ = AddItem(tr("随系统启动"), -1);
+  autorunAction_->setCheckable(true);
+  showHideAction_ = AddItem(tr("显示/隐藏程序"), 70);
   if (hooks_.security) {
-    Security1 = AddItem(tr("安全设置..."), -1);
-    Security1->setObjectName(QStringLiteral("Security1"));
-    connect(Security1, &QAction::triggered, this, [this] { hooks_.security(); });
+    traySecurityAction_ = AddItem(tr("安全设置..."), -1);
+    traySecurityAction_->setObjectName(QStringLiteral("traySecurityAction"));
+    connect(traySecurityAction_, &QAction::triggered, this, [this] { hooks_.security(); });
   }
-  N2 = TrayPopup->addSeparator();
-  Exit1 = AddItem(tr("退出"), 32);
-  About1->setObjectName(QStringLiteral("About1"));
-  N1->setObjectName(QStringLiteral("N1"));
-  Autorun->setObjectName(QStringLiteral("Autorun"));
-  ShowHideApplication1->setObjectName(QStringLiteral("ShowHideApplication1"));
-  N2->setObjectName(QStringLiteral("N2"));
-  Exit1->setObjectName(QStringLiteral("Exit1"));
+  secondSeparator_ = trayMenu_->addSeparator();
+  exitAction_ = AddItem(tr("退出"), 32);
+  aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+  firstSeparator_->setObjectName(QStringLiteral("firstSeparator"));
+  autorunAction_->setObjectName(QStringLiteral("autorunAction"));
+  showHideAction_->setObjectName(QStringLiteral("showHideAction"));
+  secondSeparator_->setObjectName(QStringLiteral("secondSeparator"));
+  exitAction_->setObjectName(QStringLiteral("exitAction"));
 
-  connect(About1, &QAction::triggered, this, [this] {
+  connect(aboutAction_, &QAction::triggered, this, [this] {
     if (hooks_.about) hooks_.about();
   });
   // A checkable action has toggled its tick by the time triggered arrives.
-  connect(Autorun, &QAction::triggered, this, &TrayIcon::AutorunClick);
-  connect(ShowHideApplication1, &QAction::triggered, this, &TrayIcon::TrayClick);
-  connect(Exit1, &QAction::triggered, this, &TrayIcon::Exit1Click);
+  connect(autorunAction_, &QAction::triggered, this, &TrayIcon::ToggleAutorun);
+  connect(showHideAction_, &QAction::triggered, this, &TrayIcon::ShowOrHide);
+  connect(exitAction_, &QAction::triggered, this, &TrayIcon::Exit);
 
-  Tray = new QSystemTrayIcon(AppIcon(), this);
-  Tray->setObjectName(QStringLiteral("Tray"));
-  Tray->setToolTip(hooks_.appTitle);
-  Tray->setContextMenu(TrayPopup);
-  connect(Tray, &QSystemTrayIcon::activated, this,
+  trayIcon_ = new QSystemTrayIcon(AppIcon(), this);
+  trayIcon_->setObjectName(QStringLiteral("trayIcon"));
+  trayIcon_->setToolTip(hooks_.appTitle);
+  trayIcon_->setContextMenu(trayMenu_);
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) TrayClick();
+            if (reason == QSystemTrayIcon::Trigger) ShowOrHide();
           });
-  Tray->show();
+  trayIcon_->show();
 
   main_->installEventFilter(this);
 }
@@ -75,12 +75,12 @@ TrayIcon::TrayIcon(QWidget* mainWindow, Hooks hooks, QObject* parent)
 TrayIcon::~TrayIcon() {
   if (main_) main_->removeEventFilter(this);
   // The menu has no parent widget (it pops up on its own), so it is ours.
-  Tray->setContextMenu(nullptr);
-  delete TrayPopup;
+  trayIcon_->setContextMenu(nullptr);
+  delete trayMenu_;
 }
 
 QAction* TrayIcon::AddItem(const QString& caption, int imageIndex) {
-  QAction* action = TrayPopup->addAction(caption);
+  QAction* action = trayMenu_->addAction(caption);
   if (imageIndex >= 0) {
     action->setProperty(kImageIndexProperty, imageIndex);
     action->setIcon(hooks_.icon(imageIndex));
@@ -91,11 +91,11 @@ QAction* TrayIcon::AddItem(const QString& caption, int imageIndex) {
 void TrayIcon::InitAutorun(const std::string& settingsFile) {
   std::string error;
   const bool on = InitStartup(FromQString(hooks_.appTitle), settingsFile, &error);
-  Autorun->setChecked(on);
+  autorunAction_->setChecked(on);
   if (!error.empty()) hooks_.showError(ToQString(error));
 }
 
-void TrayIcon::TrayClick() {
+void TrayIcon::ShowOrHide() {
   if (!main_) return;
   if (hooks_.vaultDialogVisible && hooks_.vaultDialogVisible()) return;
   // A minimised window is not on the screen, so a click brings it back
@@ -108,22 +108,22 @@ void TrayIcon::TrayClick() {
   }
 }
 
-void TrayIcon::AutorunClick() {
+void TrayIcon::ToggleAutorun() {
   try {
-    murokey::AutorunClick(FromQString(hooks_.appTitle), Autorun->isChecked());
+    murokey::SwitchAutorun(FromQString(hooks_.appTitle), autorunAction_->isChecked());
   } catch (const StartupError& e) {
     // The tick stays as the user set it, even though the entry did not follow.
     hooks_.showError(ToQString(e.what()));
   }
 }
 
-void TrayIcon::Exit1Click() {
+void TrayIcon::Exit() {
   if (hooks_.exit) hooks_.exit();
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
   if (watched == main_ && event->type() == QEvent::WindowStateChange && main_->isMinimized() &&
-      Tray->isVisible() && TrayAvailable()) {
+      trayIcon_->isVisible() && TrayAvailable()) {
     // Hiding from inside the state change confuses some window managers;
     // do it once the change is through.
     QPointer<QWidget> window = main_;

@@ -1,4 +1,4 @@
-// The tray icon `Tray` with its menu `TrayPopup`: the way back to a hidden
+// The tray icon with its menu: the way back to a hidden
 // main window, the switch for starting with the desktop session, and exit.
 //
 // The main window is handed in as a plain QWidget and everything else it
@@ -6,11 +6,11 @@
 // boxes) as hooks, so the tray knows nothing of the window's class.
 //
 //   murokey::TrayIcon::Hooks hooks;
-//   hooks.about = [this] { BtnInformationClick(); };
-//   hooks.exit = [this] { Exit1Click(); };     // exit flag + close
-//   hooks.vaultDialogVisible = [] { return databaseForm->isVisible(); };
+//   hooks.about = [this] { ShowAbout(); };
+//   hooks.exit = [this] { Exit(); };     // exit flag + close
+//   hooks.vaultDialogVisible = [] { return openVaultDialog->isVisible(); };
 //   tray_ = new murokey::TrayIcon(this, std::move(hooks), this);
-//   tray_->InitAutorun(folders.SettingsPath());   // in FormCreate
+//   tray_->InitAutorun(folders.SettingsPath());   // in MainWindow::SetUp
 //
 // The menu's pictures come from the main window's image list (Icon) and
 // errors go to an error message box (Messages::Error) unless the hooks say
@@ -62,15 +62,15 @@ class TrayIcon : public QObject {
   // there. A failure to write goes to showError.
   void InitAutorun(const std::string& settingsFile);
 
-  // A left click on the icon, and ShowHideApplication1.
-  void TrayClick();
+  // A left click on the icon, and the menu's show/hide item.
+  void ShowOrHide();
   // Autorun: after its own toggle, writes or removes the autostart entry.
-  void AutorunClick();
-  void Exit1Click();
+  void ToggleAutorun();
+  void Exit();
 
-  // The menu the icon pops up (About1, Autorun, ShowHideApplication1,
-  // Security1 when there is a security hook, Exit1).
-  QMenu* Menu() const { return TrayPopup; }
+  // The menu the icon pops up (about, start with the session, show/hide,
+  // security options when there is a security hook, exit).
+  QMenu* Menu() const { return trayMenu_; }
 
  protected:
   // Minimise to tray: a minimised main window is hidden while the icon can
@@ -83,16 +83,16 @@ class TrayIcon : public QObject {
   QPointer<QWidget> main_;
   Hooks hooks_;
 
-  // Controls, named by role (their object names too).
-  QSystemTrayIcon* Tray;
-  QMenu* TrayPopup;
-  QAction* About1;
-  QAction* N1;
-  QAction* Autorun;
-  QAction* ShowHideApplication1;
-  QAction* Security1 = nullptr;
-  QAction* N2;
-  QAction* Exit1;
+  // Controls, named by role; their object names are these without the "_".
+  QSystemTrayIcon* trayIcon_;
+  QMenu* trayMenu_;
+  QAction* aboutAction_;
+  QAction* firstSeparator_;
+  QAction* autorunAction_;
+  QAction* showHideAction_;
+  QAction* traySecurityAction_ = nullptr;
+  QAction* secondSeparator_;
+  QAction* exitAction_;
 };
 
 // Whether a tray host runs, so that the icon is there to bring a hidden

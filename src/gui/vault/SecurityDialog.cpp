@@ -14,34 +14,34 @@
 namespace murokey {
 
 SecurityDialog::SecurityDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("SecurityDialog"));
+  setObjectName(QStringLiteral("securityDialog"));
   setWindowTitle(tr("安全设置"));
 
   auto* clipboard = new QGroupBox(tr("剪贴板"), this);
-  ClipboardDelayEdit = new QSpinBox(clipboard);
-  ClipboardDelayEdit->setObjectName(QStringLiteral("ClipboardDelayEdit"));
-  ClipboardDelayEdit->setRange(0, static_cast<int>(Settings::kMaxClipboardClearDelay));
-  ClipboardDelayEdit->setSuffix(tr(" 秒"));
-  ClipboardDelayEdit->setSpecialValueText(tr("从不"));
-  ClearNameTooCheck = new QCheckBox(tr("复制的用户名也清除"), clipboard);
-  ClearNameTooCheck->setObjectName(QStringLiteral("ClearNameTooCheck"));
+  clipboardDelayEdit_ = new QSpinBox(clipboard);
+  clipboardDelayEdit_->setObjectName(QStringLiteral("clipboardDelayEdit"));
+  clipboardDelayEdit_->setRange(0, static_cast<int>(Settings::kMaxClipboardClearDelay));
+  clipboardDelayEdit_->setSuffix(tr(" 秒"));
+  clipboardDelayEdit_->setSpecialValueText(tr("从不"));
+  clearUserNameTooCheck_ = new QCheckBox(tr("复制的用户名也清除"), clipboard);
+  clearUserNameTooCheck_->setObjectName(QStringLiteral("clearUserNameTooCheck"));
   auto* clipboardForm = new QFormLayout(clipboard);
-  clipboardForm->addRow(tr("复制的密码清除于:"), ClipboardDelayEdit);
-  clipboardForm->addRow(ClearNameTooCheck);
+  clipboardForm->addRow(tr("复制的密码清除于:"), clipboardDelayEdit_);
+  clipboardForm->addRow(clearUserNameTooCheck_);
 
   auto* lock = new QGroupBox(tr("锁定数据库"), this);
-  LockOnScreenLockCheck = new QCheckBox(tr("屏幕锁定时锁定数据库"), lock);
-  LockOnScreenLockCheck->setObjectName(QStringLiteral("LockOnScreenLockCheck"));
-  IdleLockEdit = new QSpinBox(lock);
-  IdleLockEdit->setObjectName(QStringLiteral("IdleLockEdit"));
-  IdleLockEdit->setRange(0, static_cast<int>(Settings::kMaxIdleLockMinutes));
-  IdleLockEdit->setSuffix(tr(" 分钟"));
-  IdleLockEdit->setSpecialValueText(tr("从不"));
+  lockOnScreenLockCheck_ = new QCheckBox(tr("屏幕锁定时锁定数据库"), lock);
+  lockOnScreenLockCheck_->setObjectName(QStringLiteral("lockOnScreenLockCheck"));
+  idleLockEdit_ = new QSpinBox(lock);
+  idleLockEdit_->setObjectName(QStringLiteral("idleLockEdit"));
+  idleLockEdit_->setRange(0, static_cast<int>(Settings::kMaxIdleLockMinutes));
+  idleLockEdit_->setSuffix(tr(" 分钟"));
+  idleLockEdit_->setSpecialValueText(tr("从不"));
   auto* idleNote = new QLabel(tr("空闲: Murokey 的窗口没有收到键盘或鼠标操作."), lock);
   idleNote->setWordWrap(true);
   auto* lockForm = new QFormLayout(lock);
-  lockForm->addRow(LockOnScreenLockCheck);
-  lockForm->addRow(tr("空闲后锁定:"), IdleLockEdit);
+  lockForm->addRow(lockOnScreenLockCheck_);
+  lockForm->addRow(tr("空闲后锁定:"), idleLockEdit_);
   lockForm->addRow(idleNote);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -57,16 +57,16 @@ SecurityDialog::SecurityDialog(QWidget* parent) : QDialog(parent) {
 }
 
 int SecurityDialog::ShowModal(Settings& settings) {
-  ClipboardDelayEdit->setValue(static_cast<int>(settings.ClipboardClearDelay));
-  ClearNameTooCheck->setChecked(settings.ClearNameToo);
-  LockOnScreenLockCheck->setChecked(settings.LockOnScreenLock);
-  IdleLockEdit->setValue(static_cast<int>(settings.IdleLockMinutes));
+  clipboardDelayEdit_->setValue(static_cast<int>(settings.ClipboardClearDelay));
+  clearUserNameTooCheck_->setChecked(settings.ClearNameToo);
+  lockOnScreenLockCheck_->setChecked(settings.LockOnScreenLock);
+  idleLockEdit_->setValue(static_cast<int>(settings.IdleLockMinutes));
   const int result = exec();
   if (result == QDialog::Accepted) {
-    settings.ClipboardClearDelay = static_cast<unsigned>(ClipboardDelayEdit->value());
-    settings.ClearNameToo = ClearNameTooCheck->isChecked();
-    settings.LockOnScreenLock = LockOnScreenLockCheck->isChecked();
-    settings.IdleLockMinutes = static_cast<unsigned>(IdleLockEdit->value());
+    settings.ClipboardClearDelay = static_cast<unsigned>(clipboardDelayEdit_->value());
+    settings.ClearNameToo = clearUserNameTooCheck_->isChecked();
+    settings.LockOnScreenLock = lockOnScreenLockCheck_->isChecked();
+    settings.IdleLockMinutes = static_cast<unsigned>(idleLockEdit_->value());
   }
   return result;
 }

@@ -21,11 +21,12 @@ class SecurityDialog : public QDialog {
   // Returns QDialog::Accepted or Rejected.
   int ShowModal(Settings& settings);
 
-  // Controls, named by role (their object names too).
-  QSpinBox* ClipboardDelayEdit;
-  QCheckBox* ClearNameTooCheck;
-  QCheckBox* LockOnScreenLockCheck;
-  QSpinBox* IdleLockEdit;
+ private:
+  // Controls, named by role; their object names are these without the "_".
+  QSpinBox* clipboardDelayEdit_;
+  QCheckBox* clearUserNameTooCheck_;
+  QCheckBox* lockOnScreenLockCheck_;
+  QSpinBox* idleLockEdit_;
 };
 
 }  // namespace murokey

@@ -23,22 +23,22 @@ VaultDialog::VaultDialog(const QString& objectName, const QString& caption, cons
   setFixedSize(316, 236);
   setModal(true);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 319, 60);
+  banner_ = new QLabel(this);
+  banner_->setObjectName(QStringLiteral("banner"));
+  banner_->setGeometry(0, 0, 319, 60);
   // The banner's subtitle is part of the picture; English has its own.
-  Image1->setPixmap(QPixmap::fromImage(Banner(
+  banner_->setPixmap(QPixmap::fromImage(Banner(
       CurrentUiLanguage() == UiLanguage::English ? banner + QStringLiteral("-en") : banner)));
 
-  RzDialogButtons1 = new QDialogButtonBox(this);
-  RzDialogButtons1->setObjectName(QStringLiteral("RzDialogButtons1"));
-  RzDialogButtons1->setGeometry(8, 196, 300, 32);
-  OkButton = RzDialogButtons1->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
-  CancelButton = RzDialogButtons1->addButton(tr("取消"), QDialogButtonBox::RejectRole);
-  OkButton->setObjectName(QStringLiteral("OkButton"));
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  OkButton->setDefault(true);
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  buttons_ = new QDialogButtonBox(this);
+  buttons_->setObjectName(QStringLiteral("buttons"));
+  buttons_->setGeometry(8, 196, 300, 32);
+  okButton_ = buttons_->addButton(tr("确定"), QDialogButtonBox::AcceptRole);
+  cancelButton_ = buttons_->addButton(tr("取消"), QDialogButtonBox::RejectRole);
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  okButton_->setDefault(true);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int VaultDialog::ShowModal(const QWidget* owner) {
@@ -64,7 +64,7 @@ QLabel* VaultDialog::LabelAbove(const QString& text, QWidget* edit) {
 void VaultDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A showing of our own, not the window system giving the window back.
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) PrepareFields();
 }
 
 }  // namespace murokey

@@ -23,7 +23,7 @@ class VaultDialog : public QDialog {
  public slots:
   // Runs at every showing: empties the password fields and puts the focus
   // where typing starts.
-  virtual void FormShow() = 0;
+  virtual void PrepareFields() = 0;
 
  protected:
   // objectName and caption of the window; banner names the JPEG picture.
@@ -34,11 +34,11 @@ class VaultDialog : public QDialog {
   QLabel* LabelAbove(const QString& text, QWidget* edit);
   void showEvent(QShowEvent* event) override;
 
-  // Controls, named by role (their object names too).
-  QLabel* Image1;
-  QDialogButtonBox* RzDialogButtons1;
-  QPushButton* OkButton;      // "确定", the default button
-  QPushButton* CancelButton;  // "取消" (and Esc): reject()
+  // Controls, named by role; their object names are these without the "_".
+  QLabel* banner_;
+  QDialogButtonBox* buttons_;
+  QPushButton* okButton_;      // "确定", the default button
+  QPushButton* cancelButton_;  // "取消" (and Esc): reject()
 };
 
 }  // namespace murokey

@@ -112,14 +112,14 @@ TEST_F(AutostartTest, LaterStartKeepsTheUsersChoice) {
   EXPECT_EQ(ExecArguments(), std::vector<std::string>{"/usr/bin/murokey"});
 }
 
-TEST_F(AutostartTest, AutorunClickRemovesAndWritesAgain) {
+TEST_F(AutostartTest, SwitchAutorunRemovesAndWritesAgain) {
   ASSERT_TRUE(InitStartup(kTitle, (root_ / "start" / "settings.xml").string()));
-  AutorunClick(kTitle, false);
+  SwitchAutorun(kTitle, false);
   EXPECT_FALSE(fs::exists(Entry()));
   EXPECT_FALSE(GetStartup(kTitle));
-  AutorunClick(kTitle, false);  // already gone: nothing to do, no error
+  SwitchAutorun(kTitle, false);  // already gone: nothing to do, no error
   EXPECT_FALSE(GetStartup(kTitle));
-  AutorunClick(kTitle, true);
+  SwitchAutorun(kTitle, true);
   EXPECT_TRUE(GetStartup(kTitle));
   EXPECT_EQ(ExecArguments(), std::vector<std::string>{ExecutablePath()});
 }

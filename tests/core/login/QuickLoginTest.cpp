@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/login/KeystrokeScript.h"
 #include "core/login/QuickLogin.h"
-#include "core/login/sndkey32.h"
 #include "core/vault/VaultTree.h"
 #include "platform/Hotkey.h"
 #include "support/FakeKeyboard.h"

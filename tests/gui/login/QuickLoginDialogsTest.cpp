@@ -26,10 +26,10 @@
 #include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
 #include "gui/login/HotkeyEdit.h"
-#include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginSettingsDialog.h"
 #include "gui/login/RecordActions.h"
-#include "gui/login/SelectUnit.h"
+#include "gui/login/RecordPickerDialog.h"
 #include "platform/Hotkey.h"
 #include "support/Controls.h"
 #include "support/FakeDesktop.h"
@@ -66,64 +66,60 @@ struct SmallVault {
   }
 };
 
-// ---------------------------------------------------------------- TLoginForm
+// ---------------------------------------------------------------- QuickLoginSettingsDialog
 
-TEST(LoginForm, LayoutAndTexts) {
+TEST(QuickLoginSettingsDialogTest, LayoutAndTexts) {
   FakeDesktop desktop;
-  TLoginForm form(desktop);
+  QuickLoginSettingsDialog form(desktop);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录"));
   EXPECT_EQ(form.size(), QSize(392, 266));
   struct Expect {
     QWidget* widget;
     QRect geometry;
   };
-  for (const Expect& e :
-       std::vector<Expect>{{test::Control<QCheckBox>(form, "AutoLogin"), {16, 62, 153, 17}},
-                           {test::Control<HotkeyEdit>(form, "LoginHotkey"), {184, 60, 121, 21}},
-                           {test::Control<QCheckBox>(form, "AutoSubmit"), {16, 214, 177, 17}},
-                           {test::Control<QLabel>(form, "Label1"), {16, 16, 364, 26}},
-                           {test::Control<QLabel>(form, "Label8"), {16, 170, 358, 39}}})
+  for (const Expect& e : std::vector<Expect>{
+           {test::Control<QCheckBox>(form, "hotkeyEnabledCheck"), {16, 62, 153, 17}},
+           {test::Control<HotkeyEdit>(form, "hotkeyEdit"), {184, 60, 121, 21}},
+           {test::Control<QCheckBox>(form, "autoSubmitCheck"), {16, 214, 177, 17}},
+           {test::Control<QLabel>(form, "introLabel"), {16, 16, 364, 26}},
+           {test::Control<QLabel>(form, "step4Text"), {16, 170, 358, 39}}})
     EXPECT_EQ(e.widget->geometry(), e.geometry) << e.widget->metaObject()->className();
-  EXPECT_EQ(test::Control<QLabel>(form, "Label2")->text(), QStringLiteral("第一步:"));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label3")->text(), QStringLiteral("第二步:"));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label6")->text(), QStringLiteral("第三步:"));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label7")->text(), QStringLiteral("第四步:"));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label4")->text(),
+  EXPECT_EQ(test::Control<QLabel>(form, "step1Label")->text(), QStringLiteral("第一步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "step2Label")->text(), QStringLiteral("第二步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "step3Label")->text(), QStringLiteral("第三步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "step4Label")->text(), QStringLiteral("第四步:"));
+  EXPECT_EQ(test::Control<QLabel>(form, "step2Text")->text(),
             QStringLiteral("为网络站点或程序创建包含登录数据的新记录 "));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label5")->text(),
+  EXPECT_EQ(test::Control<QLabel>(form, "step3Text")->text(),
             QStringLiteral("记录标题必须包含在站点或程序标题 (不限制大小写)"));
-  EXPECT_TRUE(test::Control<QLabel>(form, "Label8")
+  EXPECT_TRUE(test::Control<QLabel>(form, "step4Text")
                   ->text()
                   .startsWith(QStringLiteral("打开网页或程序, 设置\"用户名\"")));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label8")->text().count(QLatin1Char('\n')), 2);
-  EXPECT_EQ(test::Control<QLabel>(form, "Label2")->pos(), QPoint(16, 44));
-  EXPECT_EQ(test::Control<QLabel>(form, "Label7")->pos(), QPoint(16, 152));
-  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->text(),
+  EXPECT_EQ(test::Control<QLabel>(form, "step4Text")->text().count(QLatin1Char('\n')), 2);
+  EXPECT_EQ(test::Control<QLabel>(form, "step1Label")->pos(), QPoint(16, 44));
+  EXPECT_EQ(test::Control<QLabel>(form, "step4Label")->pos(), QPoint(16, 152));
+  EXPECT_EQ(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->text(),
             QStringLiteral("启用自动登录热键"));
-  EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->text(),
+  EXPECT_EQ(test::Control<QCheckBox>(form, "autoSubmitCheck")->text(),
             QStringLiteral("自动提交登录表格"));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
-                ->button(QDialogButtonBox::Ok)
-                ->text(),
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "buttons")->button(QDialogButtonBox::Ok)->text(),
             QStringLiteral("确定"));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
-                ->button(QDialogButtonBox::Cancel)
-                ->text(),
-            QStringLiteral("取消"));
-  EXPECT_TRUE(test::Control<QDialogButtonBox>(form, "RzDialogButtons1")
-                  ->button(QDialogButtonBox::Ok)
-                  ->isDefault());
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+  EXPECT_EQ(
+      test::Control<QDialogButtonBox>(form, "buttons")->button(QDialogButtonBox::Cancel)->text(),
+      QStringLiteral("取消"));
+  EXPECT_TRUE(
+      test::Control<QDialogButtonBox>(form, "buttons")->button(QDialogButtonBox::Ok)->isDefault());
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(),
             QStringLiteral("Ctrl + Alt + F"));
 }
 
-TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
+TEST(QuickLoginSettingsDialogTest, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
   FakeDesktop desktop;
   {
-    TLoginForm form(desktop);
+    QuickLoginSettingsDialog form(desktop);
     EXPECT_TRUE(desktop.Atoms().count("Murokey"));
-    EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
-    EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoSubmit")->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
+    EXPECT_TRUE(test::Control<QCheckBox>(form, "autoSubmitCheck")->isChecked());
     EXPECT_EQ(form.QuickLoginHotkey(), 49222);
     const auto* reg = desktop.Registered(form.HotkeyIdentifier());
     ASSERT_NE(reg, nullptr);
@@ -134,45 +130,45 @@ TEST(LoginForm, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
   EXPECT_TRUE(desktop.Atoms().empty());
 }
 
-TEST(LoginForm, CheckBoxesDriveTheRegistration) {
+TEST(QuickLoginSettingsDialogTest, CheckBoxesDriveTheRegistration) {
   FakeDesktop desktop;
-  TLoginForm form(desktop);
+  QuickLoginSettingsDialog form(desktop);
   const auto id = form.HotkeyIdentifier();
 
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"),
+  QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"),
                     Qt::LeftButton);  // untick: freed at once
-  EXPECT_FALSE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
+  EXPECT_FALSE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
   EXPECT_EQ(desktop.Registered(id), nullptr);
 
   desktop.ClearCalls();
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"),
+  QTest::mouseClick(test::Control<QCheckBox>(form, "autoSubmitCheck"),
                     Qt::LeftButton);  // while off: stays free
   EXPECT_EQ(desktop.Registered(id), nullptr);
   EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"unregister"});
 
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"),
+  QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"),
                     Qt::LeftButton);  // tick: registers the shown value
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'F'}));
 
   desktop.ClearCalls();
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoSubmit"),
+  QTest::mouseClick(test::Control<QCheckBox>(form, "autoSubmitCheck"),
                     Qt::LeftButton);  // toggling re-registers
   EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register 3 70 ok"}));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'F'));
 }
 
-TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
+TEST(QuickLoginSettingsDialogTest, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
   FakeDesktop desktop;
-  TLoginForm form(desktop);
+  QuickLoginSettingsDialog form(desktop);
   const auto id = form.HotkeyIdentifier();
   form.show();
-  test::Control<HotkeyEdit>(form, "LoginHotkey")->setFocus();
+  test::Control<HotkeyEdit>(form, "hotkeyEdit")->setFocus();
 
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_L,
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), Qt::Key_L,
                   Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(form.QuickLoginHotkey(), 0xC04C);
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(),
             QStringLiteral("Ctrl + Alt + L"));
   EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
   EXPECT_TRUE(desktop.Press(kCtrlAlt, 'L'));
@@ -192,47 +188,47 @@ TEST(LoginForm, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
       {Qt::Key_7, Qt::ControlModifier | Qt::AltModifier, 0xC037, "Ctrl + Alt + 7"},
   };
   for (const Case& c : cases) {
-    QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), c.key, c.mods);
+    QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), c.key, c.mods);
     EXPECT_EQ(form.QuickLoginHotkey(), c.value) << c.text.toStdString();
-    EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(), c.text);
+    EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(), c.text);
     const auto* reg = desktop.Registered(id);
     ASSERT_NE(reg, nullptr) << c.text.toStdString();
     EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.value), SplitHotkey(c.value).vk}));
   }
 
-  // A change with AutoLogin off registers all the same.
-  QTest::mouseClick(test::Control<QCheckBox>(form, "AutoLogin"), Qt::LeftButton);
+  // A change with the hotkey switch off registers all the same.
+  QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"), Qt::LeftButton);
   EXPECT_EQ(desktop.Registered(id), nullptr);
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_M,
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), Qt::Key_M,
                   Qt::ControlModifier | Qt::AltModifier);
   ASSERT_NE(desktop.Registered(id), nullptr);
   EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'M'}));
 }
 
-TEST(LoginForm, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
+TEST(QuickLoginSettingsDialogTest, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
   FakeDesktop desktop;
-  TLoginForm form(desktop);
+  QuickLoginSettingsDialog form(desktop);
   int changes = 0;
-  QObject::connect(test::Control<HotkeyEdit>(form, "LoginHotkey"), &HotkeyEdit::hotkeyChanged,
+  QObject::connect(test::Control<HotkeyEdit>(form, "hotkeyEdit"), &HotkeyEdit::hotkeyChanged,
                    [&] { ++changes; });
   desktop.ClearCalls();
-  test::Control<HotkeyEdit>(form, "LoginHotkey")->SetHotKey(0xC04C);
+  test::Control<HotkeyEdit>(form, "hotkeyEdit")->SetHotKey(0xC04C);
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(desktop.Calls().empty());
 
   desktop.TakeCombination(kCtrlAlt, 'P');
   form.show();
-  QTest::keyClick(test::Control<HotkeyEdit>(form, "LoginHotkey"), Qt::Key_P,
+  QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), Qt::Key_P,
                   Qt::ControlModifier | Qt::AltModifier);
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->text(),
+  EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(),
             QStringLiteral("Ctrl + Alt + P"));
-  EXPECT_TRUE(test::Control<QCheckBox>(form, "AutoLogin")->isChecked());
+  EXPECT_TRUE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
   EXPECT_EQ(desktop.Registered(form.HotkeyIdentifier()), nullptr);
   EXPECT_EQ(desktop.Calls().back(), "register 3 80 taken");
 }
 
-TEST(LoginForm, SettingsRoundTripThroughTheFile) {
+TEST(QuickLoginSettingsDialogTest, SettingsRoundTripThroughTheFile) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::string path = dir.filePath(QStringLiteral("settings.xml")).toStdString();
@@ -247,15 +243,15 @@ TEST(LoginForm, SettingsRoundTripThroughTheFile) {
     FakeDesktop desktop;
     Settings written;
     {
-      TLoginForm form(desktop);
+      QuickLoginSettingsDialog form(desktop);
       Settings in;
       in.QuickLoginEnabled = c.enabled;
       in.QuickLoginHotkey = c.hotkey;
       in.AutoSubmit = c.submit;
       form.ApplySettings(in);
-      EXPECT_EQ(test::Control<QCheckBox>(form, "AutoLogin")->isChecked(), c.enabled);
-      EXPECT_EQ(test::Control<QCheckBox>(form, "AutoSubmit")->isChecked(), c.submit);
-      EXPECT_EQ(test::Control<HotkeyEdit>(form, "LoginHotkey")->HotKey(), c.hotkey);
+      EXPECT_EQ(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked(), c.enabled);
+      EXPECT_EQ(test::Control<QCheckBox>(form, "autoSubmitCheck")->isChecked(), c.submit);
+      EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->HotKey(), c.hotkey);
       // The registration follows the restored values.
       const auto* reg = desktop.Registered(form.HotkeyIdentifier());
       if (c.enabled) {
@@ -279,20 +275,20 @@ TEST(LoginForm, SettingsRoundTripThroughTheFile) {
   }
 }
 
-// --------------------------------------------------------------- TSelectForm
+// --------------------------------------------------------------- RecordPickerDialog
 
-TEST(SelectForm, OneGroupPerFolderWithRecords) {
+TEST(RecordPickerDialogTest, OneGroupPerFolderWithRecords) {
   SmallVault v;
   QPixmap picture(16, 16);
   picture.fill(Qt::red);
-  TSelectForm form{QIcon(picture)};
+  RecordPickerDialog form{QIcon(picture)};
   EXPECT_EQ(form.windowTitle(), QStringLiteral("快速登录 - 手动选择"));
   EXPECT_EQ(form.size(), QSize(390, 264));
   EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(test::Control<QLabel>(form, "Label1")->text(),
+  EXPECT_EQ(test::Control<QLabel>(form, "promptLabel")->text(),
             QStringLiteral("记录无法找到.请选择手动操作:"));
-  EXPECT_EQ(test::Control<QTreeWidget>(form, "ListView")->geometry(), QRect(16, 24, 361, 205));
-  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok)->text(),
+  EXPECT_EQ(test::Control<QTreeWidget>(form, "recordList")->geometry(), QRect(16, 24, 361, 205));
+  EXPECT_EQ(test::Control<QDialogButtonBox>(form, "buttons")->button(QDialogButtonBox::Ok)->text(),
             QStringLiteral("确定K"));
 
   // A stale list is replaced.
@@ -301,7 +297,7 @@ TEST(SelectForm, OneGroupPerFolderWithRecords) {
   form.Fill(other);
   form.Fill(v.tree);
 
-  QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
+  QTreeWidget* list = test::Control<QTreeWidget>(form, "recordList");
   ASSERT_EQ(list->topLevelItemCount(), 2);
   std::vector<std::vector<std::string>> shown;
   for (int g = 0; g < list->topLevelItemCount(); ++g) {
@@ -321,16 +317,16 @@ TEST(SelectForm, OneGroupPerFolderWithRecords) {
                                                           {"3 Shop", "Shop"}}));
 }
 
-TEST(SelectForm, OkOnlyWithASelectionAndItComposesTheEscapedScript) {
+TEST(RecordPickerDialogTest, OkOnlyWithASelectionAndItComposesTheEscapedScript) {
   SmallVault v;
-  TSelectForm form;
+  RecordPickerDialog form;
   form.Fill(v.tree);
-  QPushButton* ok = test::Control<QDialogButtonBox>(form, "Buttons")->button(QDialogButtonBox::Ok);
+  QPushButton* ok = test::Control<QDialogButtonBox>(form, "buttons")->button(QDialogButtonBox::Ok);
   EXPECT_FALSE(ok->isEnabled());
 
   // Clicking a group header selects nothing.
   form.show();
-  QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
+  QTreeWidget* list = test::Control<QTreeWidget>(form, "recordList");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->topLevelItem(0)).center());
   EXPECT_FALSE(ok->isEnabled());
@@ -345,7 +341,7 @@ TEST(SelectForm, OkOnlyWithASelectionAndItComposesTheEscapedScript) {
 
   form.SelectRecord(v.shop);
   EXPECT_TRUE(ok->isEnabled());
-  form.ButtonsClickOk();
+  form.ComposeScript();
   EXPECT_EQ(form.SelectionScript(), "carol{TAB}s{~}{^}x");
   form.hide();
 
@@ -363,15 +359,15 @@ int ExecWith(QDialog& dialog, std::function<void()> act) {
   return dialog.exec();
 }
 
-TEST(SelectForm, EnterAcceptsEscCancelsDoubleClickAccepts) {
+TEST(RecordPickerDialogTest, EnterAcceptsEscCancelsDoubleClickAccepts) {
   SmallVault v;
-  TSelectForm form;
+  RecordPickerDialog form;
   form.Fill(v.tree);
   form.SelectRecord(v.mail);
   EXPECT_EQ(
       ExecWith(
           form,
-          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Return); }),
+          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "recordList"), Qt::Key_Return); }),
       QDialog::Accepted);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");
 
@@ -380,14 +376,14 @@ TEST(SelectForm, EnterAcceptsEscCancelsDoubleClickAccepts) {
   EXPECT_EQ(
       ExecWith(
           form,
-          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "ListView"), Qt::Key_Escape); }),
+          [&] { QTest::keyClick(test::Control<QTreeWidget>(form, "recordList"), Qt::Key_Escape); }),
       QDialog::Rejected);
   EXPECT_EQ(form.SelectionScript(), "alice{TAB}a{+}b{{}c{%}d");  // unchanged by Cancel
 
   form.Fill(v.tree);
   EXPECT_EQ(ExecWith(form,
                      [&] {
-                       QTreeWidget* list = test::Control<QTreeWidget>(form, "ListView");
+                       QTreeWidget* list = test::Control<QTreeWidget>(form, "recordList");
                        const QPoint at =
                            list->visualItemRect(list->topLevelItem(1)->child(0)).center();
                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -404,9 +400,10 @@ struct ControllerRig {
   FakeDesktop desktop;
   FakeKeyboard keyboard;
   RecordingMessageSink messages;
-  TLoginForm loginForm{desktop};
-  TSelectForm selectForm;
-  QuickLoginController controller{vault.tree, desktop, keyboard, messages, loginForm, selectForm};
+  QuickLoginSettingsDialog quickLoginSettings{desktop};
+  RecordPickerDialog recordPicker;
+  QuickLoginController controller{vault.tree,         desktop,     keyboard, messages,
+                                  quickLoginSettings, recordPicker};
   int dialogs = 0;
   ControllerRig() {
     controller.SetTiming(0, 1000, 1000);
@@ -419,10 +416,10 @@ struct ControllerRig {
     desktop.SetWindow(9, "Some Editor");
     // A dialog nobody answers fails the test instead of hanging it.
     QObject::connect(&controller, &QuickLoginController::selectionDialogShown, [this] {
-      QTimer::singleShot(5000, &selectForm, [this] {
-        if (selectForm.isVisible()) {
+      QTimer::singleShot(5000, &recordPicker, [this] {
+        if (recordPicker.isVisible()) {
           ADD_FAILURE() << "selection dialog left open";
-          selectForm.reject();
+          recordPicker.reject();
         }
       });
     });
@@ -443,7 +440,7 @@ struct ControllerRig {
 TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter) {
   for (bool submit : {true, false}) {
     ControllerRig rig;
-    test::Control<QCheckBox>(rig.loginForm, "AutoSubmit")->setChecked(submit);
+    test::Control<QCheckBox>(rig.quickLoginSettings, "autoSubmitCheck")->setChecked(submit);
     rig.desktop.SetForeground(7);
     rig.desktop.HoldModifiersForPolls(3);
     rig.PressHotkey();
@@ -466,12 +463,12 @@ TEST(QuickLoginController, WithoutAMatchTheChosenRecordIsTyped) {
   rig.desktop.SetForeground(9);
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
     QTimer::singleShot(0, [&] {
-      EXPECT_TRUE(rig.selectForm.isVisible());
+      EXPECT_TRUE(rig.recordPicker.isVisible());
       // A second press while the dialog is open is ignored.
       EXPECT_TRUE(rig.desktop.Press(kCtrlAlt, 'F'));
       QCoreApplication::processEvents();
-      rig.selectForm.SelectRecord(rig.vault.shop);
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+      rig.recordPicker.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.recordPicker, "buttons")
           ->button(QDialogButtonBox::Ok)
           ->click();
     });
@@ -487,7 +484,7 @@ TEST(QuickLoginController, CancelTypesNothing) {
   rig.desktop.SetForeground(9);
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
     QTimer::singleShot(0, [&] {
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+      test::Control<QDialogButtonBox>(rig.recordPicker, "buttons")
           ->button(QDialogButtonBox::Cancel)
           ->click();
     });
@@ -584,8 +581,8 @@ TEST(QuickLoginController, ALoginTheDesktopCannotTypeWholeIsNotTypedAtAll) {
   rig.desktop.SetForeground(9);
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
     QTimer::singleShot(0, [&] {
-      rig.selectForm.SelectRecord(rig.vault.shop);
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+      rig.recordPicker.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.recordPicker, "buttons")
           ->button(QDialogButtonBox::Ok)
           ->click();
     });
@@ -629,8 +626,8 @@ TEST(QuickLoginController, AfterTheDialogATargetThatCannotComeBackGetsNothing) {
   QObject::connect(&rig.controller, &QuickLoginController::selectionDialogShown, [&] {
     QTimer::singleShot(0, [&] {
       rig.desktop.RemoveWindow(9);  // closed while the user chose
-      rig.selectForm.SelectRecord(rig.vault.shop);
-      test::Control<QDialogButtonBox>(rig.selectForm, "Buttons")
+      rig.recordPicker.SelectRecord(rig.vault.shop);
+      test::Control<QDialogButtonBox>(rig.recordPicker, "buttons")
           ->button(QDialogButtonBox::Ok)
           ->click();
     });
@@ -668,8 +665,8 @@ TEST(QuickLoginController, EngineMessagesComeAfterTheLastKey) {
     }
   } sink;
   sink.keyboard = &rig.keyboard;
-  QuickLoginController controller(rig.vault.tree, rig.desktop, rig.keyboard, sink, rig.loginForm,
-                                  rig.selectForm);
+  QuickLoginController controller(rig.vault.tree, rig.desktop, rig.keyboard, sink,
+                                  rig.quickLoginSettings, rig.recordPicker);
   controller.DoQuickLogin();
   // "Account" sorts before "Example Mail"; its password is escaped, so
   // typed as written.
@@ -687,10 +684,10 @@ TEST(QuickLoginController, WithoutASinkMessagesShowInANoteThatTakesNoFocus) {
   desktop.SetWindow(3, "Mail");
   desktop.SetForeground(3);
   FakeKeyboard keyboard;
-  TLoginForm loginForm(desktop);
-  test::Control<QCheckBox>(loginForm, "AutoSubmit")->setChecked(false);
-  TSelectForm selectForm;
-  QuickLoginController controller(tree, desktop, keyboard, loginForm, selectForm);
+  QuickLoginSettingsDialog quickLoginSettings(desktop);
+  test::Control<QCheckBox>(quickLoginSettings, "autoSubmitCheck")->setChecked(false);
+  RecordPickerDialog recordPicker;
+  QuickLoginController controller(tree, desktop, keyboard, quickLoginSettings, recordPicker);
   controller.SetTiming(0, 100, 100);
   std::vector<QString> boxes;
   QTimer poll;
@@ -733,9 +730,9 @@ struct RecordFields {
 
 TEST(RecordActions, TitleInfoShowsTheFiveLineHint) {
   std::vector<QString> shown;
-  TitleInfoClick(55, [&](const QString& text) { shown.push_back(text); });
+  ShowTitleHint(55, [&](const QString& text) { shown.push_back(text); });
   EXPECT_TRUE(shown.empty());
-  TitleInfoClick(54, [&](const QString& text) { shown.push_back(text); });
+  ShowTitleHint(54, [&](const QString& text) { shown.push_back(text); });
   ASSERT_EQ(shown.size(), 1u);
   const QStringList lines = shown[0].split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 5);
@@ -765,9 +762,9 @@ TEST(RecordActions, VisitUrlAddsHttpOnlyWithoutAColon) {
       opened.push_back(u.toString());
       return true;
     };
-    VisitURLClick(73, url, opener);
+    VisitAddress(73, url, opener);
     EXPECT_TRUE(opened.empty());
-    VisitURLClick(72, url, opener);
+    VisitAddress(72, url, opener);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(QUrl(opened[0]), QUrl(c.opened, QUrl::TolerantMode)) << c.text.toStdString();
   }
@@ -820,16 +817,16 @@ TEST(RecordActions, CopiesPutPlainTextOnTheClipboardAndKeepTheMask) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText("before");
 
-  CopyNameClick(37, f.name);
-  CopyPasswordClick(37, f.password);
+  CopyUserName(37, f.name);
+  CopyPassword(37, f.password);
   EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
 
-  CopyNameClick(36, f.name);
+  CopyUserName(36, f.name);
   EXPECT_EQ(clipboard->text(), QStringLiteral("alice"));
   EXPECT_FALSE(f.name.hasSelectedText());
   EXPECT_EQ(f.name.cursorPosition(), 0);
 
-  CopyPasswordClick(36, f.password);
+  CopyPassword(36, f.password);
   EXPECT_EQ(clipboard->text(), QStringLiteral("s3cr+t"));
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
   EXPECT_FALSE(f.password.hasSelectedText());
@@ -838,14 +835,14 @@ TEST(RecordActions, CopiesPutPlainTextOnTheClipboardAndKeepTheMask) {
 
 TEST(RecordActions, RevealShowsThePasswordOnlyWhileHeld) {
   RecordFields f;
-  RevealMouseDown(67, f.password);
+  RevealPassword(67, f.password);
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
-  RevealMouseUp(f.password);
+  HidePassword(f.password);
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
 
-  RevealMouseDown(66, f.password);
+  RevealPassword(66, f.password);
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Normal);
-  RevealMouseUp(f.password);
+  HidePassword(f.password);
   EXPECT_EQ(f.password.echoMode(), QLineEdit::Password);
 }
 

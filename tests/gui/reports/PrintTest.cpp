@@ -80,7 +80,7 @@ class PrintTest : public ::testing::Test {
     test::ClientResult info;  // pdfinfo
   };
 
-  // Prints tree with PrintClick as one job and reads the PDF back; a step
+  // Prints tree with PrintReport as one job and reads the PDF back; a step
   // that fails adds the failure and leaves ok false. jobTitle: the job's
   // title in the interface's language.
   Printed PrintAndReadBack(const VaultTree& tree,
@@ -93,7 +93,7 @@ class PrintTest : public ::testing::Test {
       if (old.filename().string().rfind("Murokey", 0) == 0) fs::remove(old);
     }
 
-    EXPECT_TRUE(PrintClick(nullptr, tree));
+    EXPECT_TRUE(PrintReport(nullptr, tree));
     EXPECT_TRUE(messages.Shown().empty());
     if (!cups.WaitForIdle(90s)) {
       ADD_FAILURE() << "the job did not finish\n" << cups.LogTail();
@@ -227,7 +227,7 @@ TEST_F(PrintTest, WithoutADefaultPrinterNothingIsPrinted) {
   ASSERT_NO_THROW(cups.AddPdfPrinter("MurokeyPDF", false));
   ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull());
   auto tree = MakeTree({{"Alpha", {{"Mail", "u", "n", "p", ""}}}});
-  EXPECT_FALSE(PrintClick(nullptr, *tree));
+  EXPECT_FALSE(PrintReport(nullptr, *tree));
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(messages.Shown()[0].text, "There is no default printer currently selected");

@@ -45,7 +45,7 @@ class ReportActionsTest : public ::testing::Test {
 TEST_F(ReportActionsTest, SearchAsksThenSelectsTheFirstMatchFromTheTop) {
   std::string searchText = "old";
   messages.Input("MAIL");
-  EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), NodeNamed(*tree, "Mail"));
+  EXPECT_EQ(SearchTree(nullptr, *tree, searchText, select), NodeNamed(*tree, "Mail"));
   ASSERT_EQ(messages.Inputs().size(), 1u);
   EXPECT_EQ(messages.Inputs()[0].caption, QString::fromUtf8("查找文本"));
   EXPECT_EQ(messages.Inputs()[0].prompt, QString::fromUtf8("文本:"));
@@ -61,11 +61,11 @@ TEST_F(ReportActionsTest, CancelKeepsTheTextAndAMissIsSilent) {
   messages.Input(std::nullopt);
   messages.Input("nowhere");
   messages.Input("");
-  EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
+  EXPECT_EQ(SearchTree(nullptr, *tree, searchText, select), nullptr);
   EXPECT_EQ(searchText, "kept");
-  EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
+  EXPECT_EQ(SearchTree(nullptr, *tree, searchText, select), nullptr);
   EXPECT_EQ(searchText, "nowhere");
-  EXPECT_EQ(SearchClick(nullptr, *tree, searchText, select), nullptr);
+  EXPECT_EQ(SearchTree(nullptr, *tree, searchText, select), nullptr);
   EXPECT_EQ(searchText, "");  // OK stores even an empty text
   EXPECT_TRUE(selected.empty());
   EXPECT_TRUE(messages.Shown().empty());
@@ -75,26 +75,26 @@ TEST_F(ReportActionsTest, FindNextPromptsOnlyWithoutAText) {
   std::string searchText;
   // No text yet: the prompt comes first; Cancel stops.
   messages.Input(std::nullopt);
-  EXPECT_EQ(FindNextClick(nullptr, *tree, searchText, nullptr, select), nullptr);
+  EXPECT_EQ(FindNextInTree(nullptr, *tree, searchText, nullptr, select), nullptr);
   EXPECT_EQ(messages.Inputs().size(), 1u);
   EXPECT_TRUE(selected.empty());
 
   // Prompted again, then found from the top (nothing selected).
   messages.Input("mail");
-  Node* first = FindNextClick(nullptr, *tree, searchText, nullptr, select);
+  Node* first = FindNextInTree(nullptr, *tree, searchText, nullptr, select);
   EXPECT_EQ(first, NodeNamed(*tree, "Mail"));
   EXPECT_EQ(messages.Inputs().size(), 2u);
 
   // With a text no further prompt: continue after the selection, no wrap.
-  Node* second = FindNextClick(nullptr, *tree, searchText, first, select);
+  Node* second = FindNextInTree(nullptr, *tree, searchText, first, select);
   EXPECT_EQ(second, NodeNamed(*tree, "Bank"));
-  EXPECT_EQ(FindNextClick(nullptr, *tree, searchText, second, select), nullptr);
+  EXPECT_EQ(FindNextInTree(nullptr, *tree, searchText, second, select), nullptr);
   EXPECT_EQ(messages.Inputs().size(), 2u);
   EXPECT_EQ(selected, (std::vector<Node*>{first, second}));
 
   // A folder selected: its first record.
   searchText = "a";
-  EXPECT_EQ(FindNextClick(nullptr, *tree, searchText, NodeNamed(*tree, "Beta"), select),
+  EXPECT_EQ(FindNextInTree(nullptr, *tree, searchText, NodeNamed(*tree, "Beta"), select),
             NodeNamed(*tree, "Bank"));
 }
 
@@ -103,7 +103,7 @@ TEST_F(ReportActionsTest, ExportWritesTheReportAndWarns) {
   const QString path = QString::fromStdString(dir / "Report.txt");
   messages.FileName(path);
   messages.FileName("");
-  EXPECT_TRUE(ExportClick(nullptr, *tree));
+  EXPECT_TRUE(ExportReport(nullptr, *tree));
   std::ifstream in(dir / "Report.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ReportText(*tree));
   ASSERT_EQ(messages.Shown().size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(ReportActionsTest, ExportWritesTheReportAndWarns) {
                 QString::fromUtf8(".\n它包含你所有的密码所以不能从属于错误的支持!"));
 
   // The second time the dialog proposes Report.txt again; Cancel does nothing.
-  EXPECT_FALSE(ExportClick(nullptr, *tree));
+  EXPECT_FALSE(ExportReport(nullptr, *tree));
   ASSERT_EQ(messages.FileDialogs().size(), 2u);
   for (const SaveFileRequest& r : messages.FileDialogs()) {
     EXPECT_EQ(r.fileName, "Report.txt");
@@ -127,7 +127,7 @@ TEST_F(ReportActionsTest, AFailedExportShowsTheErrorAndNoWarning) {
   TempDir dir;
   const QString path = QString::fromStdString(dir / "missing/Report.txt");
   messages.FileName(path);
-  EXPECT_FALSE(ExportClick(nullptr, *tree));
+  EXPECT_FALSE(ExportReport(nullptr, *tree));
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Error);
   EXPECT_EQ(messages.Shown()[0].text,
@@ -139,7 +139,7 @@ TEST_F(ReportActionsTest, AnEmptyVaultStillWarns) {
   auto empty = MakeTree({{"Nothing", {}}});
   TempDir dir;
   messages.FileName(QString::fromStdString(dir / "Report.txt"));
-  EXPECT_TRUE(ExportClick(nullptr, *empty));
+  EXPECT_TRUE(ExportReport(nullptr, *empty));
   EXPECT_EQ(QFile(QString::fromStdString(dir / "Report.txt")).size(), 0);
   ASSERT_EQ(messages.Shown().size(), 1u);
   EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);

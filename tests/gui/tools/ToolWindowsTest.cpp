@@ -27,9 +27,9 @@
 
 #include "core/text/CodePage.h"
 #include "core/tools/PasswordGenerator.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
-#include "gui/tools/RandomCollectorUnit.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
+#include "gui/tools/RandomCollectorWindow.h"
 #include "support/Controls.h"
 #include "support/Locales.h"
 #include "support/Process.h"
@@ -70,7 +70,7 @@ class ToolWindows : public ::testing::Test {
 
 // Ticks the collector by hand once the modal loop runs; a watchdog rejects
 // it if the script does not end it, so a fault cannot hang the test.
-void WhenShown(TRandomCollector& collector, std::function<void()> script) {
+void WhenShown(RandomCollectorWindow& collector, std::function<void()> script) {
   QTimer::singleShot(0, &collector, [&collector, script] {
     EXPECT_TRUE(collector.isVisible());
     script();
@@ -83,8 +83,8 @@ void WhenShown(TRandomCollector& collector, std::function<void()> script) {
   });
 }
 
-void TickTimes(TRandomCollector& collector, int n) {
-  for (int i = 0; i < n; ++i) collector.TimerTimer();
+void TickTimes(RandomCollectorWindow& collector, int n) {
+  for (int i = 0; i < n; ++i) collector.SampleCursor();
 }
 
 // ---- random collector -------------------------------------------------------
@@ -96,64 +96,64 @@ class CollectorWindow : public ToolWindows {
 };
 
 TEST_F(CollectorWindow, LayoutAndTexts) {
-  TRandomCollector w(cursor, random);
+  RandomCollectorWindow w(cursor, random);
   EXPECT_EQ(w.size(), QSize(392, 95));
   EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(test::Control<QFrame>(w, "MainPanel")->geometry(), QRect(0, 0, 392, 95));
-  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->text(),
+  EXPECT_EQ(test::Control<QFrame>(w, "panel")->geometry(), QRect(0, 0, 392, 95));
+  EXPECT_EQ(test::Control<QLabel>(w, "promptLabel")->text(),
             QStringLiteral("请移动你的鼠标数秒正在创建自定义数据..."));
-  EXPECT_EQ(test::Control<QLabel>(w, "Label1")->pos(), QPoint(23, 16));
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->geometry(), QRect(16, 38, 361, 17));
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->minimum(), 0);
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->maximum(), 96);
-  EXPECT_EQ(test::Control<QPushButton>(w, "CancelButton")->text(), QStringLiteral("取消"));
-  EXPECT_EQ(test::Control<QPushButton>(w, "CancelButton")->geometry(), QRect(158, 62, 75, 25));
-  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 30);
-  EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive());
+  EXPECT_EQ(test::Control<QLabel>(w, "promptLabel")->pos(), QPoint(23, 16));
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->geometry(), QRect(16, 38, 361, 17));
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->minimum(), 0);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->maximum(), 96);
+  EXPECT_EQ(test::Control<QPushButton>(w, "cancelButton")->text(), QStringLiteral("取消"));
+  EXPECT_EQ(test::Control<QPushButton>(w, "cancelButton")->geometry(), QRect(158, 62, 75, 25));
+  EXPECT_EQ(test::Control<QTimer>(w, "sampleTimer")->interval(), 30);
+  EXPECT_FALSE(test::Control<QTimer>(w, "sampleTimer")->isActive());
 }
 
 TEST_F(CollectorWindow, NinetySixMovesCloseItWithOk) {
-  TRandomCollector w(cursor, random);
+  RandomCollectorWindow w(cursor, random);
   cursor.KeepMoving();
   const RandomCollector::Digest before = w.CollectedDigest();
   int result = -1;
   QObject::connect(&w, &QDialog::finished, [&](int r) { result = r; });
   w.show();
-  EXPECT_TRUE(test::Control<QTimer>(w, "Timer")->isActive());
-  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 30);
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 0);
+  EXPECT_TRUE(test::Control<QTimer>(w, "sampleTimer")->isActive());
+  EXPECT_EQ(test::Control<QTimer>(w, "sampleTimer")->interval(), 30);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 0);
   EXPECT_EQ(random.reseeds, 1);
 
   TickTimes(w, 95);
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 95);
-  EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 11);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 95);
+  EXPECT_EQ(test::Control<QTimer>(w, "sampleTimer")->interval(), 11);
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(result, -1);
-  w.TimerTimer();
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 96);
+  w.SampleCursor();
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 96);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive());
+  EXPECT_FALSE(test::Control<QTimer>(w, "sampleTimer")->isActive());
   EXPECT_EQ(result, QDialog::Accepted);
   EXPECT_NE(w.CollectedDigest(), before);
   EXPECT_EQ(w.Collector().ExtraWord(), 4001);
 }
 
 TEST_F(CollectorWindow, StillCursorLeavesTheProgressBar) {
-  TRandomCollector w(cursor, random);
+  RandomCollectorWindow w(cursor, random);
   w.show();
   cursor.Hold(3, 4);
-  w.TimerTimer();
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 1);
+  w.SampleCursor();
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 1);
   TickTimes(w, 5);  // the script is used up: the cursor stays at (3, 4)
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 1);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 1);
   cursor.Hold(3, 5);
-  w.TimerTimer();
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 2);
+  w.SampleCursor();
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 2);
   w.reject();
 }
 
 TEST_F(CollectorWindow, CancelKeepsTheDigestAndTheNextShowingStartsAtZero) {
-  TRandomCollector w(cursor, random);
+  RandomCollectorWindow w(cursor, random);
   cursor.KeepMoving();
   w.show();
   TickTimes(w, 96);
@@ -162,20 +162,20 @@ TEST_F(CollectorWindow, CancelKeepsTheDigestAndTheNextShowingStartsAtZero) {
 
   const std::vector<std::pair<const char*, std::function<void()>>> ways = {
       {"button",
-       [&] { QTest::mouseClick(test::Control<QPushButton>(w, "CancelButton"), Qt::LeftButton); }},
+       [&] { QTest::mouseClick(test::Control<QPushButton>(w, "cancelButton"), Qt::LeftButton); }},
       {"Esc", [&] { QTest::keyClick(&w, Qt::Key_Escape); }},
   };
   for (const auto& [name, cancel] : ways) {
     w.show();
-    EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 0) << name;
+    EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 0) << name;
     EXPECT_EQ(w.Collector().SampleCount(), 0) << name;
     // The interval the last tick chose, not the first showing's 30 ms.
-    EXPECT_EQ(test::Control<QTimer>(w, "Timer")->interval(), 11) << name;
+    EXPECT_EQ(test::Control<QTimer>(w, "sampleTimer")->interval(), 11) << name;
     TickTimes(w, 40);
-    EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 40) << name;
+    EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 40) << name;
     cancel();
     EXPECT_FALSE(w.isVisible()) << name;
-    EXPECT_FALSE(test::Control<QTimer>(w, "Timer")->isActive()) << name;
+    EXPECT_FALSE(test::Control<QTimer>(w, "sampleTimer")->isActive()) << name;
     EXPECT_EQ(w.result(), QDialog::Rejected) << name;
     EXPECT_EQ(w.CollectedDigest(), first) << name;
   }
@@ -183,14 +183,14 @@ TEST_F(CollectorWindow, CancelKeepsTheDigestAndTheNextShowingStartsAtZero) {
 
 TEST_F(CollectorWindow, ItsOwnTimerCompletesAModalCollection) {
   random.SetFallback(4000);  // every tick 10 ms after the one before
-  TRandomCollector w(cursor, random);
+  RandomCollectorWindow w(cursor, random);
   cursor.KeepMoving();
   QTimer::singleShot(20000, &w, [&w] {
     if (w.isVisible()) w.reject();
   });
   EXPECT_EQ(w.exec(), QDialog::Accepted);
   EXPECT_EQ(w.Collector().SampleCount(), 96);
-  EXPECT_EQ(test::Control<QProgressBar>(w, "Progress")->value(), 96);
+  EXPECT_EQ(test::Control<QProgressBar>(w, "progressBar")->value(), 96);
 }
 
 // ---- password generator ------------------------------------------------------
@@ -198,7 +198,7 @@ TEST_F(CollectorWindow, ItsOwnTimerCompletesAModalCollection) {
 class GeneratorWindow : public ToolWindows {
  protected:
   // Generates; the collector must not appear.
-  void GeneratePlain(TPasswordGenerator& g, TRandomCollector& c) {
+  void GeneratePlain(PasswordGeneratorWindow& g, RandomCollectorWindow& c) {
     bool collectorShown = false;
     QTimer::singleShot(0, &c, [&] {
       if (c.isVisible()) {
@@ -206,7 +206,7 @@ class GeneratorWindow : public ToolWindows {
         c.reject();
       }
     });
-    test::Control<QToolButton>(g, "GenerateButton")->click();
+    test::Control<QToolButton>(g, "generateButton")->click();
     EXPECT_FALSE(collectorShown);
   }
 
@@ -223,17 +223,17 @@ class GeneratorWindow : public ToolWindows {
 
 TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
   ScriptedRandom random;
-  TRandomCollector c(cursor, random);
-  TPasswordGenerator g(c, random);
+  RandomCollectorWindow c(cursor, random);
+  PasswordGeneratorWindow g(c, random);
   EXPECT_EQ(g.windowTitle(), QStringLiteral("密码生成"));
   EXPECT_EQ(g.size(), QSize(388, 189));
   EXPECT_TRUE(g.windowFlags() & Qt::Tool);
   const std::tuple<QCheckBox*, const char*, bool, QPoint> boxes[] = {
-      {test::Control<QCheckBox>(g, "Letters"), "使用字母 ('A'..'Z')", true, {16, 16}},
-      {test::Control<QCheckBox>(g, "Signs"), "使用特殊字符", false, {216, 16}},
-      {test::Control<QCheckBox>(g, "Numbers"), "使用数字 ('0'..'9')", true, {16, 40}},
-      {test::Control<QCheckBox>(g, "MixCase"), "使用混合字符", true, {216, 40}},
-      {test::Control<QCheckBox>(g, "SafeMode"),
+      {test::Control<QCheckBox>(g, "lettersCheck"), "使用字母 ('A'..'Z')", true, {16, 16}},
+      {test::Control<QCheckBox>(g, "signsCheck"), "使用特殊字符", false, {216, 16}},
+      {test::Control<QCheckBox>(g, "digitsCheck"), "使用数字 ('0'..'9')", true, {16, 40}},
+      {test::Control<QCheckBox>(g, "mixedCaseCheck"), "使用混合字符", true, {216, 40}},
+      {test::Control<QCheckBox>(g, "mouseRandomCheck"),
        "高级随机字符收集 (使用鼠标, 强烈推荐)",
        true,
        {16, 64}},
@@ -243,70 +243,73 @@ TEST_F(GeneratorWindow, LayoutTextsAndDefaults) {
     EXPECT_EQ(box->isChecked(), checked) << caption;
     EXPECT_EQ(box->pos(), pos) << caption;
   }
-  EXPECT_EQ(test::Control<QLabel>(g, "Label1")->text(), QStringLiteral("长度:"));
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->minimum(), 4);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->maximum(), 64);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 8);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->geometry(), QRect(64, 88, 57, 22));
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->minimum(), 0);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->maximum(), 64);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 8);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->tickInterval(), 8);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->geometry(), QRect(128, 88, 249, 25));
-  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->text(), QStringLiteral("生成"));
-  EXPECT_FALSE(test::Control<QToolButton>(g, "GenerateButton")->icon().isNull());
-  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->toolButtonStyle(),
+  EXPECT_EQ(test::Control<QLabel>(g, "lengthLabel")->text(), QStringLiteral("长度:"));
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->minimum(), 4);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->maximum(), 64);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 8);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->geometry(), QRect(64, 88, 57, 22));
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->minimum(), 0);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->maximum(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 8);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->tickInterval(), 8);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->geometry(), QRect(128, 88, 249, 25));
+  EXPECT_EQ(test::Control<QToolButton>(g, "generateButton")->text(), QStringLiteral("生成"));
+  EXPECT_FALSE(test::Control<QToolButton>(g, "generateButton")->icon().isNull());
+  EXPECT_EQ(test::Control<QToolButton>(g, "generateButton")->toolButtonStyle(),
             Qt::ToolButtonTextBesideIcon);
-  EXPECT_EQ(test::Control<QToolButton>(g, "GenerateButton")->focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(test::Control<QLabel>(g, "OutputLabel")->text(), QStringLiteral("输出:"));
-  EXPECT_TRUE(test::Control<QLineEdit>(g, "OutputEdit")->isReadOnly());
-  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->geometry(), QRect(16, 158, 357, 21));
-  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), QString());
+  EXPECT_EQ(test::Control<QToolButton>(g, "generateButton")->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(test::Control<QLabel>(g, "outputLabel")->text(), QStringLiteral("输出:"));
+  EXPECT_TRUE(test::Control<QLineEdit>(g, "outputEdit")->isReadOnly());
+  EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->geometry(), QRect(16, 158, 357, 21));
+  EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text(), QString());
 
   // Tab order, as the focus chain runs through the named controls.
-  const std::vector<QWidget*> order = {
-      test::Control<QLineEdit>(g, "OutputEdit"), test::Control<QCheckBox>(g, "Letters"),
-      test::Control<QCheckBox>(g, "Numbers"),    test::Control<QCheckBox>(g, "MixCase"),
-      test::Control<QCheckBox>(g, "Signs"),      test::Control<QSpinBox>(g, "OutputLength"),
-      test::Control<QCheckBox>(g, "SafeMode"),   test::Control<QSlider>(g, "LengthBar")};
+  const std::vector<QWidget*> order = {test::Control<QLineEdit>(g, "outputEdit"),
+                                       test::Control<QCheckBox>(g, "lettersCheck"),
+                                       test::Control<QCheckBox>(g, "digitsCheck"),
+                                       test::Control<QCheckBox>(g, "mixedCaseCheck"),
+                                       test::Control<QCheckBox>(g, "signsCheck"),
+                                       test::Control<QSpinBox>(g, "lengthBox"),
+                                       test::Control<QCheckBox>(g, "mouseRandomCheck"),
+                                       test::Control<QSlider>(g, "lengthSlider")};
   std::vector<QWidget*> seen;
-  QWidget* w = test::Control<QLineEdit>(g, "OutputEdit");
+  QWidget* w = test::Control<QLineEdit>(g, "outputEdit");
   do {
     if (std::find(order.begin(), order.end(), w) != order.end() &&
         std::find(seen.begin(), seen.end(), w) == seen.end()) {
       seen.push_back(w);
     }
     w = w->nextInFocusChain();
-  } while (w != test::Control<QLineEdit>(g, "OutputEdit"));
+  } while (w != test::Control<QLineEdit>(g, "outputEdit"));
   EXPECT_EQ(seen, order);
 }
 
 TEST_F(GeneratorWindow, LengthBoxAndBarKeepInStep) {
   ScriptedRandom random;
-  TRandomCollector c(cursor, random);
-  TPasswordGenerator g(c, random);
+  RandomCollectorWindow c(cursor, random);
+  PasswordGeneratorWindow g(c, random);
   // Home on the bar with the box at 8: the box says 4 and pulls the bar to 4.
-  QTest::keyClick(test::Control<QSlider>(g, "LengthBar"), Qt::Key_Home);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 4);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 4);
+  QTest::keyClick(test::Control<QSlider>(g, "lengthSlider"), Qt::Key_Home);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 4);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 4);
   // Below 4 with the box already at 4: the box does not change, so neither
   // does the bar.
-  test::Control<QSlider>(g, "LengthBar")->setValue(2);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 4);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 2);
-  QTest::keyClick(test::Control<QSlider>(g, "LengthBar"), Qt::Key_End);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 64);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 64);
-  test::Control<QSlider>(g, "LengthBar")->setValue(30);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 30);
+  test::Control<QSlider>(g, "lengthSlider")->setValue(2);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 4);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 2);
+  QTest::keyClick(test::Control<QSlider>(g, "lengthSlider"), Qt::Key_End);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 64);
+  test::Control<QSlider>(g, "lengthSlider")->setValue(30);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 30);
   // Typing into the box moves the bar.
-  test::Control<QSpinBox>(g, "OutputLength")->selectAll();
-  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"), "17");
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 17);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 17);
-  test::Control<QSpinBox>(g, "OutputLength")->setValue(100);
-  EXPECT_EQ(test::Control<QSpinBox>(g, "OutputLength")->value(), 64);
-  EXPECT_EQ(test::Control<QSlider>(g, "LengthBar")->value(), 64);
+  test::Control<QSpinBox>(g, "lengthBox")->selectAll();
+  QTest::keyClicks(test::Control<QSpinBox>(g, "lengthBox"), "17");
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 17);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 17);
+  test::Control<QSpinBox>(g, "lengthBox")->setValue(100);
+  EXPECT_EQ(test::Control<QSpinBox>(g, "lengthBox")->value(), 64);
+  EXPECT_EQ(test::Control<QSlider>(g, "lengthSlider")->value(), 64);
 }
 
 TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
@@ -320,21 +323,21 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
   };
   for (const Case& k : cases) {
     RepeatableRandom random(7), reference(7);
-    TRandomCollector c(cursor, random);
-    TPasswordGenerator g(c, random);
-    test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
-    test::Control<QCheckBox>(g, "Letters")->setChecked(k.letters);
-    test::Control<QCheckBox>(g, "Numbers")->setChecked(k.numbers);
-    test::Control<QCheckBox>(g, "Signs")->setChecked(k.signs);
-    test::Control<QCheckBox>(g, "MixCase")->setChecked(k.mixCase);
-    test::Control<QSpinBox>(g, "OutputLength")->setValue(k.length);
+    RandomCollectorWindow c(cursor, random);
+    PasswordGeneratorWindow g(c, random);
+    test::Control<QCheckBox>(g, "mouseRandomCheck")->setChecked(false);
+    test::Control<QCheckBox>(g, "lettersCheck")->setChecked(k.letters);
+    test::Control<QCheckBox>(g, "digitsCheck")->setChecked(k.numbers);
+    test::Control<QCheckBox>(g, "signsCheck")->setChecked(k.signs);
+    test::Control<QCheckBox>(g, "mixedCaseCheck")->setChecked(k.mixCase);
+    test::Control<QSpinBox>(g, "lengthBox")->setValue(k.length);
     GeneratePlain(g, c);
 
     reference.Reseed();
     std::string expected =
         ChooseFromRandom(BuildPool(k.letters, k.numbers, k.signs), reference, k.length);
     if (k.mixCase) MixCase(expected, reference);
-    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(), expected)
+    EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text().toStdString(), expected)
         << k.length;
   }
   EXPECT_TRUE(messages.Shown().empty());
@@ -342,33 +345,33 @@ TEST_F(GeneratorWindow, PlainModeReadsTheControlsAtTheClick) {
 
 TEST_F(GeneratorWindow, ALengthTypedOutsideTheRangeIsClamped) {
   RepeatableRandom random(3);
-  TRandomCollector c(cursor, random);
-  TPasswordGenerator g(c, random);
-  test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
-  test::Control<QSpinBox>(g, "OutputLength")->selectAll();
-  QTest::keyClicks(test::Control<QSpinBox>(g, "OutputLength"),
+  RandomCollectorWindow c(cursor, random);
+  PasswordGeneratorWindow g(c, random);
+  test::Control<QCheckBox>(g, "mouseRandomCheck")->setChecked(false);
+  test::Control<QSpinBox>(g, "lengthBox")->selectAll();
+  QTest::keyClicks(test::Control<QSpinBox>(g, "lengthBox"),
                    "2");  // still being typed: below the minimum
-  ASSERT_EQ(test::Control<QSpinBox>(g, "OutputLength")->cleanText(), QStringLiteral("2"));
+  ASSERT_EQ(test::Control<QSpinBox>(g, "lengthBox")->cleanText(), QStringLiteral("2"));
   GeneratePlain(g, c);
-  EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().size(), 4);
+  EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text().size(), 4);
 }
 
 TEST_F(GeneratorWindow, MouseModeTakesByteKForCharacterK) {
   // Odd words: no letter is upper-cased; even words: every letter is.
   for (const uint64_t word : {uint64_t{4001}, uint64_t{4000}}) {
     ScriptedRandom random(word);
-    TRandomCollector c(cursor, random);
-    TPasswordGenerator g(c, random);
+    RandomCollectorWindow c(cursor, random);
+    PasswordGeneratorWindow g(c, random);
     cursor.KeepMoving();
     for (const int length : {8, 64}) {
-      test::Control<QSpinBox>(g, "OutputLength")->setValue(length);
+      test::Control<QSpinBox>(g, "lengthBox")->setValue(length);
       const int reseeds = random.reseeds;
       WhenShown(c, [&c] { TickTimes(c, 96); });
-      test::Control<QToolButton>(g, "GenerateButton")->click();
+      test::Control<QToolButton>(g, "generateButton")->click();
       EXPECT_EQ(random.reseeds, reseeds + 1) << "a new collection each time";
       const std::string plain =
           ChooseFromDigest(BuildPool(true, true, false), c.CollectedDigest(), length);
-      EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text().toStdString(),
+      EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text().toStdString(),
                 word % 2 ? plain : Upper(plain));
     }
   }
@@ -376,16 +379,16 @@ TEST_F(GeneratorWindow, MouseModeTakesByteKForCharacterK) {
 
 TEST_F(GeneratorWindow, MouseModeCancelledLeavesTheOutput) {
   ScriptedRandom random(4001);
-  TRandomCollector c(cursor, random);
-  TPasswordGenerator g(c, random);
+  RandomCollectorWindow c(cursor, random);
+  PasswordGeneratorWindow g(c, random);
   cursor.KeepMoving();
   WhenShown(c, [&c] { TickTimes(c, 96); });
-  test::Control<QToolButton>(g, "GenerateButton")->click();
-  const QString first = test::Control<QLineEdit>(g, "OutputEdit")->text();
+  test::Control<QToolButton>(g, "generateButton")->click();
+  const QString first = test::Control<QLineEdit>(g, "outputEdit")->text();
   ASSERT_EQ(first.size(), 8);
 
   const std::vector<std::function<void()>> cancels = {
-      [&c] { QTest::mouseClick(test::Control<QPushButton>(c, "CancelButton"), Qt::LeftButton); },
+      [&c] { QTest::mouseClick(test::Control<QPushButton>(c, "cancelButton"), Qt::LeftButton); },
       [&c] { QTest::keyClick(&c, Qt::Key_Escape); },
   };
   for (const auto& cancel : cancels) {
@@ -393,26 +396,26 @@ TEST_F(GeneratorWindow, MouseModeCancelledLeavesTheOutput) {
       TickTimes(c, 50);
       cancel();
     });
-    test::Control<QToolButton>(g, "GenerateButton")->click();
-    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), first);
+    test::Control<QToolButton>(g, "generateButton")->click();
+    EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text(), first);
   }
 }
 
 TEST_F(GeneratorWindow, NoPoolTicked) {
   ScriptedRandom random(4001);
-  TRandomCollector c(cursor, random);
-  TPasswordGenerator g(c, random);
-  test::Control<QCheckBox>(g, "SafeMode")->setChecked(false);
+  RandomCollectorWindow c(cursor, random);
+  PasswordGeneratorWindow g(c, random);
+  test::Control<QCheckBox>(g, "mouseRandomCheck")->setChecked(false);
   GeneratePlain(g, c);
-  const QString before = test::Control<QLineEdit>(g, "OutputEdit")->text();
+  const QString before = test::Control<QLineEdit>(g, "outputEdit")->text();
   const int draws = random.draws;
-  test::Control<QCheckBox>(g, "Letters")->setChecked(false);
-  test::Control<QCheckBox>(g, "Numbers")->setChecked(false);
+  test::Control<QCheckBox>(g, "lettersCheck")->setChecked(false);
+  test::Control<QCheckBox>(g, "digitsCheck")->setChecked(false);
   for (const bool safe : {false, true}) {
-    test::Control<QCheckBox>(g, "SafeMode")->setChecked(safe);
+    test::Control<QCheckBox>(g, "mouseRandomCheck")->setChecked(safe);
     messages.Clear();
     GeneratePlain(g, c);
-    EXPECT_EQ(test::Control<QLineEdit>(g, "OutputEdit")->text(), before);
+    EXPECT_EQ(test::Control<QLineEdit>(g, "outputEdit")->text(), before);
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].kind, MessageKind::Warning);
     EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("请至少选择一种字符类型!"));
@@ -424,31 +427,31 @@ TEST_F(GeneratorWindow, NoPoolTicked) {
 
 class MeterWindow : public ToolWindows {};
 
-QRgb PixelInBar(TPasswordMeter& m, double fraction) {
-  const QImage image = test::Control<QProgressBar>(m, "Meter")->grab().toImage();
+QRgb PixelInBar(PasswordMeterWindow& m, double fraction) {
+  const QImage image = test::Control<QProgressBar>(m, "strengthBar")->grab().toImage();
   return image.pixel(static_cast<int>(image.width() * fraction), image.height() / 2) & 0xFFFFFF;
 }
 
 TEST_F(MeterWindow, LayoutAndFirstCaption) {
-  TPasswordMeter m;
+  PasswordMeterWindow m;
   EXPECT_EQ(m.windowTitle(), QStringLiteral("密码测试"));
   EXPECT_EQ(m.size(), QSize(392, 101));
   EXPECT_TRUE(m.windowFlags() & Qt::Tool);
-  EXPECT_EQ(test::Control<QLabel>(m, "InputLabel")->text(), QStringLiteral("输入要测试的密码:"));
-  EXPECT_EQ(test::Control<QLineEdit>(m, "InputEdit")->geometry(), QRect(16, 24, 361, 21));
-  EXPECT_EQ(test::Control<QLineEdit>(m, "InputEdit")->echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QStringLiteral("安全级别: 无"));
-  EXPECT_EQ(test::Control<QLabel>(m, "Level")->pos(), QPoint(16, 48));
-  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->geometry(), QRect(16, 64, 361, 21));
-  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->minimum(), 0);
-  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->maximum(), 16);
-  EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), 0);
-  EXPECT_FALSE(test::Control<QProgressBar>(m, "Meter")->isTextVisible());
+  EXPECT_EQ(test::Control<QLabel>(m, "passwordLabel")->text(), QStringLiteral("输入要测试的密码:"));
+  EXPECT_EQ(test::Control<QLineEdit>(m, "passwordEdit")->geometry(), QRect(16, 24, 361, 21));
+  EXPECT_EQ(test::Control<QLineEdit>(m, "passwordEdit")->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(test::Control<QLabel>(m, "levelLabel")->text(), QStringLiteral("安全级别: 无"));
+  EXPECT_EQ(test::Control<QLabel>(m, "levelLabel")->pos(), QPoint(16, 48));
+  EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->geometry(), QRect(16, 64, 361, 21));
+  EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->minimum(), 0);
+  EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->maximum(), 16);
+  EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->value(), 0);
+  EXPECT_FALSE(test::Control<QProgressBar>(m, "strengthBar")->isTextVisible());
   EXPECT_FALSE(m.MeterColor().isValid());
 }
 
 TEST_F(MeterWindow, EveryChangeRescores) {
-  TPasswordMeter m;
+  PasswordMeterWindow m;
   m.show();
   struct Step {
     std::function<void()> edit;
@@ -457,27 +460,29 @@ TEST_F(MeterWindow, EveryChangeRescores) {
     QRgb color;
   };
   const Step steps[] = {
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "abcde"); }, 4,
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "passwordEdit"), "abcde"); }, 4,
        "Security level: Poor", 0x1C9285},
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "1234"); }, 9,
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "passwordEdit"), "1234"); }, 9,
        "Security level: Good", 0x9ED889},
-      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "InputEdit"), "!"); }, 13,
+      {[&] { QTest::keyClicks(test::Control<QLineEdit>(m, "passwordEdit"), "!"); }, 13,
        "Security level: Very Good", 0xFFCA00},
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("abcDE1234!")); }, 16,
-       "Security level: Excellent", 0xFF0000},
+      {[&] { test::Control<QLineEdit>(m, "passwordEdit")->setText(QStringLiteral("abcDE1234!")); },
+       16, "Security level: Excellent", 0xFF0000},
       // Deleting down to nothing: n/a, an empty bar, the colour left as it was.
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->clear(); }, 0, "Security level: n/a",
+      {[&] { test::Control<QLineEdit>(m, "passwordEdit")->clear(); }, 0, "Security level: n/a",
        0xFF0000},
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("aaaaaaaaaaaa")); },
+      {[&] {
+         test::Control<QLineEdit>(m, "passwordEdit")->setText(QStringLiteral("aaaaaaaaaaaa"));
+       },
        1, "Security level: Very Poor", 0x0054A6},
       // Four Chinese characters: twelve bytes of UTF-8, eleven distinct.
-      {[&] { test::Control<QLineEdit>(m, "InputEdit")->setText(QStringLiteral("密码测试")); }, 8,
+      {[&] { test::Control<QLineEdit>(m, "passwordEdit")->setText(QStringLiteral("密码测试")); }, 8,
        "Security level: Good", 0x6FC881},
   };
   for (const Step& s : steps) {
     s.edit();
-    EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), s.score) << s.caption;
-    EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QString::fromUtf8(s.caption));
+    EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->value(), s.score) << s.caption;
+    EXPECT_EQ(test::Control<QLabel>(m, "levelLabel")->text(), QString::fromUtf8(s.caption));
     EXPECT_EQ(m.MeterColor(), QColor::fromRgb(s.color)) << s.caption;
     if (s.score > 0) {
       // Drawn in that colour: inside the filled part of the bar...
@@ -509,16 +514,16 @@ class MeterWindowGbk : public ToolWindows {
 };
 
 TEST_F(MeterWindowGbk, CountsTheBytesOfTheCodePage) {
-  TPasswordMeter m;
+  PasswordMeterWindow m;
   const std::tuple<const char*, int, const char*> cases[] = {
       {"密码", 1, "Security level: Very Poor"},  // 4 bytes (6 in UTF-8)
       {"密码测试", 7, "Security level: Poor"},   // 8 distinct bytes
       {"密码Abcd1", 16, "Security level: Excellent"},
   };
   for (const auto& [text, score, caption] : cases) {
-    test::Control<QLineEdit>(m, "InputEdit")->setText(QString::fromUtf8(text));
-    EXPECT_EQ(test::Control<QProgressBar>(m, "Meter")->value(), score) << text;
-    EXPECT_EQ(test::Control<QLabel>(m, "Level")->text(), QString::fromUtf8(caption)) << text;
+    test::Control<QLineEdit>(m, "passwordEdit")->setText(QString::fromUtf8(text));
+    EXPECT_EQ(test::Control<QProgressBar>(m, "strengthBar")->value(), score) << text;
+    EXPECT_EQ(test::Control<QLabel>(m, "levelLabel")->text(), QString::fromUtf8(caption)) << text;
   }
 }
 

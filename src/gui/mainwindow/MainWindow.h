@@ -1,21 +1,20 @@
-// TMainForm, the main window: the vault tree on the left, the selected
-// record's fields on the right, the toolbar above and the status bar below.
+// MainWindow: the vault tree on the left, the selected record's fields on
+// the right, the toolbar above and the status bar below.
 //
-// The handlers keep the names of the controls and events they serve. Several
-// of them belong to other parts of the program and live in files of their
-// own beside this one (MainUnit*.cpp), so each part fills its own:
-//   record actions   MainUnitRecordActions.cpp  TitleInfoClick, VisitURLClick,
-//                    CopyNameClick, CopyPasswordClick, RevealMouseDown, RevealMouseUp
-//   password tools   MainUnitTools.cpp          BtnExecuteClick, BtnRulerClick
-//   quick login      MainUnitQuickLogin.cpp     BtnPlugInsClick
-//   search, reports  MainUnitReports.cpp        BtnViewClick, BtnRightClick,
-//                                               BtnNoteClick, BtnPrintClick
+// The handlers are named for what the user does. Several of them belong to
+// other parts of the program and live in files of their own beside this one
+// (MainWindow*.cpp), so each part fills its own:
+//   record actions   MainWindowRecordActions.cpp  ShowTitleHint, VisitAddress,
+//                    CopyUserName, CopyPassword, RevealPassword, HidePassword
+//   password tools   MainWindowTools.cpp          ShowPasswordGenerator, ShowPasswordMeter
+//   quick login      MainWindowQuickLogin.cpp     ShowQuickLoginSettings
+//   search, reports  MainWindowReports.cpp        Search, FindNext, Export, Print
 //   tray, tip, start with the session
-//                    MainUnitTray.cpp           SetupTray, GetStartup, SetStartup,
-//                                               HideToTray, FormHide, ShowFirstTip
+//                    MainWindowTray.cpp           SetupTray, GetStartup, SetStartup,
+//                                                 HideToTray, HideTip, ShowFirstTip
 //   locking, the clipboard's delay, the security options
-//                    MainUnitSecurity.cpp       LockVault, Unlock, ScreenLocked,
-//                                               ApplySecuritySettings, SecurityClick
+//                    MainWindowSecurity.cpp       LockVault, Unlock, ScreenLocked,
+//                                                 ApplySecuritySettings, ShowSecuritySettings
 #pragma once
 
 #include <QWidget>
@@ -26,7 +25,7 @@
 #include "core/settings/Settings.h"
 #include "core/vault/VaultSession.h"
 #include "core/vault/VaultTree.h"
-#include "gui/mainwindow/Forms.h"
+#include "gui/mainwindow/ProgramWindows.h"
 
 class QLabel;
 class QLineEdit;
@@ -45,21 +44,21 @@ class TreeDragHelp;
 class VaultTreeModel;
 class VaultTreeView;
 
-class TMainForm : public QWidget, private VaultSessionObserver {
+class MainWindow : public QWidget, private VaultSessionObserver {
   Q_OBJECT
  public:
   // The window shows and edits session's tree. settings holds the values of
   // the run that the settings file keeps (the default user name, the
-  // first-tip flag, the last vault path); forms are the other windows, which
+  // first-tip flag, the last vault path); windows holds the program's windows, which
   // the program fills in as it creates them. All three must outlive the
   // window.
-  TMainForm(VaultSession& session, Settings& settings, const Forms& forms);
-  ~TMainForm() override;
+  MainWindow(VaultSession& session, Settings& settings, const ProgramWindows& windows);
+  ~MainWindow() override;
 
   // Creation handler: the tray, with the first-start test for the settings
   // file in folders' settings folder. The settings are written there at
   // exit; the working folder is never used.
-  void FormCreate(const ProgramFolders& folders);
+  void SetUp(const ProgramFolders& folders);
 
   // The vault: the session's tree is the one truth; the view shows it.
   VaultSession& Session() { return session_; }
@@ -113,64 +112,63 @@ class TMainForm : public QWidget, private VaultSessionObserver {
 
  public slots:
   // Selection and fields.
-  void TreeChange(murokey::Node* node);
-  void TitleEditChange();
-  void URLEditChange();
-  void NameEditChange();
-  void PasswordEditChange();
-  void NoteEditChange();
-  void NameEditExit();
+  void ShowFields(murokey::Node* node);
+  void TitleEdited();
+  void AddressEdited();
+  void UserNameEdited();
+  void PasswordEdited();
+  void NoteEdited();
+  void OfferDefaultUserName();
 
   // Tree commands.
-  void NewFolderClick();
-  void NewItemClick();
-  void BtnDeleteClick();
-  void TreeKeyDown(int key, Qt::KeyboardModifiers shift);
-  bool TreeStartDrag();
-  bool TreeDragOver(QObject* source, QPoint pos);
-  void TreeDragDrop(QObject* source, QPoint pos);
+  void NewFolder();
+  void NewRecord();
+  void DeleteSelected();
+  void TreeKeyPressed(int key, Qt::KeyboardModifiers shift);
+  bool StartRecordDrag();
+  bool CanDropRecordAt(QObject* source, QPoint pos);
+  void DropRecordAt(QObject* source, QPoint pos);
 
   // Vault, password, default user name, reset, about, exit.
-  void BtnSelectFolderClick();
-  void BtnChangeOptions1Click();
-  void BtnUtilitiesClick();
-  void BtnNewClick();
-  void BtnInformationClick();
-  void BtnExitClick();
-  // The tray menu's exit item: the same as BtnExitClick.
-  void Exit1Click();
+  void ChooseVault();
+  void ChangeMasterPassword();
+  void SetDefaultUserName();
+  void ResetVault();
+  void ShowAbout();
+  // The toolbar's and the tray menu's exit: set the exit flag and close.
+  void Exit();
 
   // Hover hints of the buttons.
-  void BtnNewMouseEnter(murokey::ImageButton* button);
-  void BtnNewMouseLeave(murokey::ImageButton* button);
+  void ShowHint(murokey::ImageButton* button);
+  void ClearHint(murokey::ImageButton* button);
 
   // Other parts' handlers (see the file list at the top).
-  void TitleInfoClick();
-  void VisitURLClick();
-  void CopyNameClick();
-  void CopyPasswordClick();
-  void RevealMouseDown();
-  void RevealMouseUp();
-  void BtnExecuteClick();
-  void BtnRulerClick();
-  void BtnPlugInsClick();
-  void BtnViewClick();
-  void BtnRightClick();
-  void BtnNoteClick();
-  void BtnPrintClick();
+  void ShowTitleHint();
+  void VisitAddress();
+  void CopyUserName();
+  void CopyPassword();
+  void RevealPassword();
+  void HidePassword();
+  void ShowPasswordGenerator();
+  void ShowPasswordMeter();
+  void ShowQuickLoginSettings();
+  void Search();
+  void FindNext();
+  void Export();
+  void Print();
 
   // Tray, tip and start with the desktop session.
   void ShowFirstTip();
-  void FormHide();
+  void HideTip();
 
   // The security options dialog.
-  void SecurityClick();
+  void ShowSecuritySettings();
 
  public:
   // The close query: with the exit flag clear the window only goes away
   // (HideToTray); with it set the settings are written and a changed vault
   // is saved. canClose tells whether the close may go on.
-  void FormCloseQuery(bool& canClose);
+  void QueryClose(bool& canClose);
   // Puts the window out of sight without ending the program.
   void HideToTray();
   // Creates the tray icon and its menu; sets the Autorun tick.
@@ -204,61 +202,60 @@ class TMainForm : public QWidget, private VaultSessionObserver {
   void BuildFields();
   void BuildStatusBar();
   ImageButton* AddToolButton(const char* name, const QString& caption, int image, int disabled,
-                             void (TMainForm::*handler)(), bool hoverHint = true);
+                             void (MainWindow::*handler)(), bool hoverHint = true);
   ImageButton* AddRecordButton(const char* name, const QString& caption, int image, QRect place);
-  void ShowHint(ImageButton* button);
   void SetRecordFieldsEnabled(bool enabled);
   // The selected node when it is a record (has data), else null.
   Node* SelectedRecord() const;
   bool Editing(QWidget* field) const;
 
-  // Controls, named by role.
-  QToolBar* RzToolbar1;
-  ImageButton* BtnNew;
-  ImageButton* BtnSelectFolder;
-  ImageButton* BtnChangeOptions1;
-  ImageButton* BtnNote;
-  ImageButton* BtnPrint;
-  ImageButton* NewFolder;
-  ImageButton* NewItem;
-  ImageButton* BtnDelete;
-  ImageButton* BtnView;
-  ImageButton* BtnRight;
-  ImageButton* BtnPlugIns;
-  ImageButton* BtnExecute;
-  ImageButton* BtnRuler;
-  ImageButton* BtnUtilities;
-  ImageButton* BtnInformation;
-  ImageButton* BtnExit;
-  VaultTreeView* Tree;
-  QLabel* TitleLabel;
-  QLineEdit* TitleEdit;
-  QLabel* URLLabel;
-  QLineEdit* URLEdit;
-  QLabel* NameLabel;
-  QLineEdit* NameEdit;
-  QLabel* PasswordLabel;
-  QLineEdit* PasswordEdit;
-  QLabel* NoteLabel;
-  QPlainTextEdit* NoteEdit;
-  ImageButton* TitleInfo;
-  ImageButton* VisitURL;
-  ImageButton* CopyName;
-  ImageButton* Reveal;
-  ImageButton* CopyPassword;
-  QStatusBar* RzStatusBar1;
-  QLabel* HintPane;
-  QLabel* FilePane;
-  QLabel* ClipboardPane;
+  // Controls, named by role; their object names are these without the "_".
+  QToolBar* toolbar_;
+  ImageButton* resetVaultButton_;
+  ImageButton* chooseVaultButton_;
+  ImageButton* changePasswordButton_;
+  ImageButton* exportButton_;
+  ImageButton* printButton_;
+  ImageButton* newFolderButton_;
+  ImageButton* newRecordButton_;
+  ImageButton* deleteButton_;
+  ImageButton* searchButton_;
+  ImageButton* findNextButton_;
+  ImageButton* quickLoginButton_;
+  ImageButton* passwordGeneratorButton_;
+  ImageButton* passwordMeterButton_;
+  ImageButton* defaultUserNameButton_;
+  ImageButton* aboutButton_;
+  ImageButton* exitButton_;
+  VaultTreeView* vaultTree_;
+  QLabel* titleLabel_;
+  QLineEdit* titleEdit_;
+  QLabel* addressLabel_;
+  QLineEdit* addressEdit_;
+  QLabel* userNameLabel_;
+  QLineEdit* userNameEdit_;
+  QLabel* passwordLabel_;
+  QLineEdit* passwordEdit_;
+  QLabel* noteLabel_;
+  QPlainTextEdit* noteEdit_;
+  ImageButton* titleHintButton_;
+  ImageButton* visitAddressButton_;
+  ImageButton* copyUserNameButton_;
+  ImageButton* revealButton_;
+  ImageButton* copyPasswordButton_;
+  QStatusBar* statusBar_;
+  QLabel* hintPane_;
+  QLabel* filePane_;
+  QLabel* clipboardPane_;
 
   VaultSession& session_;
   Settings& settings_;
   ProgramFolders folders_;
-  const Forms& forms_;
+  const ProgramWindows& windows_;
   VaultTreeModel* model_;
   std::unique_ptr<TreeDragHelp> drag_;
   Node* shown_ = nullptr;  // the node whose fields are shown
-  bool filling_ = false;   // TreeChange is filling the fields
+  bool filling_ = false;   // ShowFields is filling the fields
   bool ended_ = false;
   bool exitFlag_ = false;
   std::string searchText_;

@@ -1,4 +1,4 @@
-// TLoginForm: the quick-login settings dialog. It explains quick login, holds
+// QuickLoginSettingsDialog: the quick-login settings dialog. It explains quick login, holds
 // the switch for the global hotkey, the hotkey itself and the switch for the
 // Enter after the login, and it owns the hotkey registration for the whole
 // run. Every change takes effect as it is made; Cancel undoes nothing.
@@ -17,14 +17,14 @@ class HotkeyEdit;
 class HotkeyService;
 struct Settings;
 
-class TLoginForm : public QDialog {
+class QuickLoginSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  // Runs FormCreate: takes the identifier from the atom "Murokey" and
+  // Runs TakeHotkey: takes the identifier from the atom "Murokey" and
   // registers the default hotkey (Ctrl+Alt+F). `hotkeys` must outlive the form.
-  explicit TLoginForm(HotkeyService& hotkeys, QWidget* parent = nullptr);
-  // Runs FormDestroy: unregisters the hotkey and gives the atom back.
-  ~TLoginForm() override;
+  explicit QuickLoginSettingsDialog(HotkeyService& hotkeys, QWidget* parent = nullptr);
+  // Runs GiveHotkeyBack: unregisters the hotkey and gives the atom back.
+  ~QuickLoginSettingsDialog() override;
 
   // Unregisters the identifier, then registers the value under it. Returns
   // whether the combination could be had.
@@ -42,33 +42,33 @@ class TLoginForm : public QDialog {
   void StoreSettings(Settings& settings) const;
 
  public slots:
-  // Either check box clicked: register the shown hotkey when AutoLogin is
+  // Either check box clicked: register the shown hotkey when the hotkey switch is
   // ticked, else free it.
-  void AutoLoginClick();
+  void UpdateHotkeyRegistration();
   // The user entered a new hotkey: it is registered at once, whether or not
-  // AutoLogin is ticked.
-  void LoginHotkeyChange();
+  // ticked.
+  void HotkeyChanged();
 
  private:
-  void FormCreate();
-  void FormDestroy();
+  void TakeHotkey();
+  void GiveHotkeyBack();
 
   HotkeyService& hotkeys_;
   std::uint32_t identifier_ = 0;
 
-  // Controls, named by role (their object names too).
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLabel* Label5;
-  QLabel* Label6;
-  QLabel* Label7;
-  QLabel* Label8;
-  QCheckBox* AutoLogin;
-  HotkeyEdit* LoginHotkey;
-  QCheckBox* AutoSubmit;
-  QDialogButtonBox* RzDialogButtons1;
+  // Controls, named by role; their object names are these without the "_".
+  QLabel* introLabel_;
+  QLabel* step1Label_;
+  QLabel* step2Label_;
+  QLabel* step2Text_;
+  QLabel* step3Text_;
+  QLabel* step3Label_;
+  QLabel* step4Label_;
+  QLabel* step4Text_;
+  QCheckBox* hotkeyEnabledCheck_;
+  HotkeyEdit* hotkeyEdit_;
+  QCheckBox* autoSubmitCheck_;
+  QDialogButtonBox* buttons_;
 };
 
 }  // namespace murokey

@@ -1,4 +1,4 @@
-#include "gui/tray/TipUnit.h"
+#include "gui/tray/FirstRunTip.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -54,10 +54,10 @@ class ArrowPicture : public QWidget {
 
 }  // namespace
 
-TTipForm::TTipForm(QWidget* parent)
+FirstRunTip::FirstRunTip(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus) {
-  setObjectName(QStringLiteral("TipForm"));
+  setObjectName(QStringLiteral("firstRunTip"));
   // Only the arrow shows: a see-through ground where the desktop composites,
   // and a window shape cut to the arrow where it does not.
   setAttribute(Qt::WA_TranslucentBackground);
@@ -65,31 +65,31 @@ TTipForm::TTipForm(QWidget* parent)
   setFixedSize(kTipWidth, kTipHeight);
   setMask(QRegion(ArrowOutline()));
 
-  Image1 = new ArrowPicture(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, kTipWidth, kTipHeight);
+  arrow_ = new ArrowPicture(this);
+  arrow_->setObjectName(QStringLiteral("arrow"));
+  arrow_->setGeometry(0, 0, kTipWidth, kTipHeight);
 
-  Label1 = new QLabel(tr("工具提示在这里出现"), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  QFont font = Label1->font();
+  hintLabel_ = new QLabel(tr("工具提示在这里出现"), this);
+  hintLabel_->setObjectName(QStringLiteral("hintLabel"));
+  QFont font = hintLabel_->font();
   font.setBold(true);
   font.setPointSize(12);
-  Label1->setFont(font);
-  QPalette palette = Label1->palette();
+  hintLabel_->setFont(font);
+  QPalette palette = hintLabel_->palette();
   palette.setColor(QPalette::WindowText, Qt::white);
-  Label1->setPalette(palette);
-  Label1->setAttribute(Qt::WA_TranslucentBackground);
-  Label1->move(8, 26);
-  Label1->adjustSize();
+  hintLabel_->setPalette(palette);
+  hintLabel_->setAttribute(Qt::WA_TranslucentBackground);
+  hintLabel_->move(8, 26);
+  hintLabel_->adjustSize();
 
-  HideTimer = new QTimer(this);
-  HideTimer->setObjectName(QStringLiteral("HideTimer"));
-  HideTimer->setInterval(kHideAfterMs);
-  HideTimer->setSingleShot(true);
-  connect(HideTimer, &QTimer::timeout, this, &TTipForm::HideTimerTimer);
+  hideTimer_ = new QTimer(this);
+  hideTimer_->setObjectName(QStringLiteral("hideTimer"));
+  hideTimer_->setInterval(kHideAfterMs);
+  hideTimer_->setSingleShot(true);
+  connect(hideTimer_, &QTimer::timeout, this, &FirstRunTip::HideTimeUp);
 }
 
-void TTipForm::ShowFirstTip(QWidget* mainWindow, bool& firstTipFlag) {
+void FirstRunTip::ShowFirstTip(QWidget* mainWindow, bool& firstTipFlag) {
   if (!firstTipFlag) return;
   firstTipFlag = false;
   const QRect main = mainWindow->frameGeometry();
@@ -99,26 +99,26 @@ void TTipForm::ShowFirstTip(QWidget* mainWindow, bool& firstTipFlag) {
   raise();
 }
 
-void TTipForm::MainFormHide() {
+void FirstRunTip::MainWindowHidden() {
   if (isVisible()) hide();
 }
 
-void TTipForm::HideTimerTimer() { hide(); }
+void FirstRunTip::HideTimeUp() { hide(); }
 
-void TTipForm::showEvent(QShowEvent* event) {
+void FirstRunTip::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  HideTimer->start();
+  hideTimer_->start();
 }
 
-void TTipForm::hideEvent(QHideEvent* event) {
-  HideTimer->stop();
+void FirstRunTip::hideEvent(QHideEvent* event) {
+  hideTimer_->stop();
   QWidget::hideEvent(event);
 }
 
-bool TTipForm::eventFilter(QObject* watched, QEvent* event) {
+bool FirstRunTip::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->isWindow()) {
-    MainFormHide();
+    MainWindowHidden();
   }
   return QWidget::eventFilter(watched, event);
 }

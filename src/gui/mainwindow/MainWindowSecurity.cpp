@@ -8,15 +8,15 @@
 
 #include "core/text/CodePage.h"
 #include "gui/login/SecretClipboard.h"
-#include "gui/mainwindow/MainUnit.h"
-#include "gui/vault/NewPasswordUnit.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/vault/OpenVaultDialog.h"
 #include "gui/vault/SecurityDialog.h"
 #include "ui/Messages.h"
 #include "ui/QtText.h"
 
 namespace murokey {
 
-void TMainForm::ScreenLocked() {
+void MainWindow::ScreenLocked() {
   if (!settings_.LockOnScreenLock) return;
   LockVault();
   // A screen lock waiting for a dialog is no idle one: input does not
@@ -24,7 +24,7 @@ void TMainForm::ScreenLocked() {
   idleLockWaiting_ = false;
 }
 
-void TMainForm::LockVault() {
+void MainWindow::LockVault() {
   lockRetry_->stop();
   // Nothing open, nothing to lock: the tree then holds only what the user
   // typed since, and the exit asks where to keep it.
@@ -55,56 +55,56 @@ void TMainForm::LockVault() {
   clipboard_->ClearIfOurs();
   // The fields hold the selected record's values: empty them before the
   // tree goes, then let the session wipe the records themselves.
-  TreeChange(nullptr);
+  ShowFields(nullptr);
   session_.Close();
   // The next start offers the locked vault, as it would the open one.
   settings_.LastFile = lockedPath_;
-  FilePane->setText(tr("已锁定: %1").arg(ToQString(lockedPath_)));
+  filePane_->setText(tr("已锁定: %1").arg(ToQString(lockedPath_)));
   Unlock();
 }
 
-bool TMainForm::Unlock() {
+bool MainWindow::Unlock() {
   if (!locked_) return true;
-  TDatabaseForm* dialog = forms_.DatabaseForm;
+  OpenVaultDialog* dialog = windows_.openVault;
   if (!dialog) return false;
   if (dialog->isVisible()) {
     dialog->raise();
     dialog->activateWindow();
     return false;
   }
-  dialog->FormCreate(lockedPath_);
+  dialog->AskForVault(lockedPath_);
   return !locked_;
 }
 
-void TMainForm::ApplySecuritySettings() {
+void MainWindow::ApplySecuritySettings() {
   SetIdleLockInterval(std::chrono::minutes(settings_.IdleLockMinutes));
 }
 
-void TMainForm::SetIdleLockInterval(std::chrono::milliseconds interval) {
+void MainWindow::SetIdleLockInterval(std::chrono::milliseconds interval) {
   idleTimer_->stop();
   idleTimer_->setInterval(static_cast<int>(interval.count()));
   if (interval.count() > 0 && !locked_) idleTimer_->start();
 }
 
-void TMainForm::SecurityClick() {
+void MainWindow::ShowSecuritySettings() {
   SecurityDialog dialog(this);
   if (dialog.ShowModal(settings_) == QDialog::Accepted) ApplySecuritySettings();
 }
 
-void TMainForm::ShowClipboardCountdown(int secondsLeft) {
-  const int width = RzStatusBar1->width();
-  const QRect file = FilePane->geometry();
+void MainWindow::ShowClipboardCountdown(int secondsLeft) {
+  const int width = statusBar_->width();
+  const QRect file = filePane_->geometry();
   if (secondsLeft <= 0) {
-    ClipboardPane->hide();
-    FilePane->setGeometry(file.x(), file.y(), width - file.x(), file.height());
+    clipboardPane_->hide();
+    filePane_->setGeometry(file.x(), file.y(), width - file.x(), file.height());
     return;
   }
-  ClipboardPane->setText(tr("剪贴板 %1 秒后清除").arg(secondsLeft));
-  const int paneWidth = ClipboardPane->fontMetrics().horizontalAdvance(ClipboardPane->text()) +
-                        2 * ClipboardPane->frameWidth() + 8;
-  ClipboardPane->setGeometry(width - paneWidth - 2, file.y(), paneWidth, file.height());
-  FilePane->setGeometry(file.x(), file.y(), width - paneWidth - 6 - file.x(), file.height());
-  ClipboardPane->show();
+  clipboardPane_->setText(tr("剪贴板 %1 秒后清除").arg(secondsLeft));
+  const int paneWidth = clipboardPane_->fontMetrics().horizontalAdvance(clipboardPane_->text()) +
+                        2 * clipboardPane_->frameWidth() + 8;
+  clipboardPane_->setGeometry(width - paneWidth - 2, file.y(), paneWidth, file.height());
+  filePane_->setGeometry(file.x(), file.y(), width - paneWidth - 6 - file.x(), file.height());
+  clipboardPane_->show();
 }
 
 }  // namespace murokey

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 #include "support/FakeKeyboard.h"
 #include "support/Locales.h"
 #include "support/Process.h"

@@ -1,4 +1,4 @@
-// TPasswordGenerator: the tool window that makes a password of 4 to 64
+// PasswordGeneratorWindow: the tool window that makes a password of 4 to 64
 // characters from the chosen pools, in mouse mode from the digest of the
 // random collector, else from the general-purpose generator. Created once and
 // shown without being modal; closing only hides it, so its settings and last
@@ -19,21 +19,22 @@ class QToolButton;
 namespace murokey {
 
 class Random;
-class TRandomCollector;
+class RandomCollectorWindow;
 
-class TPasswordGenerator : public QWidget {
+class PasswordGeneratorWindow : public QWidget {
   Q_OBJECT
 
  public:
   // Draws from the process-wide random generator.
-  explicit TPasswordGenerator(TRandomCollector& collector, QWidget* parent = nullptr);
+  explicit PasswordGeneratorWindow(RandomCollectorWindow& collector, QWidget* parent = nullptr);
   // For tests: the generator to draw from (the collector should share it).
-  TPasswordGenerator(TRandomCollector& collector, Random& random, QWidget* parent = nullptr);
+  PasswordGeneratorWindow(RandomCollectorWindow& collector, Random& random,
+                          QWidget* parent = nullptr);
 
  public slots:
-  void GenerateButtonClick();
-  void LengthBarChange();
-  void OutputLengthChange();
+  void Generate();
+  void LengthSliderMoved();
+  void LengthBoxChanged();
 
  protected:
   // Enter generates, as the window's one action; Esc closes the window.
@@ -44,21 +45,21 @@ class TPasswordGenerator : public QWidget {
  private:
   void Build();
 
-  TRandomCollector& collector_;
+  RandomCollectorWindow& collector_;
   Random& random_;
 
-  // Controls, named by role (their object names too).
-  QCheckBox* Letters;
-  QCheckBox* Signs;
-  QCheckBox* Numbers;
-  QCheckBox* MixCase;
-  QCheckBox* SafeMode;
-  QLabel* Label1;
-  QSpinBox* OutputLength;
-  QSlider* LengthBar;
-  QToolButton* GenerateButton;
-  QLabel* OutputLabel;
-  QLineEdit* OutputEdit;
+  // Controls, named by role; their object names are these without the "_".
+  QCheckBox* lettersCheck_;
+  QCheckBox* signsCheck_;
+  QCheckBox* digitsCheck_;
+  QCheckBox* mixedCaseCheck_;
+  QCheckBox* mouseRandomCheck_;
+  QLabel* lengthLabel_;
+  QSpinBox* lengthBox_;
+  QSlider* lengthSlider_;
+  QToolButton* generateButton_;
+  QLabel* outputLabel_;
+  QLineEdit* outputEdit_;
 };
 
 }  // namespace murokey

@@ -1,4 +1,4 @@
-// TRandomCollector: the small borderless window that asks the user to move
+// RandomCollectorWindow: the small borderless window that asks the user to move
 // the mouse and samples the cursor until 96 samples are kept. The password
 // generator shows it modally (exec): Accepted means CollectedDigest() holds
 // a fresh digest; Rejected (Cancel or Esc) leaves the previous one.
@@ -17,22 +17,22 @@ class QTimer;
 
 namespace murokey {
 
-class TRandomCollector : public QDialog {
+class RandomCollectorWindow : public QDialog {
   Q_OBJECT
 
  public:
   // The real cursor (QCursor::pos) and the process-wide random generator.
-  explicit TRandomCollector(QWidget* parent = nullptr);
+  explicit RandomCollectorWindow(QWidget* parent = nullptr);
   // For tests: a scripted cursor and generator, both kept by the caller.
-  TRandomCollector(CursorSource& cursor, Random& random, QWidget* parent = nullptr);
-  ~TRandomCollector() override;
+  RandomCollectorWindow(CursorSource& cursor, Random& random, QWidget* parent = nullptr);
+  ~RandomCollectorWindow() override;
 
   const RandomCollector::Digest& CollectedDigest() const { return collector_.CollectedDigest(); }
   const RandomCollector& Collector() const { return collector_; }
 
  public slots:
-  void TimerTimer();
-  void CancelButtonClick();
+  void SampleCursor();
+  void Cancel();
   // Esc and the window manager's close end up here too.
   void reject() override;
 
@@ -41,17 +41,17 @@ class TRandomCollector : public QDialog {
 
  private:
   void Build();
-  void FormShow();
+  void StartCollecting();
 
   std::unique_ptr<CursorSource> ownCursor_;
   RandomCollector collector_;
 
-  // Controls, named by role (their object names too).
-  QFrame* MainPanel;
-  QLabel* Label1;
-  QProgressBar* Progress;
-  QPushButton* CancelButton;
-  QTimer* Timer;
+  // Controls, named by role; their object names are these without the "_".
+  QFrame* panel_;
+  QLabel* promptLabel_;
+  QProgressBar* progressBar_;
+  QPushButton* cancelButton_;
+  QTimer* sampleTimer_;
 };
 
 }  // namespace murokey

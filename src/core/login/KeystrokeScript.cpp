@@ -1,4 +1,4 @@
-#include "core/login/sndkey32.h"
+#include "core/login/KeystrokeScript.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,7 +61,7 @@ std::size_t CharacterLength(const char* s, std::size_t available, char32_t* code
 
 // The platform's string-to-integer conversion: leading blanks, an optional
 // sign, decimal digits, and the value must fit 32 signed bits.
-std::int32_t StrToInt(const std::string& text) {
+std::int32_t ParseInteger(const std::string& text) {
   const auto fail = [&text]() {
     return ConvertError("'" + text + "' is not a valid integer value");
   };
@@ -217,7 +217,7 @@ class ScriptRunner {
     std::string name = text;
     std::uint16_t count = 1;
     if (const std::size_t space = text.find(' '); space != std::string::npos) {
-      count = static_cast<std::uint16_t>(StrToInt(text.substr(space + 1)));
+      count = static_cast<std::uint16_t>(ParseInteger(text.substr(space + 1)));
       name = text.substr(0, space);
     }
     if (name.size() == 1) {

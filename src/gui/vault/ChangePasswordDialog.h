@@ -1,4 +1,4 @@
-// TPasswordForm, the master password change. The new password replaces the
+// ChangePasswordDialog, the master password change. The new password replaces the
 // one in memory; the vault file is written under it at the end of the run.
 #pragma once
 
@@ -11,28 +11,28 @@ namespace murokey {
 
 class VaultSession;
 
-class TPasswordForm : public VaultDialog {
+class ChangePasswordDialog : public VaultDialog {
   Q_OBJECT
  public:
   // Changes session's master password; session must outlive the dialog.
-  explicit TPasswordForm(VaultSession& session);
+  explicit ChangePasswordDialog(VaultSession& session);
 
  public slots:
-  void FormShow() override;
+  void PrepareFields() override;
   // Checks, in order, the old password, the confirmation and the length;
   // the dialog ends after whatever message it shows.
-  void RzDialogButtons1ClickOk();
+  void ChangePassword();
 
  private:
   VaultSession& session_;
 
-  // Controls, named by role (their object names too).
-  QLabel* OldLabel;
-  QLineEdit* OldEdit;
-  QLabel* NewLabel;
-  QLineEdit* NewEdit;
-  QLabel* ConfirmLabel;
-  QLineEdit* ConfirmEdit;
+  // Controls, named by role; their object names are these without the "_".
+  QLabel* oldPasswordLabel_;
+  QLineEdit* oldPasswordEdit_;
+  QLabel* newPasswordLabel_;
+  QLineEdit* newPasswordEdit_;
+  QLabel* confirmLabel_;
+  QLineEdit* confirmEdit_;
 };
 
 }  // namespace murokey

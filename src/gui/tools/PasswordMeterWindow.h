@@ -1,4 +1,4 @@
-// TPasswordMeter: the tool window where a typed password is scored from 0 to
+// PasswordMeterWindow: the tool window where a typed password is scored from 0 to
 // 16 at every change, shown as a coloured bar and a level caption. Created
 // once and shown without being modal; the text stays between showings.
 #pragma once
@@ -14,17 +14,17 @@ class QProgressBar;
 
 namespace murokey {
 
-class TPasswordMeter : public QWidget {
+class PasswordMeterWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPasswordMeter(QWidget* parent = nullptr);
+  explicit PasswordMeterWindow(QWidget* parent = nullptr);
 
   // The colour the bar is drawn in; invalid while it has its default colour.
   QColor MeterColor() const { return meterColor_; }
 
  public slots:
-  void InputEditChange();
+  void ScorePassword();
 
  protected:
   // Esc closes the window.
@@ -37,11 +37,11 @@ class TPasswordMeter : public QWidget {
 
   QColor meterColor_;
 
-  // Controls, named by role (their object names too).
-  QLabel* InputLabel;
-  QLineEdit* InputEdit;
-  QLabel* Level;
-  QProgressBar* Meter;
+  // Controls, named by role; their object names are these without the "_".
+  QLabel* passwordLabel_;
+  QLineEdit* passwordEdit_;
+  QLabel* levelLabel_;
+  QProgressBar* strengthBar_;
 };
 
 }  // namespace murokey

@@ -1,8 +1,8 @@
 // The password tools of the toolbar: generator and strength meter. Their
 // windows are created by the program and handed to the main window.
-#include "gui/mainwindow/MainUnit.h"
-#include "gui/tools/PasswordGeneratorUnit.h"
-#include "gui/tools/PasswordMeterUnit.h"
+#include "gui/mainwindow/MainWindow.h"
+#include "gui/tools/PasswordGeneratorWindow.h"
+#include "gui/tools/PasswordMeterWindow.h"
 #include "ui/Centre.h"
 
 namespace murokey {
@@ -21,8 +21,8 @@ void ShowTool(QWidget* window, const QWidget* owner) {
 
 }  // namespace
 
-void TMainForm::BtnExecuteClick() { ShowTool(forms_.PasswordGenerator, this); }
+void MainWindow::ShowPasswordGenerator() { ShowTool(windows_.passwordGenerator, this); }
 
-void TMainForm::BtnRulerClick() { ShowTool(forms_.PasswordMeter, this); }
+void MainWindow::ShowPasswordMeter() { ShowTool(windows_.passwordMeter, this); }
 
 }  // namespace murokey

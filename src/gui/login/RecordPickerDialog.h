@@ -1,4 +1,4 @@
-// TSelectForm: the manual selection dialog. Quick login shows it when no
+// RecordPickerDialog: the manual selection dialog. Quick login shows it when no
 // record title matches the window in front; the user picks a record and OK
 // composes the selection script that quick login then types.
 //
@@ -20,12 +20,12 @@ namespace murokey {
 class Node;
 class VaultTree;
 
-class TSelectForm : public QDialog {
+class RecordPickerDialog : public QDialog {
   Q_OBJECT
  public:
   // recordIcon: the record picture of the main window's image list
   // (Icon(kRecordImage)), shown beside every record.
-  explicit TSelectForm(QIcon recordIcon = {}, QWidget* parent = nullptr);
+  explicit RecordPickerDialog(QIcon recordIcon = {}, QWidget* parent = nullptr);
 
   // Rebuilds the list from scratch: one group per node with children (the
   // folders holding records), in tree order, each record an item carrying
@@ -43,20 +43,20 @@ class TSelectForm : public QDialog {
 
  public slots:
   // OK is available exactly while an item is selected.
-  void ListViewChange();
-  void ButtonsClickOk();
+  void RecordSelectionChanged();
+  void ComposeScript();
   // A double click on a record composes the script and accepts the dialog,
   // as OK would.
-  void ListViewDblClick(QTreeWidgetItem* item);
+  void RecordDoubleClicked(QTreeWidgetItem* item);
 
  private:
   QIcon recordIcon_;
   std::string selectionScript_;
 
-  // Controls, named by role (their object names too).
-  QLabel* Label1;
-  QTreeWidget* ListView;
-  QDialogButtonBox* Buttons;
+  // Controls, named by role; their object names are these without the "_".
+  QLabel* promptLabel_;
+  QTreeWidget* recordList_;
+  QDialogButtonBox* buttons_;
 };
 
 }  // namespace murokey
