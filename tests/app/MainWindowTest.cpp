@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   Main().NewFolderClick();
   Node* folder = Find("新建文件夹");
   ASSERT_TRUE(folder);
-  EXPECT_EQ(folder->ImageIndex(), kFolderImage);
+  EXPECT_EQ(folder->Kind(), NodeKind::kFolder);
   EXPECT_TRUE(Session().Modified());
   EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "Tree")->Editing());
   QWidget* editor = QApplication::focusWidget();

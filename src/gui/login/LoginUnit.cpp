@@ -107,31 +107,33 @@ TLoginForm::TLoginForm(HotkeyService& hotkeys, QWidget* parent)
 
 TLoginForm::~TLoginForm() { FormDestroy(); }
 
-void TLoginForm::FormCreate() {
-  identifier_ = hotkeys_.AddAtom("Murokey");
-  RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+void TLoginForm::FormCreate() { RegisterQuickLoginHotkey(LoginHotkey->HotKey()); }
+
+void TLoginForm::FormDestroy() { Unregister(); }
+
+void TLoginForm::Unregister() {
+  hotkeys_.UnregisterHotkey(registration_);
+  registration_ = 0;
 }
 
-void TLoginForm::FormDestroy() {
-  hotkeys_.UnregisterHotkey(identifier_);
-  hotkeys_.DeleteAtom(identifier_);
-}
-
-bool TLoginForm::RegisterQuickLoginHotkey(std::uint32_t identifier, std::uint16_t value) {
-  hotkeys_.UnregisterHotkey(identifier);
-  return hotkeys_.RegisterHotkey(identifier, HotkeyModifiers(value), SplitHotkey(value).vk);
+bool TLoginForm::RegisterQuickLoginHotkey(std::uint16_t value) {
+  Unregister();
+  // The settings file and the editor hold the 16-bit value; the desktop is
+  // handed the key combination it stands for.
+  registration_ = hotkeys_.RegisterHotkey(HotkeyCombination(value));
+  return registration_ != 0;
 }
 
 void TLoginForm::AutoLoginClick() {
   if (AutoLogin->isChecked())
-    RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+    RegisterQuickLoginHotkey(LoginHotkey->HotKey());
   else
-    hotkeys_.UnregisterHotkey(identifier_);
+    Unregister();
 }
 
 void TLoginForm::LoginHotkeyChange() {
-  hotkeys_.UnregisterHotkey(identifier_);
-  RegisterQuickLoginHotkey(identifier_, LoginHotkey->HotKey());
+  Unregister();
+  RegisterQuickLoginHotkey(LoginHotkey->HotKey());
 }
 
 bool TLoginForm::QuickLoginEnabled() const { return AutoLogin->isChecked(); }

@@ -87,7 +87,7 @@ TMainForm::TMainForm(VaultSession& session, Settings& settings, const Forms& for
     : QWidget(nullptr, Qt::Window), session_(session), settings_(settings), forms_(forms) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Murokey 3.0"));
-  setWindowIcon(Icon(kRecordImage));
+  setWindowIcon(Icon(kRecordIcon));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -498,7 +498,7 @@ void TMainForm::NewItemClick() {
   item->URL = NewRecordUrl(parent->Text());
   item->Name = settings_.DefaultName;
   Node* record =
-      Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
+      Vault().AddNode(parent, FromQString(tr("新建记录")), NodeKind::kRecord, std::move(item));
   SelectNode(record);
   // The proposed title is selected, so what the user types replaces it.
   TitleEdit->setFocus(Qt::OtherFocusReason);

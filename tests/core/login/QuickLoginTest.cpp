@@ -134,24 +134,32 @@ TEST(QuickLoginScript, FieldsAreEscapedSoTheyAreTypedAsWritten) {
 }
 
 TEST(QuickLoginHotkey, SplitAndMake) {
+  constexpr KeyModifiers kCtrlAlt = KeyModifiers::kCtrl | KeyModifiers::kAlt;
   struct Case {
     std::uint16_t value;
     HotkeyParts parts;
-    unsigned modifiers;
+    KeyCombination combination;  // what the desktop is asked to register
   };
   const std::vector<Case> cases = {
-      {49222, {'F', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
-      {0xC04C, {'L', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
-      {0x2000 | 0x70, {0x70, true, false, false}, kHotkeyModShift},
+      {49222, {'F', false, true, true}, {0x66, kCtrlAlt}},                          // Ctrl+Alt+f
+      {0xC04C, {'L', false, true, true}, {0x6C, kCtrlAlt}},                         // Ctrl+Alt+l
+      {0x2000 | 0x70, {0x70, true, false, false}, {0xFFBE, KeyModifiers::kShift}},  // Shift+F1
       {0xE000 | 0x1FFF,
        {0x1FFF, true, true, true},
-       kHotkeyModShift | kHotkeyModControl | kHotkeyModAlt},
-      {0x0041, {'A', false, false, false}, 0},
+       {0, KeyModifiers::kShift | KeyModifiers::kCtrl | KeyModifiers::kAlt}},
+      {0x0041, {'A', false, false, false}, {0x61, KeyModifiers::kNone}},
+      {0x4000 | 0x25, {0x25, false, true, false}, {0xFF51, KeyModifiers::kCtrl}},  // Ctrl+Left
+      {0xC000 | 0x60, {0x60, false, true, true}, {0xFFB0, kCtrlAlt}},              // keypad 0
+      {0xC000 | 0xBA, {0xBA, false, true, true}, {0x3B, kCtrlAlt}},                // semicolon
+      // A modifier key is no key of a combination: nothing to register.
+      {0xC000 | 0x10, {0x10, false, true, true}, {0, kCtrlAlt}},
+      {0xC000 | 0xA5, {0xA5, false, true, true}, {0, kCtrlAlt}},
+      {0xC000 | 0x5B, {0x5B, false, true, true}, {0, kCtrlAlt}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitHotkey(c.value), c.parts) << c.value;
     EXPECT_EQ(MakeHotkey(c.parts), c.value) << c.value;
-    EXPECT_EQ(HotkeyModifiers(c.value), c.modifiers) << c.value;
+    EXPECT_EQ(HotkeyCombination(c.value), c.combination) << c.value;
   }
 }
 
