@@ -98,8 +98,10 @@ void X11Desktop::ProcessPendingEvents() {
       continue;
     }
     if (event.type != KeyPress) continue;
-    // NumLock and CapsLock do not count; every other modifier does.
-    const unsigned state = event.xkey.state & ~(LockMask | Mod2Mask) & 0xFF;
+    // Only the modifiers a hotkey can have count (not NumLock or CapsLock).
+    const unsigned state =
+        event.xkey.state & XModifiers(KeyModifiers::kShift | KeyModifiers::kCtrl |
+                                      KeyModifiers::kAlt | KeyModifiers::kSuper);
     HotkeyHandle pressed = 0;
     for (const auto& [handle, grab] : grabs_) {
       if (grab.keycode == event.xkey.keycode && grab.modifiers == state) {
