@@ -53,19 +53,19 @@ void FillTree(VaultTree& tree, int records) {
                                        "work", "school", "git",    "wiki"};
   std::vector<Node*> folders;
   for (char c = 'A'; c <= 'Z'; ++c)
-    folders.push_back(tree.AppendUnsorted(nullptr, std::string("Folder ") + c, kFolderImage));
+    folders.push_back(tree.AppendUnsorted(nullptr, std::string("Folder ") + c, NodeKind::kFolder));
   for (int i = 0; i < records - 1; ++i) {
     auto item = std::make_unique<TItem>();
     item->Name = "user" + std::to_string(i);
     item->Password = "pw" + std::to_string(rng());
     std::string title = std::string(kWords[rng() % 14]) + std::to_string(i);
     if (i % 3 == 0) title += " Portal";
-    tree.AppendUnsorted(folders[rng() % folders.size()], title, kRecordImage, std::move(item));
+    tree.AppendUnsorted(folders[rng() % folders.size()], title, NodeKind::kRecord, std::move(item));
   }
   auto last = std::make_unique<TItem>();
   last->Name = "alice";
   last->Password = "secret";
-  tree.AppendUnsorted(folders.back(), "zz Example Mail", kRecordImage, std::move(last));
+  tree.AppendUnsorted(folders.back(), "zz Example Mail", NodeKind::kRecord, std::move(last));
   tree.FinishBulk();
 }
 
@@ -88,9 +88,9 @@ BENCHMARK(BM_MatchWalk)
 class StopwatchKeyboard : public FakeKeyboard {
  public:
   using Clock = std::chrono::steady_clock;
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override {
     if (!first_) first_ = Clock::now();
-    FakeKeyboard::SendKeyEvent(vk, scan, flags);
+    FakeKeyboard::SendKeyEvent(keysym, pressed);
   }
   std::optional<Clock::time_point> first_;
 };
@@ -110,7 +110,7 @@ void BM_HotkeyToFirstKey(benchmark::State& state) {
     controller.Attach(desktop);
     desktop.SetForeground(1);
     const auto pressed = StopwatchKeyboard::Clock::now();
-    desktop.Press(kHotkeyModControl | kHotkeyModAlt, 'F');
+    desktop.Press(HotkeyCombination(kDefaultQuickLoginHotkey));
     const bool typed =
         QTest::qWaitFor([&] { return keyboard.first_.has_value() && !controller.Running(); }, 5000);
     if (!typed) {
@@ -133,15 +133,15 @@ class StopwatchX11Keyboard : public Keyboard {
  public:
   using Clock = std::chrono::steady_clock;
   explicit StopwatchX11Keyboard(X11Keyboard& real) : real_(real) {}
-  std::uint16_t KeyForCharacter(unsigned char c) override { return real_.KeyForCharacter(c); }
-  unsigned ScanCodeForKey(std::uint8_t vk) override { return real_.ScanCodeForKey(vk); }
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override {
-    if (!first_) first_ = Clock::now();
-    real_.SendKeyEvent(vk, scan, flags);
+  std::optional<CharacterKey> KeyForCharacter(char32_t c) override {
+    return real_.KeyForCharacter(c);
   }
-  bool KeyToggled(std::uint8_t vk) override { return real_.KeyToggled(vk); }
-  KeyboardState GetKeyboardState() override { return real_.GetKeyboardState(); }
-  void SetKeyboardState(const KeyboardState& state) override { real_.SetKeyboardState(state); }
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override {
+    if (!first_) first_ = Clock::now();
+    real_.SendKeyEvent(keysym, pressed);
+  }
+  LockKeys LockState() override { return real_.LockState(); }
+  void SetNumLock(bool on) override { real_.SetNumLock(on); }
   bool TypeCharacter(char32_t c) override { return real_.TypeCharacter(c); }
   void DrainOwnKeyEvents() override { QCoreApplication::processEvents(); }
   void BeginTyping(const std::u32string& characters) override { real_.BeginTyping(characters); }

@@ -25,7 +25,8 @@ inline void FillVault(VaultTree& tree, int records, uint32_t seed = 42) {
                                   "Local Applications", "Web Mail Sites"};
   for (int f = 0; f < folderCount && f < 64; ++f) {
     folders[f] = tree.AppendUnsorted(
-        nullptr, f < 6 ? builtIns[f] : "Folder " + word() + " " + std::to_string(f), kFolderImage);
+        nullptr, f < 6 ? builtIns[f] : "Folder " + word() + " " + std::to_string(f),
+        NodeKind::kFolder);
   }
   const std::string printable =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&<>\"'()*+,-./"
@@ -46,7 +47,7 @@ inline void FillVault(VaultTree& tree, int records, uint32_t seed = 42) {
     std::string title = word();
     title[0] = static_cast<char>(title[0] - 'a' + 'A');
     title += " " + site;
-    tree.AppendUnsorted(folders[pick(std::min(folderCount, 64))], title, kRecordImage,
+    tree.AppendUnsorted(folders[pick(std::min(folderCount, 64))], title, NodeKind::kRecord,
                         std::move(item));
   }
   tree.FinishBulk();

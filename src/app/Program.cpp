@@ -46,10 +46,8 @@ namespace {
 // can be registered, so quick login stays off.
 class NoHotkeys : public HotkeyService {
  public:
-  std::uint32_t AddAtom(const std::string&) override { return 1; }
-  void DeleteAtom(std::uint32_t) override {}
-  bool RegisterHotkey(std::uint32_t, unsigned, unsigned) override { return false; }
-  void UnregisterHotkey(std::uint32_t) override {}
+  HotkeyHandle RegisterHotkey(const KeyCombination&) override { return 0; }
+  void UnregisterHotkey(HotkeyHandle) override {}
 };
 
 #ifdef MUROKEY_HAVE_WAYLAND
@@ -203,7 +201,7 @@ void Program::CreateWindows() {
   // settings are read into its controls.
   OpenDesktop();
   Create(windows.quickLoginSettings, *hotkeys_);
-  Create(windows.recordPicker, Icon(kRecordImage));
+  Create(windows.recordPicker, Icon(kRecordIcon));
   if (desktop_ && keyboard_) {
     quickLogin_ = std::make_unique<QuickLoginController>(
         session_.Tree(), *desktop_, *keyboard_, *windows.quickLoginSettings, *windows.recordPicker);

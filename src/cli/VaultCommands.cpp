@@ -134,7 +134,7 @@ int EditVault(const std::string& path, const std::string& password, const EditRu
 Node* FindFolder(const VaultTree& tree, const std::string& name) {
   for (int i = 0; i < tree.TopLevelCount(); ++i) {
     Node* n = tree.TopLevel(i);
-    if (n->ImageIndex() == kFolderImage && n->Text() == name) return n;
+    if (n->Kind() == NodeKind::kFolder && n->Text() == name) return n;
   }
   return nullptr;
 }
@@ -142,7 +142,7 @@ Node* FindFolder(const VaultTree& tree, const std::string& name) {
 Node* FindRecord(const Node* folder, const std::string& title) {
   for (int i = 0; i < folder->ChildCount(); ++i) {
     Node* r = folder->Child(i);
-    if (r->ImageIndex() == kRecordImage && r->Text() == title) return r;
+    if (r->Kind() == NodeKind::kRecord && r->Text() == title) return r;
   }
   return nullptr;
 }

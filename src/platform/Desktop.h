@@ -43,11 +43,11 @@ class Desktop {
   virtual bool BringToFront(WindowId window) = 0;
 
   // Whether a modifier key (Shift, Ctrl, Alt, AltGr, Super...; not the lock
-  // keys) or the key of Windows virtual key `vk` (0: none) is physically
-  // held down right now. Typing while the hotkey's modifiers are still held
-  // would turn the typed letters into shortcuts, and while its letter is
-  // held the hotkey's grab would take the keys.
-  virtual bool KeysHeld(unsigned vk) = 0;
+  // keys) or the key of X keysym `keysym` (0: none) is physically held down
+  // right now. Typing while the hotkey's modifiers are still held would turn
+  // the typed letters into shortcuts, and while its letter is held the
+  // hotkey's grab would take the keys.
+  virtual bool KeysHeld(std::uint32_t keysym) = 0;
   bool ModifiersHeld() { return KeysHeld(0); }
 };
 

@@ -1,34 +1,39 @@
 // What the keystroke script engine needs from the desktop's keyboard.
 //
-// The engine speaks in Windows virtual-key codes and in the key-code layout of
-// the Windows character-to-key lookup, because the keystroke script and the
-// hotkey values are defined in those terms. A backend translates them to its
-// own keyboard: x11/ to the live X keymap and XTest, fake/ to a fixed US
-// layout that records every call for tests.
+// A key is named by its X keysym (the same numbers in Xlib and in
+// xkbcommon): the engine's named keys and modifiers (Tab, F5, Shift_L...)
+// and the keys KeyForCharacter names; characters a layout has no such key
+// for are typed by TypeCharacter. A backend finds the key on its own
+// keyboard: x11/ on the live X keymap through XTest, wayland/ on a layout of
+// its own or the seat's, the tests' fake keyboard on a fixed US layout that
+// records every call.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Desktop.h"
 
 namespace murokey {
 
-// A 256-entry keyboard state indexed by virtual key: bit 0 = toggled on
-// (NumLock, CapsLock, ScrollLock), bit 7 = key held down.
-using KeyboardState = std::array<std::uint8_t, 256>;
+// Which lock keys are on.
+struct LockKeys {
+  bool capsLock = false;
+  bool numLock = false;
+  bool scrollLock = false;
+  bool operator==(const LockKeys&) const = default;
+};
 
-// Key-event flags, as the engine hands them to EmitKeyEvent.
-inline constexpr std::uint32_t kKeyEventExtended = 1;
-inline constexpr std::uint32_t kKeyEventKeyUp = 2;
-
-// Modifier bits in the high byte of a key code.
-inline constexpr std::uint16_t kKeyCodeShift = 0x100;
-inline constexpr std::uint16_t kKeyCodeCtrl = 0x200;
-inline constexpr std::uint16_t kKeyCodeAlt = 0x400;
-inline constexpr std::uint16_t kNoKey = 0xFFFF;
+// The key that types a character: the keysym that names the key (its
+// meaning without Shift, so 'a' for both a and A) and whether Shift must
+// be held for the character.
+struct CharacterKey {
+  std::uint32_t keysym = 0;
+  bool shift = false;
+  bool operator==(const CharacterKey&) const = default;
+};
 
 // Decides whether typing may go on: the caller's check that the keys still
 // go where they are meant to go.
@@ -44,23 +49,21 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
 
-  // The key that types the byte `c` on the current layout: low byte virtual
-  // key, high byte the modifiers it needs (kKeyCodeShift/Ctrl/Alt), or kNoKey
-  // when no key types it, by itself or with Shift, in the layout's active
-  // group (the engine then asks TypeCharacter).
-  virtual std::uint16_t KeyForCharacter(unsigned char c) = 0;
+  // The key that types the ASCII character `c` on the current layout, by
+  // itself or with Shift, in the layout's active group; for the control
+  // characters that are keys (\b, \t, \n or \r, Escape) the key of that
+  // name. Nothing when no such key types it (the engine then asks
+  // TypeCharacter).
+  virtual std::optional<CharacterKey> KeyForCharacter(char32_t c) = 0;
 
-  // A scan code for the virtual key (0 when the keyboard has none). The
-  // engine uses only its low byte.
-  virtual unsigned ScanCodeForKey(std::uint8_t vk) = 0;
+  // One press or release of the key named by `keysym`. Dropped when this
+  // keyboard has no such key.
+  virtual void SendKeyEvent(std::uint32_t keysym, bool pressed) = 0;
 
-  // One press (flags without kKeyEventKeyUp) or release of a virtual key.
-  virtual void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) = 0;
-
-  // Whether the toggle key (NumLock, CapsLock, ScrollLock) is on.
-  virtual bool KeyToggled(std::uint8_t vk) = 0;
-  virtual KeyboardState GetKeyboardState() = 0;
-  virtual void SetKeyboardState(const KeyboardState& state) = 0;
+  // The lock keys now; SetNumLock turns Num Lock on or off without a key
+  // event (the one lock a script switches).
+  virtual LockKeys LockState() = 0;
+  virtual void SetNumLock(bool on) = 0;
 
   // Types one Unicode character that the layout has no byte-wise key for
   // (a Chinese character, an accented letter, "@" behind AltGr, a letter of

@@ -1,6 +1,7 @@
 #include "wayland/CompositorKeyboard.h"
 
-#include "core/login/VirtualKeys.h"
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include "wayland/WaylandDesktop.h"
 
 namespace murokey {
@@ -26,14 +27,14 @@ class CompositorFocusGuard : public KeyGuard {
 
 }  // namespace
 
-std::uint16_t CompositorKeyboard::KeyForCharacter(unsigned char c) {
+std::optional<CharacterKey> CompositorKeyboard::KeyForCharacter(char32_t c) {
   switch (c) {
-    case '\b': return 8;
-    case '\t': return 9;
+    case '\b': return CharacterKey{XKB_KEY_BackSpace, false};
+    case '\t': return CharacterKey{XKB_KEY_Tab, false};
     case '\n':
-    case '\r': return 13;
-    case 0x1B: return 27;
-    default: return kNoKey;
+    case '\r': return CharacterKey{XKB_KEY_Return, false};
+    case 0x1B: return CharacterKey{XKB_KEY_Escape, false};
+    default: return std::nullopt;
   }
 }
 
@@ -46,9 +47,9 @@ void CompositorKeyboard::Sync() {
   unsynced_ = false;
 }
 
-std::uint32_t CompositorKeyboard::KeysymForNamedKey(std::uint8_t vk) {
-  if (vk == kVkCapsLock || vk == kVkNumLock || vk == kVkScrollLock) return 0;
-  return KeysymForVirtualKey(vk);
+bool CompositorKeyboard::Sendable(std::uint32_t keysym) {
+  return keysym != XKB_KEY_NoSymbol && keysym != XKB_KEY_Caps_Lock && keysym != XKB_KEY_Num_Lock &&
+         keysym != XKB_KEY_Scroll_Lock;
 }
 
 void CompositorKeyboard::KeyEvent(std::uint32_t keycode, bool press) {

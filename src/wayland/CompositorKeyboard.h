@@ -25,13 +25,12 @@ class WaylandDesktop;
 
 class CompositorKeyboard : public Keyboard {
  public:
-  // Control bytes that are keys (Tab, Return, Backspace, Escape); every
-  // character goes through TypeCharacter.
-  std::uint16_t KeyForCharacter(unsigned char c) override;
+  // Control characters that are keys (Tab, Return, Backspace, Escape);
+  // every other character goes through TypeCharacter.
+  std::optional<CharacterKey> KeyForCharacter(char32_t c) override;
   // Neither keyboard has a lock turned on, and none can be set.
-  bool KeyToggled(std::uint8_t) override { return false; }
-  KeyboardState GetKeyboardState() override { return {}; }
-  void SetKeyboardState(const KeyboardState&) override {}
+  LockKeys LockState() override { return {}; }
+  void SetNumLock(bool) override {}
   void DrainOwnKeyEvents() override {}
   std::unique_ptr<KeyGuard> FocusGuard(WindowId window) override;
 
@@ -45,10 +44,10 @@ class CompositorKeyboard : public Keyboard {
 
   WaylandDesktop& Desktop() const { return desktop_; }
 
-  // The keysym of a virtual key that names a key rather than a character
-  // (0, NoSymbol, for others). The lock keys are left out: the virtual
-  // keyboard's layout has none, and fake input would toggle the user's own.
-  static std::uint32_t KeysymForNamedKey(std::uint8_t vk);
+  // Whether SendKeyEvent passes the key on: not NoSymbol, and not a lock
+  // key (the virtual keyboard's layout has none, and fake input would
+  // toggle the user's own).
+  static bool Sendable(std::uint32_t keysym);
 
   // One press or release through SendKey, a press only once the compositor
   // has handled every key before it; the caller flushes.

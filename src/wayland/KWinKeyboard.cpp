@@ -74,20 +74,12 @@ KWinKeyboard::KWinKeyboard(WaylandDesktop& desktop) : CompositorKeyboard(desktop
 
 KWinKeyboard::~KWinKeyboard() { ReleaseAll(); }
 
-unsigned KWinKeyboard::ScanCodeForKey(std::uint8_t vk) {
-  const unsigned keysym = KeysymForNamedKey(vk);
-  if (keysym == XKB_KEY_NoSymbol) return 0;
-  const LayoutKey key = FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), 0, keysym);
-  return key.keycode == 0 ? 0 : key.keycode - kEvdevOffset;
-}
-
-void KWinKeyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t, std::uint32_t flags) {
-  const unsigned keysym = KeysymForNamedKey(vk);
-  if (keysym == XKB_KEY_NoSymbol) return;
+void KWinKeyboard::SendKeyEvent(std::uint32_t keysym, bool pressed) {
+  if (!Sendable(keysym)) return;
   // Named keys sit where the layout has them; modifiers held by the script
   // are keys of their own.
   const LayoutKey key = FindLayoutKey(Desktop().SeatKeymap(), Desktop().SeatLayout(), 0, keysym);
-  if (key.keycode != 0) Key(key.keycode, (flags & kKeyEventKeyUp) == 0);
+  if (key.keycode != 0) Key(key.keycode, pressed);
 }
 
 bool KWinKeyboard::CanTypeCharacter(char32_t codepoint) {

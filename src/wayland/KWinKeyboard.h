@@ -40,8 +40,7 @@ class KWinKeyboard final : public CompositorKeyboard {
   KWinKeyboard(const KWinKeyboard&) = delete;
   KWinKeyboard& operator=(const KWinKeyboard&) = delete;
 
-  unsigned ScanCodeForKey(std::uint8_t vk) override;
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override;
   bool TypeCharacter(char32_t codepoint) override;
   bool CanTypeCharacter(char32_t codepoint) override;
   void EndTyping() override;

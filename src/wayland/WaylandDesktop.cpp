@@ -365,6 +365,6 @@ bool WaylandDesktop::BringToFront(WindowId window) {
   return true;
 }
 
-bool WaylandDesktop::KeysHeld(unsigned) { return false; }
+bool WaylandDesktop::KeysHeld(std::uint32_t) { return false; }
 
 }  // namespace murokey

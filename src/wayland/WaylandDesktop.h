@@ -90,13 +90,11 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   std::string WindowTitle(WindowId window) override;
   // Asks the compositor to activate the window.
   bool BringToFront(WindowId window) override;
-  bool KeysHeld(unsigned vk) override;
+  bool KeysHeld(std::uint32_t keysym) override;
 
   // HotkeyService: the compositor's binding does this job.
-  std::uint32_t AddAtom(const std::string&) override { return 1; }
-  void DeleteAtom(std::uint32_t) override {}
-  bool RegisterHotkey(std::uint32_t, unsigned, unsigned) override { return false; }
-  void UnregisterHotkey(std::uint32_t) override {}
+  HotkeyHandle RegisterHotkey(const KeyCombination&) override { return 0; }
+  void UnregisterHotkey(HotkeyHandle) override {}
 
  private:
   struct Toplevel {

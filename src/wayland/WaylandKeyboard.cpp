@@ -37,14 +37,8 @@ WaylandKeyboard::~WaylandKeyboard() {
   wl_display_flush(Desktop().Display());
 }
 
-unsigned WaylandKeyboard::ScanCodeForKey(std::uint8_t vk) {
-  if (!keymap_) return 0;
-  return keymap_->KeycodeFor(KeysymForNamedKey(vk));
-}
-
-void WaylandKeyboard::SendKeyEvent(std::uint8_t vk, std::uint8_t, std::uint32_t flags) {
-  const xkb_keysym_t keysym = KeysymForNamedKey(vk);
-  if (keysym != XKB_KEY_NoSymbol) Key(keysym, (flags & kKeyEventKeyUp) == 0);
+void WaylandKeyboard::SendKeyEvent(std::uint32_t keysym, bool pressed) {
+  if (Sendable(keysym)) Key(keysym, pressed);
 }
 
 bool WaylandKeyboard::TypeCharacter(char32_t codepoint) {

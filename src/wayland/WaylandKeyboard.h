@@ -37,8 +37,7 @@ class WaylandKeyboard final : public CompositorKeyboard {
   WaylandKeyboard(const WaylandKeyboard&) = delete;
   WaylandKeyboard& operator=(const WaylandKeyboard&) = delete;
 
-  unsigned ScanCodeForKey(std::uint8_t vk) override;
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override;
   bool TypeCharacter(char32_t codepoint) override;
   void BeginTyping(const std::u32string& characters) override;
   void EndTyping() override;

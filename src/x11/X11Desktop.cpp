@@ -19,13 +19,6 @@ namespace {
 
 // NumLock and CapsLock must not keep the hotkey from answering.
 constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-constexpr unsigned kHotkeyMask = ShiftMask | ControlMask | Mod1Mask;
-
-unsigned XModifiers(unsigned modifiers) {
-  return ((modifiers & kHotkeyModShift) ? ShiftMask : 0u) |
-         ((modifiers & kHotkeyModControl) ? ControlMask : 0u) |
-         ((modifiers & kHotkeyModAlt) ? Mod1Mask : 0u);
-}
 
 Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
@@ -105,38 +98,45 @@ void X11Desktop::ProcessPendingEvents() {
       continue;
     }
     if (event.type != KeyPress) continue;
-    const unsigned state = event.xkey.state & kHotkeyMask;
-    std::uint32_t pressed = 0;
-    bool found = false;
-    for (const auto& [identifier, grab] : grabs_) {
+    // Only the modifiers a hotkey can have count (not NumLock or CapsLock).
+    const unsigned state =
+        event.xkey.state & XModifiers(KeyModifiers::kShift | KeyModifiers::kCtrl |
+                                      KeyModifiers::kAlt | KeyModifiers::kSuper);
+    HotkeyHandle pressed = 0;
+    for (const auto& [handle, grab] : grabs_) {
       if (grab.keycode == event.xkey.keycode && grab.modifiers == state) {
-        pressed = identifier;
-        found = true;
+        pressed = handle;
         break;
       }
     }
     // The handler may run nested event loops and change the grabs, so it is
     // called only after the lookup.
-    if (found) NotifyPressed(pressed);
+    if (pressed != 0) NotifyPressed(pressed);
   }
 }
 
-std::uint32_t X11Desktop::AddAtom(const std::string& name) {
-  return static_cast<std::uint32_t>(Intern(display_, name.c_str()));
+unsigned X11Desktop::XModifiers(KeyModifiers modifiers) {
+  unsigned mask = 0;
+  if (HasModifiers(modifiers, KeyModifiers::kShift)) mask |= ShiftMask;
+  if (HasModifiers(modifiers, KeyModifiers::kCtrl)) mask |= ControlMask;
+  if (HasModifiers(modifiers, KeyModifiers::kAlt)) mask |= Mod1Mask;
+  if (HasModifiers(modifiers, KeyModifiers::kSuper)) {
+    const unsigned super = XkbKeysymToModifiers(display_, XK_Super_L);
+    mask |= super != 0 ? super : Mod4Mask;
+  }
+  return mask;
 }
 
-void X11Desktop::DeleteAtom(std::uint32_t) {}
-
-bool X11Desktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) {
-  if (grabs_.count(identifier)) return false;
-  const KeySym keysym = KeysymForVirtualKey(vk);
-  if (keysym == NoSymbol) return false;
+HotkeyHandle X11Desktop::RegisterHotkey(const KeyCombination& combination) {
+  const KeySym keysym = combination.keysym;
+  if (keysym == NoSymbol) return 0;
   const KeyCode keycode = XKeysymToKeycode(display_, keysym);
-  if (keycode == 0) return false;
-  const Grab grab{keycode, XModifiers(modifiers), vk};
-  if (!GrabKey(grab)) return false;
-  grabs_[identifier] = grab;
-  return true;
+  if (keycode == 0) return 0;
+  const Grab grab{keycode, XModifiers(combination.modifiers), keysym};
+  if (!GrabKey(grab)) return 0;
+  const HotkeyHandle handle = ++lastHandle_;
+  grabs_[handle] = grab;
+  return handle;
 }
 
 bool X11Desktop::GrabKey(const Grab& grab) {
@@ -156,7 +156,7 @@ bool X11Desktop::GrabKey(const Grab& grab) {
 
 void X11Desktop::GrabAgain() {
   for (auto& [identifier, grab] : grabs_) {
-    const KeyCode keycode = XKeysymToKeycode(display_, KeysymForVirtualKey(grab.vk));
+    const KeyCode keycode = XKeysymToKeycode(display_, grab.keysym);
     if (keycode == 0 || keycode == grab.keycode) continue;
     Grab moved = grab;
     moved.keycode = keycode;
@@ -172,8 +172,8 @@ void X11Desktop::GrabAgain() {
   XSync(display_, False);
 }
 
-void X11Desktop::UnregisterHotkey(std::uint32_t identifier) {
-  const auto it = grabs_.find(identifier);
+void X11Desktop::UnregisterHotkey(HotkeyHandle handle) {
+  const auto it = grabs_.find(handle);
   if (it == grabs_.end()) return;
   Ungrab(it->second);
   grabs_.erase(it);
@@ -309,7 +309,7 @@ const std::vector<unsigned>& X11Desktop::ModifierKeycodes() {
   return modifierKeycodes_;
 }
 
-bool X11Desktop::KeysHeld(unsigned vk) {
+bool X11Desktop::KeysHeld(std::uint32_t keysym) {
   char keys[32];
   XQueryKeymap(display_, keys);
   const auto down = [&keys](unsigned keycode) {
@@ -318,68 +318,14 @@ bool X11Desktop::KeysHeld(unsigned vk) {
   for (const unsigned keycode : ModifierKeycodes()) {
     if (down(keycode)) return true;
   }
-  if (vk == 0) return false;
-  if (const KeySym keysym = KeysymForVirtualKey(vk); keysym != NoSymbol) {
-    if (down(XKeysymToKeycode(display_, keysym))) return true;
-  }
+  if (keysym == NoSymbol) return false;
+  if (down(XKeysymToKeycode(display_, keysym))) return true;
   // The keycode a hotkey is grabbed on, should the layout have moved the
   // symbol since.
-  for (const auto& [identifier, grab] : grabs_) {
-    if (grab.vk == vk && down(grab.keycode)) return true;
+  for (const auto& [handle, grab] : grabs_) {
+    if (grab.keysym == keysym && down(grab.keycode)) return true;
   }
   return false;
-}
-
-unsigned long X11Desktop::KeysymForVirtualKey(unsigned vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);  // F1 .. F24
-  if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
-  switch (vk) {
-    case 0x03: return XK_Break;
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0C: return XK_Clear;
-    case 0x0D: return XK_Return;
-    case 0x13: return XK_Pause;
-    case 0x14: return XK_Caps_Lock;
-    case 0x1B: return XK_Escape;
-    case 0x20: return XK_space;
-    case 0x21: return XK_Prior;
-    case 0x22: return XK_Next;
-    case 0x23: return XK_End;
-    case 0x24: return XK_Home;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x2A:
-    case 0x2C: return XK_Print;
-    case 0x2D: return XK_Insert;
-    case 0x2E: return XK_Delete;
-    case 0x2F: return XK_Help;
-    case 0x5D: return XK_Menu;
-    case 0x6A: return XK_KP_Multiply;
-    case 0x6B: return XK_KP_Add;
-    case 0x6C: return XK_KP_Separator;
-    case 0x6D: return XK_KP_Subtract;
-    case 0x6E: return XK_KP_Decimal;
-    case 0x6F: return XK_KP_Divide;
-    case 0x90: return XK_Num_Lock;
-    case 0x91: return XK_Scroll_Lock;
-    case 0xBA: return XK_semicolon;
-    case 0xBB: return XK_equal;
-    case 0xBC: return XK_comma;
-    case 0xBD: return XK_minus;
-    case 0xBE: return XK_period;
-    case 0xBF: return XK_slash;
-    case 0xC0: return XK_grave;
-    case 0xDB: return XK_bracketleft;
-    case 0xDC: return XK_backslash;
-    case 0xDD: return XK_bracketright;
-    case 0xDE: return XK_apostrophe;
-    default: return NoSymbol;
-  }
 }
 
 }  // namespace murokey

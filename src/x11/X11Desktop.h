@@ -46,28 +46,24 @@ class X11Desktop : public Desktop, public HotkeyService {
   std::string WindowTitle(WindowId window) override;
   bool BringToFront(WindowId window) override;
   // From XQueryKeymap: the keys the server holds down now.
-  bool KeysHeld(unsigned vk) override;
+  bool KeysHeld(std::uint32_t keysym) override;
 
-  // HotkeyService. The identifier is the X atom named by AddAtom; atoms live
-  // as long as the X server, so DeleteAtom has nothing to give back.
-  std::uint32_t AddAtom(const std::string& name) override;
-  void DeleteAtom(std::uint32_t atom) override;
-  bool RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) override;
-  void UnregisterHotkey(std::uint32_t identifier) override;
+  // HotkeyService: a passive grab of the keysym's keycode with the
+  // modifiers, whatever the lock keys. Super is the modifier Super_L sets
+  // (Mod4 on common layouts).
+  HotkeyHandle RegisterHotkey(const KeyCombination& combination) override;
+  void UnregisterHotkey(HotkeyHandle handle) override;
 
   // Whether a window manager that follows the EWMH conventions runs.
   bool WindowManagerRunning();
 
-  // The X keysym of a Windows virtual key (letters, digits, F1-F24,
-  // navigation and editing keys, keypad, punctuation of a US keyboard), or 0.
-  static unsigned long KeysymForVirtualKey(unsigned vk);
-
  private:
   struct Grab {
     unsigned keycode = 0;
-    unsigned modifiers = 0;  // X modifier mask
-    unsigned vk = 0;         // what it was registered for
+    unsigned modifiers = 0;    // X modifier mask
+    unsigned long keysym = 0;  // what it was registered for
   };
+  unsigned XModifiers(KeyModifiers modifiers);
   void Ungrab(const Grab& grab);
   bool GrabKey(const Grab& grab);
   // After a layout change: every hotkey on the keycode its key has now.
@@ -78,7 +74,8 @@ class X11Desktop : public Desktop, public HotkeyService {
   Display* display_ = nullptr;
   unsigned long root_ = 0;
   int xkbEvent_ = -1;
-  std::map<std::uint32_t, Grab> grabs_;
+  std::map<HotkeyHandle, Grab> grabs_;
+  HotkeyHandle lastHandle_ = 0;
   std::vector<unsigned> modifierKeycodes_;
   bool modifierKeycodesStale_ = true;
   x11::FocusTracker focus_;

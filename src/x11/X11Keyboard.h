@@ -8,9 +8,10 @@
 //      the previous group locked again right after;
 //   3. by a spare keycode (one with no symbols at all) bound to the
 //      character for as long as typing lasts.
-// KeyForCharacter answers with a virtual key only for case 1 without
-// modifiers or with Shift alone (what the Windows vocabulary can say); the
-// engine hands everything else to TypeCharacter.
+// KeyForCharacter answers only for case 1 without modifiers or with Shift
+// alone, naming the key by the keysym of the US key in its place (or, for
+// a key a US keyboard lacks, by its own first keysym); the engine hands
+// everything else to TypeCharacter.
 //
 // Spare keycodes. A client reads a key's meaning from its own copy of the
 // keymap, which it fetches again some time after the server announces a
@@ -86,16 +87,15 @@ class X11Keyboard : public Keyboard {
 
   Display* XDisplay() const { return display_; }
 
-  std::uint16_t KeyForCharacter(unsigned char c) override;
-  // The X keycode minus 8: for the evdev keycodes of today's X servers this
-  // is the PC (set 1) scan code.
-  unsigned ScanCodeForKey(std::uint8_t vk) override;
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
-  bool KeyToggled(std::uint8_t vk) override;
-  KeyboardState GetKeyboardState() override;
-  // Of the state, NumLock's toggle bit is applied: it locks or unlocks the
-  // NumLock modifier. The other entries have no X counterpart to write.
-  void SetKeyboardState(const KeyboardState& state) override;
+  std::optional<CharacterKey> KeyForCharacter(char32_t c) override;
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override;
+  LockKeys LockState() override;
+  // Locks or unlocks the NumLock modifier.
+  void SetNumLock(bool on) override;
+  // The keycode SendKeyEvent presses for the keysym: the key
+  // KeyForCharacter named by it, else the first key of the active group
+  // that has it. 0 when there is none.
+  unsigned KeycodeForKeysym(std::uint32_t keysym);
   bool TypeCharacter(char32_t codepoint) override;
   void DrainOwnKeyEvents() override;
   void BeginTyping(const std::u32string& characters) override;
@@ -147,12 +147,12 @@ class X11Keyboard : public Keyboard {
     ~LetGoAtEnd();
   };
   void ReadState();
-  void BuildVirtualKeys();
+  // The keys of the active group that type ASCII, and their names.
+  void BuildCharacterKeys();
   void RelockCaps();
   // Whether some key of the layout, in any group, types the character.
   bool OnLayout(char32_t c) const;
   bool NeedsSpareKeycode(char32_t c) const;
-  unsigned KeycodeForVirtualKey(std::uint8_t vk);
   void FakeKey(unsigned keycode, bool press);
   void Sync();
   unsigned NumLockMask();
@@ -184,7 +184,7 @@ class X11Keyboard : public Keyboard {
   int xkbEvent_ = 0;  // the XKB extension's event code
   XkbKeymap keymap_;
   bool keymapStale_ = false;
-  int builtGroup_ = -1;  // group and locks the virtual keys were built for
+  int builtGroup_ = -1;  // group and locks the character keys were built for
   unsigned builtLocks_ = 0;
   int group_ = 0;        // the keyboard's group while typing
   int lockedGroup_ = 0;  // the locked group to return to
@@ -192,9 +192,10 @@ class X11Keyboard : public Keyboard {
   bool capsLifted_ = false;
   int typing_ = 0;  // BeginTyping calls not yet ended
 
-  std::uint16_t characterKeys_[128] = {};            // ASCII byte -> key code (0: none)
-  std::map<std::uint8_t, unsigned> layoutKeycodes_;  // virtual key -> keycode of the active group
-  std::set<unsigned> down_;                          // keycodes we hold down
+  CharacterKey characterKeys_[128] = {};  // ASCII byte -> key (keysym 0: none)
+  std::map<unsigned long, unsigned>
+      layoutKeycodes_;       // key name (keysym) -> keycode of the active group
+  std::set<unsigned> down_;  // keycodes we hold down
 
   std::vector<unsigned> spare_;  // empty keycodes, from the top
   std::vector<Binding> bound_;   // spare keycodes bound now

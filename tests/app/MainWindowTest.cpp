@@ -237,7 +237,7 @@ TEST_F(MainWindowTest, NewFolderOpensItsLabelAndTheEditRenamesIt) {
   Main().NewFolder();
   Node* folder = Find("新建文件夹");
   ASSERT_TRUE(folder);
-  EXPECT_EQ(folder->ImageIndex(), kFolderImage);
+  EXPECT_EQ(folder->Kind(), NodeKind::kFolder);
   EXPECT_TRUE(Session().Modified());
   EXPECT_TRUE(test::Control<VaultTreeView>(Main(), "vaultTree")->Editing());
   QWidget* editor = QApplication::focusWidget();

@@ -1,5 +1,9 @@
 #include "support/FakeDesktop.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 namespace murokey {
 
 std::string FakeDesktop::WindowTitle(WindowId window) {
@@ -23,52 +27,51 @@ WindowId FakeDesktop::FocusedWindow() {
   return foreground_;
 }
 
-bool FakeDesktop::KeysHeld(unsigned vk) {
-  keysAsked_.push_back(vk);
+bool FakeDesktop::KeysHeld(std::uint32_t keysym) {
+  keysAsked_.push_back(keysym);
   if (heldPolls_ <= 0) return false;
   --heldPolls_;
   return true;
 }
 
-std::uint32_t FakeDesktop::AddAtom(const std::string& name) {
-  atoms_.insert(name);
-  const auto it = atomValues_.find(name);
-  if (it != atomValues_.end()) return it->second;
-  // Global atoms of the Windows kind start at 0xC000.
-  const std::uint32_t value = 0xC000 + static_cast<std::uint32_t>(atomValues_.size());
-  atomValues_[name] = value;
-  return value;
-}
+namespace {
 
-void FakeDesktop::DeleteAtom(std::uint32_t atom) {
-  for (auto it = atomValues_.begin(); it != atomValues_.end(); ++it) {
-    if (it->second == atom) {
-      atoms_.erase(it->first);
-      atomValues_.erase(it);
-      return;
-    }
+std::string Describe(const KeyCombination& combination) {
+  std::string text;
+  const std::pair<KeyModifiers, const char*> names[] = {{KeyModifiers::kCtrl, "Ctrl+"},
+                                                        {KeyModifiers::kShift, "Shift+"},
+                                                        {KeyModifiers::kAlt, "Alt+"},
+                                                        {KeyModifiers::kSuper, "Super+"}};
+  for (const auto& [modifier, name] : names) {
+    if (HasModifiers(combination.modifiers, modifier)) text += name;
   }
+  char keysym[16];
+  std::snprintf(keysym, sizeof keysym, "0x%x", static_cast<unsigned>(combination.keysym));
+  return text + keysym;
 }
 
-bool FakeDesktop::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) {
-  const bool ok =
-      vk != 0 && taken_.count({modifiers, vk}) == 0 && registered_.count(identifier) == 0;
-  calls_.push_back("register " + std::to_string(modifiers) + " " + std::to_string(vk) +
-                   (ok ? " ok" : " taken"));
-  if (ok) registered_[identifier] = Registration{modifiers, vk};
-  return ok;
+}  // namespace
+
+HotkeyHandle FakeDesktop::RegisterHotkey(const KeyCombination& combination) {
+  const bool ok = combination.keysym != 0 &&
+                  std::find(taken_.begin(), taken_.end(), combination) == taken_.end();
+  calls_.push_back("register " + Describe(combination) + (ok ? " ok" : " taken"));
+  if (!ok) return 0;
+  const HotkeyHandle handle = ++lastHandle_;
+  registered_[handle] = combination;
+  return handle;
 }
 
-void FakeDesktop::UnregisterHotkey(std::uint32_t identifier) {
+void FakeDesktop::UnregisterHotkey(HotkeyHandle handle) {
   calls_.push_back("unregister");
-  registered_.erase(identifier);
+  registered_.erase(handle);
 }
 
-bool FakeDesktop::Press(unsigned modifiers, unsigned vk) {
+bool FakeDesktop::Press(const KeyCombination& combination) {
   // The handler may change the registrations, so look first, then call.
-  for (const auto& [identifier, registration] : registered_) {
-    if (registration == Registration{modifiers, vk}) {
-      const std::uint32_t pressed = identifier;
+  for (const auto& [handle, registered] : registered_) {
+    if (registered == combination) {
+      const HotkeyHandle pressed = handle;
       NotifyPressed(pressed);
       return true;
     }
@@ -76,8 +79,8 @@ bool FakeDesktop::Press(unsigned modifiers, unsigned vk) {
   return false;
 }
 
-const FakeDesktop::Registration* FakeDesktop::Registered(std::uint32_t identifier) const {
-  const auto it = registered_.find(identifier);
+const KeyCombination* FakeDesktop::Registered(HotkeyHandle handle) const {
+  const auto it = registered_.find(handle);
   return it == registered_.end() ? nullptr : &it->second;
 }
 

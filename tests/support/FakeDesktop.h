@@ -3,10 +3,10 @@
 // lets the test press a hotkey or make a combination "taken".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,13 +23,11 @@ class FakeDesktop : public Desktop, public HotkeyService {
   WindowId FocusedWindow() override;
   std::string WindowTitle(WindowId window) override;
   bool BringToFront(WindowId window) override;
-  bool KeysHeld(unsigned vk) override;
+  bool KeysHeld(std::uint32_t keysym) override;
 
   // HotkeyService
-  std::uint32_t AddAtom(const std::string& name) override;
-  void DeleteAtom(std::uint32_t atom) override;
-  bool RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) override;
-  void UnregisterHotkey(std::uint32_t identifier) override;
+  HotkeyHandle RegisterHotkey(const KeyCombination& combination) override;
+  void UnregisterHotkey(HotkeyHandle handle) override;
 
   // Scripting. Titles are stored as given; WindowTitle applies the 1023-byte cut.
   void SetWindow(WindowId window, std::string title) { titles_[window] = std::move(title); }
@@ -45,26 +43,23 @@ class FakeDesktop : public Desktop, public HotkeyService {
   // in the middle of typing (say, after the third key).
   void OnFocusQuery(std::function<void(int query)> hook) { focusHook_ = std::move(hook); }
   int FocusQueries() const { return focusQueries_; }
-  // The virtual keys KeysHeld was asked about, in order, 0 included.
-  const std::vector<unsigned>& KeysAsked() const { return keysAsked_; }
+  // The keysyms KeysHeld was asked about, in order, 0 included.
+  const std::vector<std::uint32_t>& KeysAsked() const { return keysAsked_; }
   // Another program holds this combination: registering it fails.
-  void TakeCombination(unsigned modifiers, unsigned vk) { taken_.insert({modifiers, vk}); }
+  void TakeCombination(const KeyCombination& combination) { taken_.push_back(combination); }
   // A press of the combination: the handler runs when it is registered here.
   // Returns whether it was.
-  bool Press(unsigned modifiers, unsigned vk);
+  bool Press(const KeyCombination& combination);
 
-  struct Registration {
-    unsigned modifiers = 0;
-    unsigned vk = 0;
-    bool operator==(const Registration&) const = default;
-  };
-  // The combination now registered under the identifier, if any.
-  const Registration* Registered(std::uint32_t identifier) const;
-  // Every call in order: "register <mods> <vk> ok|taken", "unregister".
+  // The combination registered under the handle, if any.
+  const KeyCombination* Registered(HotkeyHandle handle) const;
+  // How many registrations are held now.
+  std::size_t RegistrationCount() const { return registered_.size(); }
+  // Every call in order: "register <combination> ok|taken", "unregister",
+  // the combination written as "Ctrl+Alt+0x66" (modifiers, then the keysym).
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
   const std::vector<WindowId>& Activations() const { return activations_; }
-  const std::set<std::string>& Atoms() const { return atoms_; }
 
  private:
   std::map<WindowId, std::string> titles_;
@@ -72,13 +67,12 @@ class FakeDesktop : public Desktop, public HotkeyService {
   int heldPolls_ = 0;
   std::function<void(int)> focusHook_;
   int focusQueries_ = 0;
-  std::vector<unsigned> keysAsked_;
-  std::set<std::pair<unsigned, unsigned>> taken_;
-  std::map<std::uint32_t, Registration> registered_;
+  std::vector<std::uint32_t> keysAsked_;
+  std::vector<KeyCombination> taken_;
+  std::map<HotkeyHandle, KeyCombination> registered_;
+  HotkeyHandle lastHandle_ = 0;
   std::vector<std::string> calls_;
   std::vector<WindowId> activations_;
-  std::set<std::string> atoms_;
-  std::map<std::string, std::uint32_t> atomValues_;
 };
 
 }  // namespace murokey

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,24 +16,22 @@ namespace murokey {
 
 class FakeKeyboard : public Keyboard {
  public:
-  // One recorded call: a key event (vk, scan, flags), or a character typed
-  // through TypeCharacter (vk 0, the character in `character`).
+  // One recorded call: a key event (the key's keysym, press or release), or
+  // a character typed through TypeCharacter (keysym 0, the character in
+  // `character`).
   struct Event {
-    std::uint8_t vk = 0;
-    std::uint8_t scan = 0;
-    std::uint32_t flags = 0;
+    std::uint32_t keysym = 0;
+    bool pressed = false;
     char32_t character = 0;
     bool operator==(const Event&) const = default;
   };
 
   FakeKeyboard();
 
-  std::uint16_t KeyForCharacter(unsigned char c) override;
-  unsigned ScanCodeForKey(std::uint8_t vk) override;
-  void SendKeyEvent(std::uint8_t vk, std::uint8_t scan, std::uint32_t flags) override;
-  bool KeyToggled(std::uint8_t vk) override;
-  KeyboardState GetKeyboardState() override;
-  void SetKeyboardState(const KeyboardState& state) override;
+  std::optional<CharacterKey> KeyForCharacter(char32_t c) override;
+  void SendKeyEvent(std::uint32_t keysym, bool pressed) override;
+  LockKeys LockState() override { return locks_; }
+  void SetNumLock(bool on) override;
   bool TypeCharacter(char32_t codepoint) override;
   void DrainOwnKeyEvents() override { ++drains_; }
   void BeginTyping(const std::u32string& characters) override {
@@ -51,19 +51,22 @@ class FakeKeyboard : public Keyboard {
   // cannot type characters outside its layout).
   void SetCanTypeCharacters(bool can) { canTypeCharacters_ = can; }
   // A layout without keys for these ASCII characters (KeyForCharacter
-  // answers kNoKey), as "@" has none of its own on a German keyboard.
+  // answers nothing), as "@" has none of its own on a German keyboard.
   void RemoveKeys(const std::string& characters) { removed_ += characters; }
 
   const std::vector<Event>& Events() const { return events_; }
   int Drains() const { return drains_; }
-  int KeyboardStateWrites() const { return stateWrites_; }
+  int NumLockWrites() const { return numLockWrites_; }
   // BeginTyping and EndTyping calls, and the characters of the last BeginTyping.
   int Begins() const { return begins_; }
   int Ends() const { return ends_; }
   int Undos() const { return undos_; }
   const std::u32string& Hint() const { return hint_; }
-  // Direct access to the recorded keyboard state (e.g. to start with NumLock on).
-  KeyboardState& State() { return state_; }
+  // Direct access to the lock state (e.g. to start with NumLock on).
+  LockKeys& Locks() { return locks_; }
+  // Whether the key of the keysym is down after the events so far.
+  bool Down(std::uint32_t keysym) const { return down_.count(keysym) != 0; }
+  bool AnyKeyDown() const { return !down_.empty(); }
 
   // What the events would type into a text field on a US keyboard, as UTF-8:
   // letters, digits and punctuation honour Shift, Tab is "\t", Enter "\n";
@@ -72,9 +75,10 @@ class FakeKeyboard : public Keyboard {
 
  private:
   std::vector<Event> events_;
-  KeyboardState state_{};
+  LockKeys locks_;
+  std::set<std::uint32_t> down_;
   int drains_ = 0;
-  int stateWrites_ = 0;
+  int numLockWrites_ = 0;
   bool canTypeCharacters_ = false;
   std::string removed_;
   int begins_ = 0, ends_ = 0, undos_ = 0;

@@ -47,12 +47,14 @@ inline std::shared_ptr<const Collator> RootCollator() {
 }
 
 // The whole tree as text: one line per node in absolute order, indented by
-// level, with kind, expanded state and fields. Equal dumps, equal trees.
+// level, with kind (F folder, R record), expanded state and fields. Equal
+// dumps, equal trees.
 inline std::string Dump(const VaultTree& tree) {
   std::string out;
   for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {
     out.append(static_cast<size_t>(n->Level()) * 2, ' ');
-    out += std::to_string(n->ImageIndex()) + (n->Expanded() ? "+" : "-") + "[" + n->Text() + "]";
+    out += std::string(n->Kind() == NodeKind::kFolder ? "F" : "R") + (n->Expanded() ? "+" : "-") +
+           "[" + n->Text() + "]";
     if (const TItem* i = n->Data()) {
       out.append(" {").append(i->URL).append("|").append(i->Name).append("|");
       out.append(i->Password).append("|").append(i->Note).append("}");

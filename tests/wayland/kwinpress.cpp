@@ -75,10 +75,11 @@ int main(int argc, char* argv[]) {
           }
         }
       } else if (verb == "key") {
-        const std::uint8_t vk = value == "Return" ? 13 : value == "Tab" ? 9 : 0;
-        if (vk == 0) return 1;
-        keyboard.SendKeyEvent(vk, 0, 0);
-        keyboard.SendKeyEvent(vk, 0, murokey::kKeyEventKeyUp);
+        // The keysyms of Return and Tab.
+        const std::uint32_t keysym = value == "Return" ? 0xFF0D : value == "Tab" ? 0xFF09 : 0;
+        if (keysym == 0) return 1;
+        keyboard.SendKeyEvent(keysym, true);
+        keyboard.SendKeyEvent(keysym, false);
       } else if (verb == "activate" || verb == "wait-active" || verb == "wait-window") {
         murokey::WindowId window = 0;
         if (!WaitFor(desktop, [&] { return (window = WindowTitled(desktop, value)) != 0; })) {

@@ -219,7 +219,7 @@ TEST_F(X11KeyboardTest, NumLockSwitchesTheLockWithoutKeyEvents) {
   const bool before = NumLockOn();
   EXPECT_TRUE(SendKeys("{NUMLOCK}", true, *keyboard, sink));
   EXPECT_EQ(NumLockOn(), !before);
-  EXPECT_TRUE(keyboard->KeyToggled(144) == !before);
+  EXPECT_TRUE(keyboard->LockState().numLock == !before);
   EXPECT_TRUE(SendKeys("{NUMLOCK 3}a", true, *keyboard, sink));
   EXPECT_EQ(NumLockOn(), before);
   // Only the "a" reached the window: READY, its press and its release.
@@ -247,16 +247,16 @@ TEST_F(X11KeyboardTest, CharacterLookupFollowsTheUsKeymap) {
   // Xvfb's default layout is US: the live keymap gives the US table's answers.
   FakeKeyboard us;
   for (unsigned c = 0x20; c < 0x7F; ++c) {
-    EXPECT_EQ(keyboard->KeyForCharacter(static_cast<unsigned char>(c)),
-              us.KeyForCharacter(static_cast<unsigned char>(c)))
+    EXPECT_EQ(keyboard->KeyForCharacter(c), us.KeyForCharacter(c))
         << "character '" << static_cast<char>(c) << "'";
   }
-  EXPECT_EQ(keyboard->KeyForCharacter('\t'), 9);
-  EXPECT_EQ(keyboard->KeyForCharacter(0xE9), 0xFFFF);
-  // Scan codes are the PC ones: A, Tab, Up.
-  EXPECT_EQ(keyboard->ScanCodeForKey('A'), 0x1Eu);
-  EXPECT_EQ(keyboard->ScanCodeForKey(9), 0x0Fu);
-  EXPECT_EQ(keyboard->ScanCodeForKey(16), 0x2Au);
+  EXPECT_EQ(keyboard->KeyForCharacter('\t'), (CharacterKey{XK_Tab, false}));
+  EXPECT_EQ(keyboard->KeyForCharacter(0xE9), std::nullopt);
+  // The keys pressed are the PC ones (evdev keycode = scan code + 8): A,
+  // Tab, Shift.
+  EXPECT_EQ(keyboard->KeycodeForKeysym(XK_a), 0x1Eu + 8);
+  EXPECT_EQ(keyboard->KeycodeForKeysym(XK_Tab), 0x0Fu + 8);
+  EXPECT_EQ(keyboard->KeycodeForKeysym(XK_Shift_L), 0x2Au + 8);
 }
 
 // Which key, level and group a character comes from, as the client sees it

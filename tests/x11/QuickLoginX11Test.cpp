@@ -37,7 +37,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::ChildProcess;
 
-constexpr unsigned kCtrlAlt = kHotkeyModControl | kHotkeyModAlt;
+// Ctrl+Alt and a letter key, whose keysym is the lower-case letter.
+constexpr KeyCombination CtrlAlt(char letter) {
+  return {static_cast<std::uint32_t>(letter), KeyModifiers::kCtrl | KeyModifiers::kAlt};
+}
 
 std::unique_ptr<TItem> Item(std::string name, std::string password) {
   auto item = std::make_unique<TItem>();
@@ -324,8 +327,7 @@ TEST_P(QuickLoginX11Plain, TitleIsCutAt1023BytesAndReadFromWmNameWithoutNetWmNam
 
 TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
   X11Desktop otherClient;  // a second connection: another program
-  const auto otherId = otherClient.AddAtom("OtherProgram");
-  EXPECT_FALSE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'))
+  EXPECT_EQ(otherClient.RegisterHotkey(CtrlAlt('f')), 0u)
       << "the conflict with our grab must be reported";
 
   quickLoginSettings_.show();
@@ -335,10 +337,10 @@ TEST_P(QuickLoginX11Plain, ChangingTheHotkeyFreesCtrlAltFAndTheNewOneAnswers) {
   EXPECT_EQ(quickLoginSettings_.QuickLoginHotkey(), 0xC04C);
 
   // Ctrl+Alt+F is free for the other program now, Ctrl+Alt+L is ours.
-  EXPECT_TRUE(otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F'));
-  EXPECT_FALSE(otherClient.RegisterHotkey(otherClient.AddAtom("Third"), kCtrlAlt, 'L'));
+  EXPECT_NE(otherClient.RegisterHotkey(CtrlAlt('f')), 0u);
+  EXPECT_EQ(otherClient.RegisterHotkey(CtrlAlt('l')), 0u);
   int otherPresses = 0;
-  otherClient.SetPressedHandler([&](std::uint32_t) { ++otherPresses; });
+  otherClient.SetPressedHandler([&](HotkeyHandle) { ++otherPresses; });
 
   auto target = StartTarget("Account Login - Example Mail");
   PressKeys("ctrl+alt+f");  // reaches the other program, not us
@@ -364,11 +366,11 @@ TEST_P(QuickLoginX11Plain, AfterALayoutChangeTheHotkeyAnswersOnItsNewKey) {
   } restore;
   // Another program finds Ctrl+Alt+F taken once our grab has moved.
   X11Desktop otherClient;
-  const auto otherId = otherClient.AddAtom("OtherProgram");
   EXPECT_TRUE(WaitWhilePumping(
       [&] {
-        if (!otherClient.RegisterHotkey(otherId, kCtrlAlt, 'F')) return true;
-        otherClient.UnregisterHotkey(otherId);
+        const HotkeyHandle other = otherClient.RegisterHotkey(CtrlAlt('f'));
+        if (other == 0) return true;
+        otherClient.UnregisterHotkey(other);
         return false;
       },
       10s))

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <string_view>
 
+#include "core/login/VirtualKeys.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageSink.h"
 
@@ -33,17 +35,12 @@ static_assert(std::size(kKeyNames) == 41);
 static_assert(std::is_sorted(std::begin(kKeyNames), std::end(kKeyNames),
                              [](const KeyName& a, const KeyName& b) { return a.name < b.name; }));
 
-constexpr std::uint8_t kVkShift = 16;
-constexpr std::uint8_t kVkCtrl = 17;
-constexpr std::uint8_t kVkAlt = 18;
 constexpr std::uint8_t kVkReturn = 13;
-constexpr std::uint8_t kVkNumLock = 144;
 constexpr std::size_t kMaxBracedBytes = 20;
 constexpr const char* kCaption = "SendKeys";
 
-constexpr bool IsExtendedKey(std::uint8_t vk) {
-  return (vk >= 33 && vk <= 40) || vk == 45 || vk == 46;
-}
+// The modifiers of a key: bits of SendKey's `modifiers`.
+constexpr unsigned kWithShift = 1, kWithCtrl = 2, kWithAlt = 4;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -123,7 +120,7 @@ class ScriptRunner {
           ++i;
           break;
         case '~':
-          SendKeyCode(kVkReturn, 1);
+          SendNamedKey(kVkReturn, 1);
           ReleaseHeldModifiers();
           ++i;
           break;
@@ -171,10 +168,12 @@ class ScriptRunner {
   // key for an ASCII character, the keyboard types the character itself.
   // False when nothing could type it.
   bool TypeByte(unsigned char c, std::uint16_t count) {
-    const std::uint16_t code = keyboard_.KeyForCharacter(c);
-    if (code != kNoKey) {
-      SendKeyCode(code, count);
-      return true;
+    // Bytes beyond ASCII are characters of the code page, never keys.
+    if (c < 0x80) {
+      if (const std::optional<CharacterKey> key = keyboard_.KeyForCharacter(c)) {
+        SendKey(key->keysym, key->shift ? kWithShift : 0, count);
+        return true;
+      }
     }
     if (c < 0x20 || c >= 0x7F) return false;
     for (unsigned n = 0; n < count; ++n) {
@@ -225,37 +224,38 @@ class ScriptRunner {
       if (TypeByte(static_cast<unsigned char>(name[0]), count)) ReleaseHeldModifiers();
       return true;
     }
-    const std::uint16_t code = LookUpKeyName(name);
-    if (code != kNoKey) {
-      SendKeyCode(code, count);
+    const std::uint16_t vk = LookUpKeyName(name);
+    if (vk != kNoKey) {
+      SendNamedKey(static_cast<std::uint8_t>(vk), count);
       ReleaseHeldModifiers();
     }
     return true;
   }
 
-  void SendKeyCode(std::uint16_t code, std::uint16_t count) {
-    const std::uint8_t modifiers = static_cast<std::uint8_t>(code >> 8);
-    if (modifiers & 1) EmitKeyEvent(kVkShift, false);
-    if (modifiers & 2) EmitKeyEvent(kVkCtrl, false);
-    if (modifiers & 4) EmitKeyEvent(kVkAlt, false);
-    const std::uint8_t vk = static_cast<std::uint8_t>(code & 0xFF);
+  // The key of a braced name (or Enter), `count` times.
+  void SendNamedKey(std::uint8_t vk, std::uint16_t count) {
     if (vk == kVkNumLock) {
-      // NumLock is switched through the keyboard state, never by an event.
+      // NumLock is switched through the lock state, never by an event.
       AskGuard();
-      const bool on = keyboard_.KeyToggled(kVkNumLock);
-      KeyboardState state = keyboard_.GetKeyboardState();
-      state[kVkNumLock] =
-          static_cast<std::uint8_t>(on ? state[kVkNumLock] & ~1u : state[kVkNumLock] | 1u);
-      keyboard_.SetKeyboardState(state);
-    } else {
-      for (unsigned n = 0; n < count; ++n) {
-        EmitKeyEvent(vk, false);
-        EmitKeyEvent(vk, true);
-      }
+      keyboard_.SetNumLock(!keyboard_.LockState().numLock);
+      return;
     }
-    if (modifiers & 1) EmitKeyEvent(kVkShift, true);
-    if (modifiers & 2) EmitKeyEvent(kVkCtrl, true);
-    if (modifiers & 4) EmitKeyEvent(kVkAlt, true);
+    SendKey(KeysymForVirtualKey(vk), 0, count);
+  }
+
+  // Presses and releases the key `count` times, with the modifiers
+  // (kWith* bits) held around all the repeats.
+  void SendKey(std::uint32_t keysym, unsigned modifiers, std::uint16_t count) {
+    if (modifiers & kWithShift) EmitKeyEvent(kVkShift, false);
+    if (modifiers & kWithCtrl) EmitKeyEvent(kVkCtrl, false);
+    if (modifiers & kWithAlt) EmitKeyEvent(kVkAlt, false);
+    for (unsigned n = 0; n < count; ++n) {
+      EmitKeysym(keysym, false);
+      EmitKeysym(keysym, true);
+    }
+    if (modifiers & kWithShift) EmitKeyEvent(kVkShift, true);
+    if (modifiers & kWithCtrl) EmitKeyEvent(kVkCtrl, true);
+    if (modifiers & kWithAlt) EmitKeyEvent(kVkAlt, true);
   }
 
   void ReleaseHeldModifiers() {
@@ -272,15 +272,17 @@ class ScriptRunner {
     return vk;
   }
 
+  // The keyboard hears keysyms: the virtual keys of the script language end here.
   void EmitKeyEvent(std::uint8_t vk, bool release) {
-    if (!release) AskGuard();
-    std::uint32_t flags = release ? kKeyEventKeyUp : 0;
-    if (IsExtendedKey(vk)) flags |= kKeyEventExtended;
-    const auto scan = static_cast<std::uint8_t>(keyboard_.ScanCodeForKey(vk) & 0xFF);
-    keyboard_.SendKeyEvent(vk, scan, flags);
+    EmitKeysym(KeysymForVirtualKey(vk), release);
     if (vk == kVkShift) shiftDown_ = !release;
     if (vk == kVkCtrl) ctrlDown_ = !release;
     if (vk == kVkAlt) altDown_ = !release;
+  }
+
+  void EmitKeysym(std::uint32_t keysym, bool release) {
+    if (!release) AskGuard();
+    keyboard_.SendKeyEvent(keysym, !release);
     AfterEvent();
   }
 

@@ -62,8 +62,11 @@ SendKeysResult SendKeys(const std::string& script, bool wait, Keyboard& keyboard
 // The same without a guard: true for kDone, false for kStopped.
 bool SendKeys(const std::string& script, bool wait, Keyboard& keyboard, MessageSink& sink);
 
+inline constexpr std::uint16_t kNoKey = 0xFFFF;
+
 // Virtual key of a braced key name ("TAB", "F5", ...; upper case, exact), or
-// 0xFFFF when there is none. Shows nothing.
+// kNoKey when there is none. Shows nothing. The script language names keys
+// by virtual key; the keyboard is handed their keysyms (VirtualKeys.h).
 std::uint16_t KeyNameToVirtualKey(const std::string& name);
 
 // Makes `text` type as written: wraps each of + ^ % ~ ( ) in braces and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/login/KeystrokeScript.h"
+#include "core/login/VirtualKeys.h"
 #include "core/vault/VaultTree.h"
 #include "platform/Desktop.h"
 #include "platform/Hotkey.h"
@@ -115,10 +116,15 @@ std::uint16_t MakeHotkey(const HotkeyParts& parts) {
   return static_cast<std::uint16_t>(value);
 }
 
-unsigned HotkeyModifiers(std::uint16_t value) {
+KeyCombination HotkeyCombination(std::uint16_t value) {
   const HotkeyParts parts = SplitHotkey(value);
-  return (parts.shift ? kHotkeyModShift : 0u) | (parts.ctrl ? kHotkeyModControl : 0u) |
-         (parts.alt ? kHotkeyModAlt : 0u);
+  KeyCombination combination;
+  if (parts.shift) combination.modifiers = combination.modifiers | KeyModifiers::kShift;
+  if (parts.ctrl) combination.modifiers = combination.modifiers | KeyModifiers::kCtrl;
+  if (parts.alt) combination.modifiers = combination.modifiers | KeyModifiers::kAlt;
+  if (parts.vk <= 0xFF && !IsModifierVirtualKey(static_cast<std::uint8_t>(parts.vk)))
+    combination.keysym = KeysymForVirtualKey(static_cast<std::uint8_t>(parts.vk));
+  return combination;
 }
 
 std::uint16_t CompleteHotkey(std::uint16_t value) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Hotkey.h"
+
 namespace murokey {
 
 class Node;
@@ -30,8 +32,9 @@ std::string LoginScript(const TItem& item);
 // The script sent after the login when automatic submit is on.
 inline constexpr const char* kSubmitScript = "{ENTER}";
 
-// Hotkey value: virtual key in the low 13 bits, 0x2000 Shift, 0x4000 Ctrl,
-// 0x8000 Alt. 49222 (0xC046) is Ctrl+Alt+F.
+// Hotkey value, as the settings file stores it and the hotkey editor holds
+// it: virtual key in the low 13 bits, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt.
+// 49222 (0xC046) is Ctrl+Alt+F. The desktop is handed a KeyCombination.
 inline constexpr std::uint16_t kHotkeyKeyMask = 0x1FFF;
 inline constexpr std::uint16_t kHotkeyShift = 0x2000;
 inline constexpr std::uint16_t kHotkeyCtrl = 0x4000;
@@ -48,9 +51,11 @@ struct HotkeyParts {
 
 HotkeyParts SplitHotkey(std::uint16_t value);
 std::uint16_t MakeHotkey(const HotkeyParts& parts);
-// The modifier bits of a registration (kHotkeyModAlt/Control/Shift of
-// platform/Hotkey.h) for a hotkey value.
-unsigned HotkeyModifiers(std::uint16_t value);
+// The key combination a hotkey value stands for: its key's keysym (from the
+// one virtual-key table, VirtualKeys.h) and its modifiers. A value whose key
+// has no keysym, or is itself a modifier key (Shift, Ctrl, Alt, Windows),
+// gives keysym 0: no key the desktop could register.
+KeyCombination HotkeyCombination(std::uint16_t value);
 // A key combination as the hotkey editor accepts it: without a modifier, or
 // with Shift alone, Ctrl+Alt are added. A value without a key stays as it is.
 std::uint16_t CompleteHotkey(std::uint16_t value);

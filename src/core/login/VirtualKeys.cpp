@@ -75,4 +75,9 @@ std::uint32_t KeysymForVirtualKey(std::uint8_t vk) {
   }
 }
 
+bool IsModifierVirtualKey(std::uint8_t vk) {
+  return vk == kVkShift || vk == kVkCtrl || vk == kVkAlt || vk == 91 || vk == 92 ||
+         (vk >= 160 && vk <= 165);
+}
+
 }  // namespace murokey

@@ -16,4 +16,8 @@ inline constexpr std::uint8_t kVkCapsLock = 20, kVkNumLock = 144, kVkScrollLock 
 // where a layout lacks the key. 0 (NoSymbol) for a virtual key without one.
 std::uint32_t KeysymForVirtualKey(std::uint8_t vk);
 
+// Whether the virtual key is a modifier key: Shift, Ctrl, Alt (either side)
+// or a Windows key.
+bool IsModifierVirtualKey(std::uint8_t vk);
+
 }  // namespace murokey

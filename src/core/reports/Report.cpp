@@ -17,7 +17,7 @@ namespace {
 // visit for each folder that has children.
 template <typename Visit>
 void ForEachListedFolder(const Node* node, Visit& visit) {
-  if (node->ImageIndex() == kFolderImage && node->ChildCount() > 0) visit(node);
+  if (node->Kind() == NodeKind::kFolder && node->ChildCount() > 0) visit(node);
   for (int i = 0; i < node->ChildCount(); ++i) ForEachListedFolder(node->Child(i), visit);
 }
 

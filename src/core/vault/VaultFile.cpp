@@ -297,8 +297,8 @@ void BuildTree(pugi::xml_document& doc, SecretString& text, VaultTree& tree) {
     }
     const char* folderName = f.attribute("Name").value();
     Node* folder =
-        asIs ? fresh.AppendUnsorted(nullptr, folderName, kFolderImage)
-             : fresh.AppendUnsorted(nullptr, FromDocument(folderName, utf8), kFolderImage);
+        asIs ? fresh.AppendUnsorted(nullptr, folderName, NodeKind::kFolder)
+             : fresh.AppendUnsorted(nullptr, FromDocument(folderName, utf8), NodeKind::kFolder);
     for (pugi::xml_node r = f.first_child(); r;) {
       pugi::xml_node nextRecord = r.next_sibling();
       if (r.first_child()) CheckDepthBelow(r, 3, base, size);
@@ -344,7 +344,7 @@ void BuildTree(pugi::xml_document& doc, SecretString& text, VaultTree& tree) {
             (*item).*members[k] = local;
             SecureClear(local);
           }
-          fresh.AppendUnsorted(folder, FromDocument(values[0], utf8), kRecordImage,
+          fresh.AppendUnsorted(folder, FromDocument(values[0], utf8), NodeKind::kRecord,
                                std::move(item));
         }
       }
@@ -637,7 +637,7 @@ void AppendDocument(const VaultTree& tree, Document& out) {
   out += kRootStart;
   bool first = true;
   for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {
-    if (n->ImageIndex() != kFolderImage) continue;
+    if (n->Kind() != NodeKind::kFolder) continue;
     if (first) {
       out += "\r\n";
       first = false;
@@ -650,7 +650,7 @@ void AppendDocument(const VaultTree& tree, Document& out) {
     bool hasRecords = false;
     for (int i = 0; i < n->ChildCount(); ++i) {
       const Node* r = n->Child(i);
-      if (r->ImageIndex() != kRecordImage) continue;
+      if (r->Kind() != NodeKind::kRecord) continue;
       if (!hasRecords) {
         out += '>';
         hasRecords = true;

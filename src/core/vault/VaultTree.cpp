@@ -88,11 +88,11 @@ Node* VaultTree::Insert(Node* parent, std::unique_ptr<Node> node) {
   return raw;
 }
 
-std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, int imageIndex,
+std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, NodeKind kind,
                                           std::unique_ptr<TItem> item) const {
   auto node = std::make_unique<Node>();
   node->text_.assign(text);
-  node->image_ = imageIndex;
+  node->kind_ = kind;
   if (item) {
     node->data_ = std::move(*item);
     node->hasData_ = true;
@@ -100,16 +100,18 @@ std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, int imageIndex,
   return node;
 }
 
-Node* VaultTree::AddNode(Node* parent, const std::string& text, int imageIndex,
+Node* VaultTree::AddNode(Node* parent, const std::string& text, NodeKind kind,
                          std::unique_ptr<TItem> item) {
-  return Insert(parent, MakeNode(text, imageIndex, std::move(item)));
+  return Insert(parent, MakeNode(text, kind, std::move(item)));
 }
 
-Node* VaultTree::AddFolder(const std::string& text) { return AddNode(nullptr, text, kFolderImage); }
+Node* VaultTree::AddFolder(const std::string& text) {
+  return AddNode(nullptr, text, NodeKind::kFolder);
+}
 
 Node* VaultTree::AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item) {
   if (!item) item = std::make_unique<TItem>();
-  return AddNode(folder, title, kRecordImage, std::move(item));
+  return AddNode(folder, title, NodeKind::kRecord, std::move(item));
 }
 
 void VaultTree::SetText(Node* node, const std::string& text) {
@@ -224,7 +226,7 @@ void VaultTree::KeepText(SecretString&& text) {
 
 Node* VaultTree::AppendRecordViewing(Node* folder, std::string_view title,
                                      const std::span<char> (&fields)[4]) {
-  Node* record = AppendUnsorted(folder, title, kRecordImage);
+  Node* record = AppendUnsorted(folder, title, NodeKind::kRecord);
   record->hasData_ = true;
   SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
                                           &TItem::Note};
@@ -233,10 +235,10 @@ Node* VaultTree::AppendRecordViewing(Node* folder, std::string_view title,
   return record;
 }
 
-Node* VaultTree::AppendUnsorted(Node* parent, std::string_view text, int imageIndex,
+Node* VaultTree::AppendUnsorted(Node* parent, std::string_view text, NodeKind kind,
                                 std::unique_ptr<TItem> item) {
   auto& siblings = SiblingsOf(parent);
-  std::unique_ptr<Node> node = MakeNode(text, imageIndex, std::move(item));
+  std::unique_ptr<Node> node = MakeNode(text, kind, std::move(item));
   Node* raw = node.get();
   raw->parent_ = parent;
   raw->row_ = static_cast<int>(siblings.size());

@@ -1,8 +1,8 @@
 // The one in-memory vault: a tree of folder nodes and record nodes.
 //
 // Folders stand at the top level and carry no data; records are children of
-// folders and own a TItem. A node's kind is its image index (18 folder,
-// 30 record), as the rest of the program tests it. Siblings are always kept
+// folders and own a TItem. A node's kind (NodeKind) says which it is; the
+// picture a view shows for a kind is the view's choice (ui/Icons.h). Siblings are always kept
 // in the order of the locale-aware comparison of their texts: a node takes its
 // sorted place when it is added, renamed or moved, so nothing ever needs a
 // full re-sort. The Qt tree view shows this tree through an item model that
@@ -22,8 +22,8 @@
 
 namespace murokey {
 
-inline constexpr int kFolderImage = 18;
-inline constexpr int kRecordImage = 30;
+// What a node is. The vault file tells them apart by their place in it.
+enum class NodeKind { kFolder, kRecord };
 
 // The record payload. The record's title is its node's text, not a field here.
 // The fields live in secret memory (SecureMemory.h) and are wiped when the
@@ -43,7 +43,7 @@ class Node {
   ~Node();
 
   const std::string& Text() const { return text_; }
-  int ImageIndex() const { return image_; }
+  NodeKind Kind() const { return kind_; }
   // The record's fields; null for folders.
   TItem* Data() const { return hasData_ ? &data_ : nullptr; }
   bool HasData() const { return hasData_; }
@@ -63,7 +63,7 @@ class Node {
   // sorted order needs none until something is inserted beside it.
   mutable std::string sortKey_;
   mutable bool keyValid_ = false;
-  int image_ = kFolderImage;
+  NodeKind kind_ = NodeKind::kFolder;
   // Held in the node itself (one allocation per record instead of two);
   // mutable because Data() hands out a writable TItem, as an owned pointer would.
   mutable TItem data_;
@@ -98,7 +98,7 @@ class TreeObserver {
     (void)newRow;
   }
   virtual void NodeMoved(Node* node) { (void)node; }
-  // Text or image index changed.
+  // Text or kind changed.
   virtual void NodeChanged(Node* node) { (void)node; }
   // A record's fields (its TItem) changed.
   virtual void NodeDataChanged(Node* node) { (void)node; }
@@ -126,8 +126,8 @@ class VaultTree {
   // Adds a node under parent (null: top level) at its sorted place.
   Node* AddFolder(const std::string& text);
   Node* AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item);
-  // General form: any image index, optional data.
-  Node* AddNode(Node* parent, const std::string& text, int imageIndex,
+  // General form: any kind, optional data.
+  Node* AddNode(Node* parent, const std::string& text, NodeKind kind,
                 std::unique_ptr<TItem> item = nullptr);
 
   // Changes the text and moves the node to its sorted place.
@@ -154,7 +154,7 @@ class VaultTree {
   // the end of the siblings without sorting and without notifications;
   // FinishBulk then sorts every sibling list once (stable, so equal texts keep
   // their order) and sends one reset. Nothing else may run in between.
-  Node* AppendUnsorted(Node* parent, std::string_view text, int imageIndex,
+  Node* AppendUnsorted(Node* parent, std::string_view text, NodeKind kind,
                        std::unique_ptr<TItem> item = nullptr);
   // The vault load's record: its four fields (URL, Name, Password, Note)
   // are views of bytes in text handed to KeepText, not copies.
@@ -192,7 +192,7 @@ class VaultTree {
                 const Node* skip) const;
   void Renumber(std::vector<std::unique_ptr<Node>>& siblings, int from);
   void AdjustCounts(Node* parent, int delta);
-  std::unique_ptr<Node> MakeNode(std::string_view text, int imageIndex,
+  std::unique_ptr<Node> MakeNode(std::string_view text, NodeKind kind,
                                  std::unique_ptr<TItem> item) const;
   Node* Insert(Node* parent, std::unique_ptr<Node> node);
   std::unique_ptr<Node> Detach(Node* node);

@@ -51,7 +51,7 @@ const char* const kQuickLoginUntypablePassword = QT_TRANSLATE_NOOP(
 
 namespace {
 
-constexpr unsigned kVkReturn = 13;
+constexpr std::uint32_t kKeysymReturn = 0xFF0D;
 
 // Waits without blocking the program: its windows keep painting and the
 // event loop keeps running (a hotkey press in between is turned away by the
@@ -159,7 +159,7 @@ void QuickLoginController::BringToFrontDefault(QWidget* window) {
 }
 
 void QuickLoginController::Attach(HotkeyService& hotkeys) {
-  hotkeys.SetPressedHandler([this](std::uint32_t) {
+  hotkeys.SetPressedHandler([this](HotkeyHandle) {
     QMetaObject::invokeMethod(this, &QuickLoginController::DoQuickLogin, Qt::QueuedConnection);
   });
 }
@@ -195,7 +195,7 @@ void QuickLoginController::DoQuickLogin() {
   stopped_ = false;
 
   const WindowId target = desktop_.ForegroundWindow();
-  const unsigned hotkeyVk = SplitHotkey(quickLoginSettings_.QuickLoginHotkey()).vk;
+  const std::uint32_t hotkeyKey = HotkeyCombination(quickLoginSettings_.QuickLoginHotkey()).keysym;
   if (target != 0 && ownWindow_ && ownWindow_(target)) {
     Tell(kQuickLoginOwnWindow);
     return;
@@ -216,7 +216,7 @@ void QuickLoginController::DoQuickLogin() {
       return;
     }
     if (asked) {
-      if (!WaitForRelease(hotkeyVk, true)) return;
+      if (!WaitForRelease(hotkeyKey, true)) return;
       if (!HandBack(target)) {
         Tell(kQuickLoginTargetLost);
         return;
@@ -224,7 +224,7 @@ void QuickLoginController::DoQuickLogin() {
       TypeLogin(script, target);
       return;
     }
-    if (!WaitForRelease(hotkeyVk, false)) return;
+    if (!WaitForRelease(hotkeyKey, false)) return;
     // The target must not have lost the focus meanwhile: the keys would go
     // to whatever has it now.
     if (desktop_.FocusedWindow() != target || target == 0) {
@@ -244,7 +244,7 @@ void QuickLoginController::DoQuickLogin() {
       Tell(untypable);
       return;
     }
-    if (!WaitForRelease(hotkeyVk, true)) return;
+    if (!WaitForRelease(hotkeyKey, true)) return;
     // Our dialog took the focus; the target must take it back.
     if (!HandBack(target)) {
       Tell(kQuickLoginTargetLost);
@@ -254,11 +254,11 @@ void QuickLoginController::DoQuickLogin() {
   TypeLogin(script, target);
 }
 
-bool QuickLoginController::WaitForRelease(unsigned hotkeyVk, bool afterDialog) {
+bool QuickLoginController::WaitForRelease(std::uint32_t hotkeyKey, bool afterDialog) {
   const bool released = WaitUntil(
       [&] {
         // After the dialog, the Enter that closed it may still be down.
-        return !desktop_.KeysHeld(hotkeyVk) && !(afterDialog && desktop_.KeysHeld(kVkReturn));
+        return !desktop_.KeysHeld(hotkeyKey) && !(afterDialog && desktop_.KeysHeld(kKeysymReturn));
       },
       releaseWaitMs_);
   if (!released) Tell(kQuickLoginKeysHeld);

@@ -92,7 +92,9 @@ class QuickLoginController : public QObject {
 
  private:
   void BringToFrontDefault(QWidget* window);
-  bool WaitForRelease(unsigned hotkeyVk, bool afterDialog);
+  // Waits until no modifier and not the hotkey's key (keysym `hotkeyKey`) are held,
+  // and after a dialog not Enter either.
+  bool WaitForRelease(std::uint32_t hotkeyKey, bool afterDialog);
   bool HandBack(WindowId target);
   void TypeLogin(const std::string& script, WindowId target);
   // The notice naming the field of `item` that the keyboard cannot type

@@ -108,32 +108,33 @@ QuickLoginSettingsDialog::QuickLoginSettingsDialog(HotkeyService& hotkeys, QWidg
 
 QuickLoginSettingsDialog::~QuickLoginSettingsDialog() { GiveHotkeyBack(); }
 
-void QuickLoginSettingsDialog::TakeHotkey() {
-  identifier_ = hotkeys_.AddAtom("Murokey");
-  RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
+void QuickLoginSettingsDialog::TakeHotkey() { RegisterQuickLoginHotkey(hotkeyEdit_->HotKey()); }
+
+void QuickLoginSettingsDialog::GiveHotkeyBack() { Unregister(); }
+
+void QuickLoginSettingsDialog::Unregister() {
+  hotkeys_.UnregisterHotkey(registration_);
+  registration_ = 0;
 }
 
-void QuickLoginSettingsDialog::GiveHotkeyBack() {
-  hotkeys_.UnregisterHotkey(identifier_);
-  hotkeys_.DeleteAtom(identifier_);
-}
-
-bool QuickLoginSettingsDialog::RegisterQuickLoginHotkey(std::uint32_t identifier,
-                                                        std::uint16_t value) {
-  hotkeys_.UnregisterHotkey(identifier);
-  return hotkeys_.RegisterHotkey(identifier, HotkeyModifiers(value), SplitHotkey(value).vk);
+bool QuickLoginSettingsDialog::RegisterQuickLoginHotkey(std::uint16_t value) {
+  Unregister();
+  // The settings file and the editor hold the 16-bit value; the desktop is
+  // handed the key combination it stands for.
+  registration_ = hotkeys_.RegisterHotkey(HotkeyCombination(value));
+  return registration_ != 0;
 }
 
 void QuickLoginSettingsDialog::UpdateHotkeyRegistration() {
   if (hotkeyEnabledCheck_->isChecked())
-    RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
+    RegisterQuickLoginHotkey(hotkeyEdit_->HotKey());
   else
-    hotkeys_.UnregisterHotkey(identifier_);
+    Unregister();
 }
 
 void QuickLoginSettingsDialog::HotkeyChanged() {
-  hotkeys_.UnregisterHotkey(identifier_);
-  RegisterQuickLoginHotkey(identifier_, hotkeyEdit_->HotKey());
+  Unregister();
+  RegisterQuickLoginHotkey(hotkeyEdit_->HotKey());
 }
 
 bool QuickLoginSettingsDialog::QuickLoginEnabled() const {

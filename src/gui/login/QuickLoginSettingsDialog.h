@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "platform/Hotkey.h"
+
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
@@ -14,22 +16,22 @@ class QLabel;
 namespace murokey {
 
 class HotkeyEdit;
-class HotkeyService;
 struct Settings;
 
 class QuickLoginSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  // Runs TakeHotkey: takes the identifier from the atom "Murokey" and
-  // registers the default hotkey (Ctrl+Alt+F). `hotkeys` must outlive the form.
+  // Runs TakeHotkey: registers the default hotkey (Ctrl+Alt+F). `hotkeys`
+  // must outlive the dialog.
   explicit QuickLoginSettingsDialog(HotkeyService& hotkeys, QWidget* parent = nullptr);
-  // Runs GiveHotkeyBack: unregisters the hotkey and gives the atom back.
+  // Runs GiveHotkeyBack: gives the registration back.
   ~QuickLoginSettingsDialog() override;
 
-  // Unregisters the identifier, then registers the value under it. Returns
-  // whether the combination could be had.
-  bool RegisterQuickLoginHotkey(std::uint32_t identifier, std::uint16_t value);
-  std::uint32_t HotkeyIdentifier() const { return identifier_; }
+  // Gives the current registration back, then registers the combination of
+  // the hotkey value. Returns whether the combination could be had.
+  bool RegisterQuickLoginHotkey(std::uint16_t value);
+  // The form's registration with the hotkey service, 0 while it holds none.
+  HotkeyHandle Registration() const { return registration_; }
 
   // The three quick-login values of the settings file.
   bool QuickLoginEnabled() const;
@@ -53,8 +55,11 @@ class QuickLoginSettingsDialog : public QDialog {
   void TakeHotkey();
   void GiveHotkeyBack();
 
+  // Gives the registration back, if any.
+  void Unregister();
+
   HotkeyService& hotkeys_;
-  std::uint32_t identifier_ = 0;
+  HotkeyHandle registration_ = 0;
 
   // Controls, named by role; their object names are these without the "_".
   QLabel* introLabel_;

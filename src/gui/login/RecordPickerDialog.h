@@ -24,7 +24,7 @@ class RecordPickerDialog : public QDialog {
   Q_OBJECT
  public:
   // recordIcon: the record picture of the main window's image list
-  // (Icon(kRecordImage)), shown beside every record.
+  // (Icon(kRecordIcon)), shown beside every record.
   explicit RecordPickerDialog(QIcon recordIcon = {}, QWidget* parent = nullptr);
 
   // Rebuilds the list from scratch: one group per node with children (the

@@ -87,7 +87,7 @@ MainWindow::MainWindow(VaultSession& session, Settings& settings, const ProgramW
     : QWidget(nullptr, Qt::Window), session_(session), settings_(settings), windows_(windows) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Murokey 3.0"));
-  setWindowIcon(Icon(kRecordImage));
+  setWindowIcon(Icon(kRecordIcon));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -518,7 +518,7 @@ void MainWindow::NewRecord() {
   item->URL = NewRecordUrl(parent->Text());
   item->Name = settings_.DefaultName;
   Node* record =
-      Vault().AddNode(parent, FromQString(tr("新建记录")), kRecordImage, std::move(item));
+      Vault().AddNode(parent, FromQString(tr("新建记录")), NodeKind::kRecord, std::move(item));
   SelectNode(record);
   // The proposed title is selected, so what the user types replaces it.
   titleEdit_->setFocus(Qt::OtherFocusReason);

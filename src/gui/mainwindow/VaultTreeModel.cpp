@@ -74,7 +74,7 @@ QVariant VaultTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return ToQString(node->Text());
-    case Qt::DecorationRole: return Icon(node->ImageIndex());
+    case Qt::DecorationRole: return Icon(IconIndexFor(node->Kind()));
     default: return {};
   }
 }

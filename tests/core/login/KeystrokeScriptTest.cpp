@@ -21,8 +21,7 @@ void PrintTo(const FakeKeyboard::Event& e, std::ostream* os) {
   if (e.character) {
     *os << "char U+" << std::hex << static_cast<unsigned>(e.character) << std::dec;
   } else {
-    *os << "(vk " << int(e.vk) << ", scan 0x" << std::hex << int(e.scan) << std::dec << ", flags "
-        << e.flags << ")";
+    *os << "(keysym 0x" << std::hex << e.keysym << std::dec << (e.pressed ? " down)" : " up)");
   }
 }
 
@@ -31,14 +30,20 @@ namespace {
 using Event = FakeKeyboard::Event;
 using Events = std::vector<Event>;
 
-constexpr std::uint8_t kShift = 16, kCtrl = 17, kAlt = 18, kTab = 9, kEnter = 13;
+// Keys by their keysyms; a character key's keysym is its unshifted ASCII
+// character ('a', '9', '[').
+constexpr std::uint32_t kShift = 0xFFE1, kCtrl = 0xFFE3, kAlt = 0xFFE9, kTab = 0xFF09,
+                        kEnter = 0xFF0D, kBackSpace = 0xFF08, kUp = 0xFF52, kPageUp = 0xFF55,
+                        kDelete = 0xFFFF, kInsert = 0xFF63, kF5 = 0xFFC2;
 
-unsigned Scan(std::uint8_t vk) { return FakeKeyboard().ScanCodeForKey(vk); }
-// A press and a release of a key outside the extended set.
-Event Down(std::uint8_t vk) { return {vk, static_cast<std::uint8_t>(Scan(vk)), 0, 0}; }
-Event Up(std::uint8_t vk) { return {vk, static_cast<std::uint8_t>(Scan(vk)), 2, 0}; }
-Events Tap(std::uint8_t vk) { return {Down(vk), Up(vk)}; }
-Events ShiftTap(std::uint8_t vk) { return {Down(kShift), Down(vk), Up(vk), Up(kShift)}; }
+// A press and a release of a key.
+Event Down(std::uint32_t keysym) { return {keysym, true, 0}; }
+Event Up(std::uint32_t keysym) { return {keysym, false, 0}; }
+Event Typed(char32_t character) { return {0, false, character}; }
+Events Tap(std::uint32_t keysym) { return {Down(keysym), Up(keysym)}; }
+Events ShiftTap(std::uint32_t keysym) {
+  return {Down(kShift), Down(keysym), Up(keysym), Up(kShift)};
+}
 Events Cat(std::initializer_list<Events> parts) {
   Events all;
   for (const Events& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -86,52 +91,45 @@ TEST_P(SendKeysTable, SendsExactlyTheExpectedEvents) {
   EXPECT_EQ(SendKeys(c.script, false, kb, sink), c.result);
   EXPECT_EQ(kb.Events(), c.events);
   EXPECT_EQ(sink.Messages(), c.messages);
-  EXPECT_EQ(kb.KeyboardStateWrites(), 0);
+  EXPECT_EQ(kb.NumLockWrites(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SendKeysTable,
     ::testing::Values(
-        Case{"", {}, {}, false}, Case{"abc", Cat({Tap('A'), Tap('B'), Tap('C')})},
-        Case{"ABC", Cat({ShiftTap('A'), ShiftTap('B'), ShiftTap('C')})}, Case{"{TAB}", Tap(kTab)},
+        Case{"", {}, {}, false}, Case{"abc", Cat({Tap('a'), Tap('b'), Tap('c')})},
+        Case{"ABC", Cat({ShiftTap('a'), ShiftTap('b'), ShiftTap('c')})}, Case{"{TAB}", Tap(kTab)},
         Case{"{tab}", Tap(kTab)}, Case{"{TAB 3}", Repeat(Tap(kTab), 3)}, Case{"{TAB 0}", {}},
-        Case{"{BACKSPACE}{BKSP}{BS}", Repeat(Tap(8), 3)},
-        Case{"{UP}", {{38, 0x48, 1, 0}, {38, 0x48, 3, 0}}},
-        Case{"{PGUP}{DEL}{INS}",
-             {{33, 0x49, 1, 0},
-              {33, 0x49, 3, 0},
-              {46, 0x53, 1, 0},
-              {46, 0x53, 3, 0},
-              {45, 0x52, 1, 0},
-              {45, 0x52, 3, 0}}},
-        Case{"+(ab)c", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}, Tap('C')})},
-        Case{"^+a", Cat({{Down(kCtrl), Down(kShift)}, Tap('A'), {Up(kShift), Up(kCtrl)}})},
+        Case{"{BACKSPACE}{BKSP}{BS}", Repeat(Tap(kBackSpace), 3)}, Case{"{UP}", Tap(kUp)},
+        Case{"{PGUP}{DEL}{INS}", Cat({Tap(kPageUp), Tap(kDelete), Tap(kInsert)})},
+        Case{"+(ab)c", Cat({{Down(kShift)}, Tap('a'), Tap('b'), {Up(kShift)}, Tap('c')})},
+        Case{"^+a", Cat({{Down(kCtrl), Down(kShift)}, Tap('a'), {Up(kShift), Up(kCtrl)}})},
         // The release order is Shift, Ctrl, Alt whatever the order of the prefixes.
         Case{"%^+{F5}", Cat({{Down(kAlt), Down(kCtrl), Down(kShift)},
-                             Tap(116),
+                             Tap(kF5),
                              {Up(kShift), Up(kCtrl), Up(kAlt)}})},
         // A character that needs Shift presses it again inside a Shift group.
-        Case{"+(A)", Cat({{Down(kShift)}, ShiftTap('A'), {Up(kShift)}})},
-        Case{"{{}", ShiftTap(219)}, Case{"{}}", ShiftTap(221)}, Case{"{TAB}}", ShiftTap(221)},
-        Case{"{{x", ShiftTap(219)}, Case{"}", ShiftTap(221)},
-        Case{"{a}{+}{~}{(}", Cat({ShiftTap('A'), ShiftTap(0xBB), ShiftTap(0xC0), ShiftTap('9')})},
+        Case{"+(A)", Cat({{Down(kShift)}, ShiftTap('a'), {Up(kShift)}})},
+        Case{"{{}", ShiftTap('[')}, Case{"{}}", ShiftTap(']')}, Case{"{TAB}}", ShiftTap(']')},
+        Case{"{{x", ShiftTap('[')}, Case{"}", ShiftTap(']')},
+        Case{"{a}{+}{~}{(}", Cat({ShiftTap('a'), ShiftTap('='), ShiftTap('`'), ShiftTap('9')})},
         Case{"~+~", Cat({Tap(kEnter), {Down(kShift)}, Tap(kEnter), {Up(kShift)}})},
-        Case{"a{b", Tap('A'), {kNoClose}, false}, Case{"{XYZ}q", Tap('Q'), {kInvalidName}},
+        Case{"a{b", Tap('a'), {kNoClose}, false}, Case{"{XYZ}q", Tap('q'), {kInvalidName}},
         Case{"{}", {}, {kInvalidName}}, Case{"{SCROLLLOCKSCROLLLOCKX}", {}, {kInvalidName}},
         // Only the first 20 bytes count: the count is read as 1, the rest is dropped.
         Case{"{TAB 0000000000000001XYZ}", Tap(kTab)}, Case{"{TAB 65537}", Tap(kTab)},
         Case{"{TAB  +2}", Repeat(Tap(kTab), 2)}, Case{"{TAB -2147483648}", {}},
         // The modifiers of the key code wrap all repeats.
-        Case{"{a 2}", Cat({{Down(kShift)}, Repeat(Tap('A'), 2), {Up(kShift)}})},
+        Case{"{a 2}", Cat({{Down(kShift)}, Repeat(Tap('a'), 2), {Up(kShift)}})},
         // A byte without a key shows its message and leaves the held Shift held.
         Case{"+\x01"
              "a",
-             Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}),
+             Cat({{Down(kShift)}, Tap('a'), {Up(kShift)}}),
              {kInvalidKeyName}},
-        Case{"{\x01}", {}}, Case{std::string("ab\0c", 4), Cat({Tap('A'), Tap('B')})},
+        Case{"{\x01}", {}}, Case{std::string("ab\0c", 4), Cat({Tap('a'), Tap('b')})},
         // Whatever the script leaves pressed is lifted before SendKeys returns.
-        Case{"+(ab", Cat({{Down(kShift)}, Tap('A'), Tap('B'), {Up(kShift)}})},
-        Case{"^(a{b", Cat({{Down(kCtrl)}, Tap('A'), {Up(kCtrl)}}), {kNoClose}, false},
+        Case{"+(ab", Cat({{Down(kShift)}, Tap('a'), Tap('b'), {Up(kShift)}})},
+        Case{"^(a{b", Cat({{Down(kCtrl)}, Tap('a'), {Up(kCtrl)}}), {kNoClose}, false},
         Case{"%{", {Down(kAlt), Up(kAlt)}, {kNoClose}, false}));
 
 TEST(SendKeys, MinusOneRepeatsSixtyFiveThousandFiveHundredThirtyFiveTimes) {
@@ -153,7 +151,7 @@ TEST(SendKeys, CountThatIsNoIntegerThrowsTheConversionErrorAfterReleasingModifie
       {"{TAB 1 }", "'1 ' is not a valid integer value", {}},
       {"{TAB 2147483648}", "'2147483648' is not a valid integer value", {}},
       {"a^+{TAB -}b", "'-' is not a valid integer value",
-       Cat({Tap('A'), {Down(kCtrl), Down(kShift), Up(kShift), Up(kCtrl)}})},
+       Cat({Tap('a'), {Down(kCtrl), Down(kShift), Up(kShift), Up(kCtrl)}})},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.script);
@@ -175,14 +173,13 @@ TEST(SendKeys, NumLockFlipsTheKeyboardStateOnceWithoutEvents) {
     SCOPED_TRACE(script);
     FakeKeyboard kb;
     RecordingMessageSink sink;
-    kb.State()[65] = 0x81;  // the rest of the state is written back unchanged
+    kb.Locks().capsLock = true;  // the other locks stay as they are
     EXPECT_TRUE(SendKeys(script, false, kb, sink));
     EXPECT_TRUE(kb.Events().empty());
-    EXPECT_EQ(kb.KeyboardStateWrites(), 1);
-    EXPECT_EQ(kb.State()[144], 1);
-    EXPECT_EQ(kb.State()[65], 0x81);
+    EXPECT_EQ(kb.NumLockWrites(), 1);
+    EXPECT_EQ(kb.Locks(), (LockKeys{true, true, false}));
     EXPECT_TRUE(SendKeys(script, false, kb, sink));
-    EXPECT_EQ(kb.State()[144], 0);
+    EXPECT_EQ(kb.Locks(), (LockKeys{true, false, false}));
     EXPECT_TRUE(sink.Messages().empty());
   }
 }
@@ -190,10 +187,10 @@ TEST(SendKeys, NumLockFlipsTheKeyboardStateOnceWithoutEvents) {
 TEST(SendKeys, NumLockWithModifiersPressesAndReleasesOnlyTheModifiers) {
   FakeKeyboard kb;
   RecordingMessageSink sink;
-  kb.State()[144] = 0x81;  // on and down
+  kb.Locks().numLock = true;
   EXPECT_TRUE(SendKeys("+{NUMLOCK}", false, kb, sink));
   EXPECT_EQ(kb.Events(), Events({Down(kShift), Up(kShift)}));
-  EXPECT_EQ(kb.State()[144], 0x80);
+  EXPECT_EQ(kb.Locks(), LockKeys{});
 }
 
 TEST(SendKeys, WaitDrainsAfterEveryEventAndOnlyThen) {
@@ -247,7 +244,7 @@ TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
   };
   const GuardCase cases[] = {
       // Shift and A go down; B is refused: A is already up, Shift goes up.
-      {"+(ab)cd", 3, Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}})},
+      {"+(ab)cd", 3, Cat({{Down(kShift)}, Tap('a'), {Up(kShift)}})},
       // Ctrl, Alt and Shift of the key code held; the key itself refused.
       {"^%{a}x", 4, {Down(kCtrl), Down(kAlt), Down(kShift), Up(kShift), Up(kCtrl), Up(kAlt)}},
       // A repeat stops between two presses.
@@ -255,7 +252,7 @@ TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
       // A character typed by the keyboard is a press like any other.
       {"a\xE4\xB8\xAD"
        "b",
-       2, Tap('A')},
+       2, Tap('a')},
   };
   ThreadLocale utf8("C.UTF-8");
   for (const GuardCase& c : cases) {
@@ -269,8 +266,7 @@ TEST(SendKeysGuard, ARefusalStopsAtOnceAndReleasesEveryHeldKey) {
     EXPECT_EQ(kb.Ends(), 1);
     // Asked once more than it allowed, then never again.
     EXPECT_EQ(guard.Asked(), c.allowed + 1);
-    for (const std::uint8_t vk : {kShift, kCtrl, kAlt})
-      EXPECT_EQ(kb.GetKeyboardState()[vk] & 0x80, 0);
+    EXPECT_FALSE(kb.AnyKeyDown());
   }
 }
 
@@ -281,7 +277,7 @@ TEST(SendKeysGuard, AskedBeforeEveryPressAndNeverBeforeAReleaseOrTheNumLockFlip)
   EXPECT_EQ(SendKeys("+(ab)~{NUMLOCK}", false, kb, sink, guard), SendKeysResult::kDone);
   // The first key, Shift, A, B, Enter, and the NumLock flip.
   EXPECT_EQ(guard.Asked(), 6);
-  EXPECT_EQ(kb.KeyboardStateWrites(), 1);
+  EXPECT_EQ(kb.NumLockWrites(), 1);
 }
 
 TEST(SendKeysGuard, TheKeyboardHearsTheEndOfTypingOnEveryWayOut) {
@@ -306,7 +302,7 @@ TEST(SendKeysGuard, TheKeyboardHearsTheEndOfTypingOnEveryWayOut) {
   RecordingMessageSink sink;
   EXPECT_THROW(SendKeys("+a{TAB x}", true, kb, sink), ConvertError);
   EXPECT_EQ(kb.Ends(), 1);
-  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}));
+  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('a'), {Up(kShift)}}));
 }
 
 TEST(SendKeysGuard, BeginTypingHearsEveryCharacterTheScriptMayType) {
@@ -326,10 +322,9 @@ TEST(SendKeysLayout, CharactersWithoutAKeyOfTheirOwnAreTypedAsCharacters) {
   kb.SetCanTypeCharacters(true);
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("a@{{}{}}{@ 2}+@", false, kb, sink));
-  const Event at{0, 0, 0, U'@'};
-  EXPECT_EQ(kb.Events(), Cat({Tap('A'),
-                              {at, Event{0, 0, 0, U'{'}, Event{0, 0, 0, U'}'}, at, at, Down(kShift),
-                               at, Up(kShift)}}));
+  const Event at = Typed(U'@');
+  EXPECT_EQ(kb.Events(),
+            Cat({Tap('a'), {at, Typed(U'{'), Typed(U'}'), at, at, Down(kShift), at, Up(kShift)}}));
   EXPECT_TRUE(sink.Messages().empty());
   EXPECT_EQ(kb.TypedText(), "a@{}@@@");
 
@@ -337,7 +332,7 @@ TEST(SendKeysLayout, CharactersWithoutAKeyOfTheirOwnAreTypedAsCharacters) {
   FakeKeyboard plain;
   plain.RemoveKeys("@{}");
   EXPECT_TRUE(SendKeys("a@b{@}{{}{}}", false, plain, sink));
-  EXPECT_EQ(plain.Events(), Cat({Tap('A'), Tap('B')}));
+  EXPECT_EQ(plain.Events(), Cat({Tap('a'), Tap('b')}));
   EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
 }
 
@@ -366,9 +361,7 @@ TEST(SendKeysMultibyte, TypesACharacterOfTheCodePageAsOneCharacter) {
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("a" + kZhong + "+" + kEAcute + "b", false, kb, sink));
   EXPECT_EQ(kb.Events(),
-            Cat({Tap('A'),
-                 {Event{0, 0, 0, 0x4E2D}, Down(kShift), Event{0, 0, 0, 0xE9}, Up(kShift)},
-                 Tap('B')}));
+            Cat({Tap('a'), {Typed(0x4E2D), Down(kShift), Typed(0xE9), Up(kShift)}, Tap('b')}));
   EXPECT_TRUE(sink.Messages().empty());
 }
 
@@ -377,7 +370,7 @@ TEST(SendKeysMultibyte, ShowsOneMessagePerCharacterTheKeyboardCannotType) {
   FakeKeyboard kb;
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys("+" + kZhong + "a", false, kb, sink));
-  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('A'), {Up(kShift)}}));
+  EXPECT_EQ(kb.Events(), Cat({{Down(kShift)}, Tap('a'), {Up(kShift)}}));
   EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
 }
 
@@ -425,12 +418,12 @@ TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
   kb.SetCanTypeCharacters(true);
   RecordingMessageSink sink;
   EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", false, kb, sink));
-  EXPECT_EQ(kb.Events(), Cat({Tap('A'),
-                              {Event{0, 0, 0, 0x4E84}},
-                              ShiftTap(219),
-                              Tap('B'),
-                              ShiftTap(221),
-                              {Event{0, 0, 0, 0x4E2D}, Event{0, 0, 0, 0x4E87}},
+  EXPECT_EQ(kb.Events(), Cat({Tap('a'),
+                              {Typed(0x4E84)},
+                              ShiftTap('['),
+                              Tap('b'),
+                              ShiftTap(']'),
+                              {Typed(0x4E2D), Typed(0x4E87)},
                               Tap(kTab)}));
   EXPECT_TRUE(sink.Messages().empty());
 
@@ -438,7 +431,7 @@ TEST(SendKeysMultibyte, GbkCharactersStayWholeWhateverTheirSecondByte) {
   // "{" opens no braced item.
   FakeKeyboard plain;
   EXPECT_TRUE(SendKeys(yi + "x", false, plain, sink));
-  EXPECT_EQ(plain.Events(), Tap('X'));
+  EXPECT_EQ(plain.Events(), Tap('x'));
   EXPECT_EQ(sink.Messages(), std::vector<std::string>{kInvalidKeyName});
 }
 
@@ -464,7 +457,7 @@ TEST(EscapeForSendKeys, RoundTripTypesTheTextAsWritten) {
     EXPECT_TRUE(SendKeys(EscapeForSendKeys(text) + "{TAB}", true, kb, sink));
     EXPECT_EQ(kb.TypedText(), text + "\t");
     EXPECT_TRUE(sink.Messages().empty());
-    EXPECT_EQ(kb.GetKeyboardState()[16] & 0x80, 0);  // no Shift left down
+    EXPECT_FALSE(kb.Down(kShift));  // no Shift left down
   }
 }
 

@@ -1,8 +1,11 @@
 // Quick login's rules without a window: matching a window title to a record,
 // the login script, and the hotkey value.
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/login/KeystrokeScript.h"
@@ -134,24 +137,63 @@ TEST(QuickLoginScript, FieldsAreEscapedSoTheyAreTypedAsWritten) {
 }
 
 TEST(QuickLoginHotkey, SplitAndMake) {
+  constexpr KeyModifiers kCtrlAlt = KeyModifiers::kCtrl | KeyModifiers::kAlt;
   struct Case {
     std::uint16_t value;
     HotkeyParts parts;
-    unsigned modifiers;
+    KeyCombination combination;  // what the desktop is asked to register
   };
   const std::vector<Case> cases = {
-      {49222, {'F', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
-      {0xC04C, {'L', false, true, true}, kHotkeyModControl | kHotkeyModAlt},
-      {0x2000 | 0x70, {0x70, true, false, false}, kHotkeyModShift},
+      {49222, {'F', false, true, true}, {0x66, kCtrlAlt}},                          // Ctrl+Alt+f
+      {0xC04C, {'L', false, true, true}, {0x6C, kCtrlAlt}},                         // Ctrl+Alt+l
+      {0x2000 | 0x70, {0x70, true, false, false}, {0xFFBE, KeyModifiers::kShift}},  // Shift+F1
       {0xE000 | 0x1FFF,
        {0x1FFF, true, true, true},
-       kHotkeyModShift | kHotkeyModControl | kHotkeyModAlt},
-      {0x0041, {'A', false, false, false}, 0},
+       {0, KeyModifiers::kShift | KeyModifiers::kCtrl | KeyModifiers::kAlt}},
+      {0x0041, {'A', false, false, false}, {0x61, KeyModifiers::kNone}},
+      {0x4000 | 0x25, {0x25, false, true, false}, {0xFF51, KeyModifiers::kCtrl}},  // Ctrl+Left
+      {0xC000 | 0x60, {0x60, false, true, true}, {0xFFB0, kCtrlAlt}},              // keypad 0
+      {0xC000 | 0xBA, {0xBA, false, true, true}, {0x3B, kCtrlAlt}},                // semicolon
+      // A modifier key is no key of a combination: nothing to register.
+      {0xC000 | 0x10, {0x10, false, true, true}, {0, kCtrlAlt}},
+      {0xC000 | 0xA5, {0xA5, false, true, true}, {0, kCtrlAlt}},
+      {0xC000 | 0x5B, {0x5B, false, true, true}, {0, kCtrlAlt}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitHotkey(c.value), c.parts) << c.value;
     EXPECT_EQ(MakeHotkey(c.parts), c.value) << c.value;
-    EXPECT_EQ(HotkeyModifiers(c.value), c.modifiers) << c.value;
+    EXPECT_EQ(HotkeyCombination(c.value), c.combination) << c.value;
+  }
+}
+
+// Every key a hotkey could be grabbed on before the hotkey went through the
+// keystroke engine's virtual-key table keeps its keysym; the table adds
+// Select and Execute; anything else has no key to grab.
+TEST(QuickLoginHotkey, EveryGrabbableKeyKeepsItsKeysym) {
+  std::vector<std::pair<unsigned, std::uint32_t>> keys;  // virtual key, keysym
+  for (unsigned i = 0; i < 26; ++i) keys.emplace_back('A' + i, 0x61 + i);
+  for (unsigned i = 0; i < 10; ++i) keys.emplace_back('0' + i, 0x30 + i);
+  for (unsigned i = 0; i < 24; ++i) keys.emplace_back(0x70 + i, 0xFFBE + i);  // F1 .. F24
+  for (unsigned i = 0; i < 10; ++i) keys.emplace_back(0x60 + i, 0xFFB0 + i);  // keypad digits
+  const std::pair<unsigned, std::uint32_t> named[] = {
+      {0x03, 0xFF6B}, {0x08, 0xFF08}, {0x09, 0xFF09}, {0x0C, 0xFF0B}, {0x0D, 0xFF0D},
+      {0x13, 0xFF13}, {0x14, 0xFFE5}, {0x1B, 0xFF1B}, {0x20, 0x0020}, {0x21, 0xFF55},
+      {0x22, 0xFF56}, {0x23, 0xFF57}, {0x24, 0xFF50}, {0x25, 0xFF51}, {0x26, 0xFF52},
+      {0x27, 0xFF53}, {0x28, 0xFF54}, {0x29, 0xFF60}, {0x2A, 0xFF61}, {0x2B, 0xFF62},
+      {0x2C, 0xFF61}, {0x2D, 0xFF63}, {0x2E, 0xFFFF}, {0x2F, 0xFF6A}, {0x5D, 0xFF67},
+      {0x6A, 0xFFAA}, {0x6B, 0xFFAB}, {0x6C, 0xFFAC}, {0x6D, 0xFFAD}, {0x6E, 0xFFAE},
+      {0x6F, 0xFFAF}, {0x90, 0xFF7F}, {0x91, 0xFF14}, {0xBA, 0x003B}, {0xBB, 0x003D},
+      {0xBC, 0x002C}, {0xBD, 0x002D}, {0xBE, 0x002E}, {0xBF, 0x002F}, {0xC0, 0x0060},
+      {0xDB, 0x005B}, {0xDC, 0x005C}, {0xDD, 0x005D}, {0xDE, 0x0027},
+  };
+  keys.insert(keys.end(), std::begin(named), std::end(named));
+  for (unsigned vk = 0; vk <= kHotkeyKeyMask; ++vk) {
+    std::uint32_t expected = 0;
+    for (const auto& [key, keysym] : keys) {
+      if (key == vk) expected = keysym;
+    }
+    EXPECT_EQ(HotkeyCombination(static_cast<std::uint16_t>(0xC000 | vk)).keysym, expected)
+        << "virtual key 0x" << std::hex << vk;
   }
 }
 

@@ -89,7 +89,7 @@ TEST_F(HostileFileTest, NestingIsLimitedWithoutRecursionOnLoadImportAndOpen) {
     if (c.loads) {
       EXPECT_EQ(fromLoad, "") << c.depth;
       EXPECT_EQ(fromOpen, "") << c.depth;
-      EXPECT_EQ(Dump(tree), "18-[f]\n  30-[r] {|||}\n") << c.depth;
+      EXPECT_EQ(Dump(tree), "F-[f]\n  R-[r] {|||}\n") << c.depth;
       // Import wants nothing inside a record.
       EXPECT_EQ(fromImport.find("nested"), std::string::npos) << fromImport;
     } else {
@@ -325,7 +325,7 @@ TEST_F(HostileFileTest, ImportRefusesWhatItCannotKeepAndSaysWhere) {
     tree.AddFolder("keep");
     const std::string m = ErrorOf([&] { ImportTree(c.document, tree); });
     EXPECT_NE(m.find(c.message), std::string::npos) << c.document << "\n  gave: " << m;
-    EXPECT_EQ(Dump(tree), "18-[keep]\n") << c.document;
+    EXPECT_EQ(Dump(tree), "F-[keep]\n") << c.document;
   }
 }
 
@@ -344,10 +344,10 @@ TEST_F(HostileFileTest, ImportKeepsEverythingItAcceptsExactly) {
   VaultTree tree(RootCollator());
   ImportTree(document, tree);
   EXPECT_EQ(Dump(tree),
-            "18+[A & B <> \"q\" 's']\n"
-            "  30-[] {|||}\n"
-            "  30-[t\tab] {u|\xE5\x90\x8D|p\t\xF0\x9F\x98\x80|line1\r\nline2\nline3\rline4}\n"
-            "18-[Empty]\n");
+            "F+[A & B <> \"q\" 's']\n"
+            "  R-[] {|||}\n"
+            "  R-[t\tab] {u|\xE5\x90\x8D|p\t\xF0\x9F\x98\x80|line1\r\nline2\nline3\rline4}\n"
+            "F-[Empty]\n");
 }
 
 // Under a GBK locale a character that GBK cannot hold would come back as

@@ -120,9 +120,8 @@ TEST_F(VaultFileTest, FolderBelowTopLevelIsWrittenAsItsOwnFolderAndStrayRecordsA
   tree.AddRecord(inner, "in", Item("u", "", "", ""));
   tree.AddRecord(outer, "out", Item("v", "", "", ""));
   ASSERT_TRUE(tree.Move(inner, outer));
-  tree.AddNode(tree.AddRecord(outer, "rec", nullptr), "below a record", kRecordImage, nullptr);
-  tree.AddNode(nullptr, "top-level record", kRecordImage, Item("", "", "", ""));
-  tree.AddNode(outer, "other image", 5, nullptr);
+  tree.AddNode(tree.AddRecord(outer, "rec", nullptr), "below a record", NodeKind::kRecord, nullptr);
+  tree.AddNode(nullptr, "top-level record", NodeKind::kRecord, Item("", "", "", ""));
   EXPECT_EQ(BuildDocument(tree),
             "<Vorq>\r\n"
             "  <Folder Name=\"Outer\" Expand=\"False\">"
@@ -249,16 +248,16 @@ TEST_F(VaultFileTest, LoadSkipsStrayRecordsUnknownElementsAndReadsExpand) {
   tree.AddBuiltInFolders();
   LoadTree(document, tree);
   EXPECT_EQ(Dump(tree),
-            "18-[]\n"
-            "18+[a]\n"
-            "18+[b]\n"
-            "  30-[r1] {|n|p|o}\n"
-            "  30-[r2] {u|||}\n"
-            "18-[c]\n"
-            "18-[d]\n"
-            "18-[e]\n"
-            "18+[f]\n"
-            "18+[g]\n");
+            "F-[]\n"
+            "F+[a]\n"
+            "F+[b]\n"
+            "  R-[r1] {|n|p|o}\n"
+            "  R-[r2] {u|||}\n"
+            "F-[c]\n"
+            "F-[d]\n"
+            "F-[e]\n"
+            "F+[f]\n"
+            "F+[g]\n");
 }
 
 // Errors say where and what was expected, and never quote the document:

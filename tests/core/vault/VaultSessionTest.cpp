@@ -54,7 +54,7 @@ TEST_F(VaultSessionTest, AChangeOnDiskIsNeverSavedOverUnasked) {
   EXPECT_FALSE(session_.ChangedOnDisk());
   VaultTree back(RootCollator());
   ASSERT_TRUE(OpenVault(path_, "pw12", back, TestKey()));
-  EXPECT_EQ(Dump(back), "18-[Mail]\n18-[Mine]\n");
+  EXPECT_EQ(Dump(back), "F-[Mail]\nF-[Mine]\n");
   // Asked: reload.
   ChangeOutside("Later");
   ASSERT_TRUE(session_.Reload());

@@ -38,7 +38,7 @@ TEST(VaultTree, BuiltInFoldersStandInOrderUnderTheCLocale) {
   EXPECT_EQ(Texts(tree, nullptr), kBuiltIns);
   for (int i = 0; i < tree.TopLevelCount(); ++i) {
     const Node* f = tree.TopLevel(i);
-    EXPECT_EQ(f->ImageIndex(), kFolderImage);
+    EXPECT_EQ(f->Kind(), NodeKind::kFolder);
     EXPECT_FALSE(f->HasData());
     EXPECT_FALSE(f->Expanded());
     EXPECT_EQ(f->Level(), 0);
@@ -90,13 +90,13 @@ TEST(VaultTree, InsertRenameAndEqualTextsKeepSiblingsSorted) {
 
 TEST(VaultTree, BulkBuiltTreeIsSortedAndTakesInsertionsInPlace) {
   VaultTree tree(RootCollator());
-  Node* b = tree.AppendUnsorted(nullptr, "b", kFolderImage);
-  Node* a = tree.AppendUnsorted(nullptr, "a", kFolderImage);
+  Node* b = tree.AppendUnsorted(nullptr, "b", NodeKind::kFolder);
+  Node* a = tree.AppendUnsorted(nullptr, "a", NodeKind::kFolder);
   for (const char* t : {"delta", "Alpha", "charlie", "alpha", "Bravo"}) {
-    tree.AppendUnsorted(b, t, kRecordImage, Item(t, "", "", ""));
+    tree.AppendUnsorted(b, t, NodeKind::kRecord, Item(t, "", "", ""));
   }
   for (const char* t : {"x", "y"})
-    tree.AppendUnsorted(a, t, kRecordImage, nullptr);  // already sorted
+    tree.AppendUnsorted(a, t, NodeKind::kRecord, nullptr);  // already sorted
   tree.FinishBulk();
   EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Texts(tree, b),
@@ -202,7 +202,7 @@ TEST(VaultTree, TakeFromSwapsTheWholeContentWithOneReset) {
   other.AddRecord(f, "r", nullptr);
   tree.TakeFrom(other);
   EXPECT_EQ(observer.log, "<>");
-  EXPECT_EQ(test::Dump(tree), "18-[Only]\n  30-[r] {|||}\n");
+  EXPECT_EQ(test::Dump(tree), "F-[Only]\n  R-[r] {|||}\n");
   EXPECT_EQ(other.Count(), 0);
   EXPECT_EQ(tree.Count(), 2);
 }

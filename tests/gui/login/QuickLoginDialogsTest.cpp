@@ -40,7 +40,11 @@
 namespace murokey {
 namespace {
 
-constexpr unsigned kCtrlAlt = kHotkeyModControl | kHotkeyModAlt;
+// Ctrl+Alt and the key of an unshifted ASCII character, whose keysym is
+// the character itself.
+constexpr KeyCombination CtrlAlt(char key) {
+  return {static_cast<std::uint32_t>(key), KeyModifiers::kCtrl | KeyModifiers::kAlt};
+}
 
 std::unique_ptr<TItem> Item(std::string name, std::string password, std::string url = "") {
   auto item = std::make_unique<TItem>();
@@ -113,55 +117,54 @@ TEST(QuickLoginSettingsDialogTest, LayoutAndTexts) {
             QStringLiteral("Ctrl + Alt + F"));
 }
 
-TEST(QuickLoginSettingsDialogTest, FirstStartRegistersCtrlAltFUnderTheMurokeyAtom) {
+TEST(QuickLoginSettingsDialogTest, FirstStartRegistersCtrlAltFAsTheFormsOneRegistration) {
   FakeDesktop desktop;
   {
     QuickLoginSettingsDialog form(desktop);
-    EXPECT_TRUE(desktop.Atoms().count("Murokey"));
+    EXPECT_NE(form.Registration(), 0u);
+    EXPECT_EQ(desktop.RegistrationCount(), 1u);
     EXPECT_TRUE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
     EXPECT_TRUE(test::Control<QCheckBox>(form, "autoSubmitCheck")->isChecked());
     EXPECT_EQ(form.QuickLoginHotkey(), 49222);
-    const auto* reg = desktop.Registered(form.HotkeyIdentifier());
+    const auto* reg = desktop.Registered(form.Registration());
     ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(*reg, (FakeDesktop::Registration{kCtrlAlt, 'F'}));
+    EXPECT_EQ(*reg, CtrlAlt('f'));
   }
-  // Destroying the form frees the hotkey and the atom.
-  EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
-  EXPECT_TRUE(desktop.Atoms().empty());
+  // Destroying the form gives its registration back.
+  EXPECT_FALSE(desktop.Press(CtrlAlt('f')));
+  EXPECT_EQ(desktop.RegistrationCount(), 0u);
 }
 
 TEST(QuickLoginSettingsDialogTest, CheckBoxesDriveTheRegistration) {
   FakeDesktop desktop;
   QuickLoginSettingsDialog form(desktop);
-  const auto id = form.HotkeyIdentifier();
 
   QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"),
                     Qt::LeftButton);  // untick: freed at once
   EXPECT_FALSE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
-  EXPECT_EQ(desktop.Registered(id), nullptr);
+  EXPECT_EQ(desktop.RegistrationCount(), 0u);
 
   desktop.ClearCalls();
   QTest::mouseClick(test::Control<QCheckBox>(form, "autoSubmitCheck"),
                     Qt::LeftButton);  // while off: stays free
-  EXPECT_EQ(desktop.Registered(id), nullptr);
+  EXPECT_EQ(desktop.RegistrationCount(), 0u);
   EXPECT_EQ(desktop.Calls(), std::vector<std::string>{"unregister"});
 
   QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"),
                     Qt::LeftButton);  // tick: registers the shown value
-  ASSERT_NE(desktop.Registered(id), nullptr);
-  EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'F'}));
+  ASSERT_NE(desktop.Registered(form.Registration()), nullptr);
+  EXPECT_EQ(*desktop.Registered(form.Registration()), CtrlAlt('f'));
 
   desktop.ClearCalls();
   QTest::mouseClick(test::Control<QCheckBox>(form, "autoSubmitCheck"),
                     Qt::LeftButton);  // toggling re-registers
-  EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register 3 70 ok"}));
-  EXPECT_TRUE(desktop.Press(kCtrlAlt, 'F'));
+  EXPECT_EQ(desktop.Calls(), (std::vector<std::string>{"unregister", "register Ctrl+Alt+0x66 ok"}));
+  EXPECT_TRUE(desktop.Press(CtrlAlt('f')));
 }
 
 TEST(QuickLoginSettingsDialogTest, TypingInTheEditorRegistersTheNewHotkeyAtOnce) {
   FakeDesktop desktop;
   QuickLoginSettingsDialog form(desktop);
-  const auto id = form.HotkeyIdentifier();
   form.show();
   test::Control<HotkeyEdit>(form, "hotkeyEdit")->setFocus();
 
@@ -170,8 +173,8 @@ TEST(QuickLoginSettingsDialogTest, TypingInTheEditorRegistersTheNewHotkeyAtOnce)
   EXPECT_EQ(form.QuickLoginHotkey(), 0xC04C);
   EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(),
             QStringLiteral("Ctrl + Alt + L"));
-  EXPECT_FALSE(desktop.Press(kCtrlAlt, 'F'));
-  EXPECT_TRUE(desktop.Press(kCtrlAlt, 'L'));
+  EXPECT_FALSE(desktop.Press(CtrlAlt('f')));
+  EXPECT_TRUE(desktop.Press(CtrlAlt('l')));
 
   struct Case {
     Qt::Key key;
@@ -191,18 +194,18 @@ TEST(QuickLoginSettingsDialogTest, TypingInTheEditorRegistersTheNewHotkeyAtOnce)
     QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), c.key, c.mods);
     EXPECT_EQ(form.QuickLoginHotkey(), c.value) << c.text.toStdString();
     EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(), c.text);
-    const auto* reg = desktop.Registered(id);
+    const auto* reg = desktop.Registered(form.Registration());
     ASSERT_NE(reg, nullptr) << c.text.toStdString();
-    EXPECT_EQ(*reg, (FakeDesktop::Registration{HotkeyModifiers(c.value), SplitHotkey(c.value).vk}));
+    EXPECT_EQ(*reg, HotkeyCombination(c.value));
   }
 
   // A change with the hotkey switch off registers all the same.
   QTest::mouseClick(test::Control<QCheckBox>(form, "hotkeyEnabledCheck"), Qt::LeftButton);
-  EXPECT_EQ(desktop.Registered(id), nullptr);
+  EXPECT_EQ(desktop.RegistrationCount(), 0u);
   QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), Qt::Key_M,
                   Qt::ControlModifier | Qt::AltModifier);
-  ASSERT_NE(desktop.Registered(id), nullptr);
-  EXPECT_EQ(*desktop.Registered(id), (FakeDesktop::Registration{kCtrlAlt, 'M'}));
+  ASSERT_NE(desktop.Registered(form.Registration()), nullptr);
+  EXPECT_EQ(*desktop.Registered(form.Registration()), CtrlAlt('m'));
 }
 
 TEST(QuickLoginSettingsDialogTest, ValueFromCodeRaisesNoChangeAndConflictsStaySilent) {
@@ -216,7 +219,7 @@ TEST(QuickLoginSettingsDialogTest, ValueFromCodeRaisesNoChangeAndConflictsStaySi
   EXPECT_EQ(changes, 0);
   EXPECT_TRUE(desktop.Calls().empty());
 
-  desktop.TakeCombination(kCtrlAlt, 'P');
+  desktop.TakeCombination(CtrlAlt('p'));
   form.show();
   QTest::keyClick(test::Control<HotkeyEdit>(form, "hotkeyEdit"), Qt::Key_P,
                   Qt::ControlModifier | Qt::AltModifier);
@@ -224,8 +227,8 @@ TEST(QuickLoginSettingsDialogTest, ValueFromCodeRaisesNoChangeAndConflictsStaySi
   EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->text(),
             QStringLiteral("Ctrl + Alt + P"));
   EXPECT_TRUE(test::Control<QCheckBox>(form, "hotkeyEnabledCheck")->isChecked());
-  EXPECT_EQ(desktop.Registered(form.HotkeyIdentifier()), nullptr);
-  EXPECT_EQ(desktop.Calls().back(), "register 3 80 taken");
+  EXPECT_EQ(desktop.RegistrationCount(), 0u);
+  EXPECT_EQ(desktop.Calls().back(), "register Ctrl+Alt+0x70 taken");
 }
 
 TEST(QuickLoginSettingsDialogTest, SettingsRoundTripThroughTheFile) {
@@ -253,13 +256,12 @@ TEST(QuickLoginSettingsDialogTest, SettingsRoundTripThroughTheFile) {
       EXPECT_EQ(test::Control<QCheckBox>(form, "autoSubmitCheck")->isChecked(), c.submit);
       EXPECT_EQ(test::Control<HotkeyEdit>(form, "hotkeyEdit")->HotKey(), c.hotkey);
       // The registration follows the restored values.
-      const auto* reg = desktop.Registered(form.HotkeyIdentifier());
+      const auto* reg = desktop.Registered(form.Registration());
       if (c.enabled) {
         ASSERT_NE(reg, nullptr);
-        EXPECT_EQ(*reg,
-                  (FakeDesktop::Registration{HotkeyModifiers(c.hotkey), SplitHotkey(c.hotkey).vk}));
+        EXPECT_EQ(*reg, HotkeyCombination(c.hotkey));
       } else {
-        EXPECT_EQ(reg, nullptr);
+        EXPECT_EQ(desktop.RegistrationCount(), 0u);
       }
       form.StoreSettings(written);
     }
@@ -427,7 +429,7 @@ struct ControllerRig {
   // Presses the hotkey; `during` runs from the event loop once the run has
   // started. Returns when the run has ended.
   void PressHotkey(std::function<void()> during = {}) {
-    ASSERT_TRUE(desktop.Press(kCtrlAlt, 'F'));
+    ASSERT_TRUE(desktop.Press(CtrlAlt('f')));
     if (during) QTimer::singleShot(0, std::move(during));
     ASSERT_TRUE(QTest::qWaitFor([this] { return started() && !controller.Running(); }, 10000));
   }
@@ -450,9 +452,9 @@ TEST(QuickLoginController, TypesTheMatchingLoginIntoTheTargetWithOrWithoutEnter)
     EXPECT_EQ(rig.desktop.ForegroundWindow(), 7u);
     EXPECT_FALSE(rig.desktop.ModifiersHeld());  // the run waited them out
     // The hotkey's own letter was waited for too.
-    EXPECT_NE(
-        std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(), unsigned{'F'}),
-        rig.desktop.KeysAsked().end());
+    EXPECT_NE(std::find(rig.desktop.KeysAsked().begin(), rig.desktop.KeysAsked().end(),
+                        std::uint32_t{'f'}),
+              rig.desktop.KeysAsked().end());
     EXPECT_EQ(rig.dialogs, 0);
     EXPECT_TRUE(rig.messages.Messages().empty());
   }
@@ -465,7 +467,7 @@ TEST(QuickLoginController, WithoutAMatchTheChosenRecordIsTyped) {
     QTimer::singleShot(0, [&] {
       EXPECT_TRUE(rig.recordPicker.isVisible());
       // A second press while the dialog is open is ignored.
-      EXPECT_TRUE(rig.desktop.Press(kCtrlAlt, 'F'));
+      EXPECT_TRUE(rig.desktop.Press(CtrlAlt('f')));
       QCoreApplication::processEvents();
       rig.recordPicker.SelectRecord(rig.vault.shop);
       test::Control<QDialogButtonBox>(rig.recordPicker, "buttons")
@@ -538,8 +540,7 @@ TEST(QuickLoginController, NothingMoreIsTypedOnceTheTargetLosesTheFocus) {
     }
     EXPECT_EQ(rig.keyboard.TypedText(), c.typed);
     // Every key that went down came up again; no Enter followed.
-    KeyboardState state = rig.keyboard.GetKeyboardState();
-    for (unsigned vk = 0; vk < 256; ++vk) EXPECT_EQ(state[vk] & 0x80, 0) << vk;
+    EXPECT_FALSE(rig.keyboard.AnyKeyDown());
     EXPECT_TRUE(rig.desktop.Activations().empty());
     EXPECT_EQ(rig.messages.Messages(),
               std::vector<std::string>{FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(c.notice)});
