@@ -23,6 +23,7 @@ namespace murokey {
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
+class RemoteDesktopPortal;
 class ScreenLockWatch;
 
 // In a Wayland session, asks Qt for its Wayland platform (falling back to
@@ -84,6 +85,13 @@ class Program {
   // dialog, then shows the vault dialog with the last vault's path. A file
   // that cannot be read is reported, and no vault dialog is shown.
   void ReadSettingsAndChooseVault();
+  // GNOME's Wayland session, where no protocol shows the window in front:
+  // quick login types through the RemoteDesktop portal after the record
+  // picker, with the seat's layout (from `wayland`, kept for it) to check a
+  // login against. False when this is no GNOME session.
+  bool OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland);
+  // Writes the settings as they stand (the portal handed out a new token).
+  void SaveSettingsNow();
 
   ProgramFolders folders_;
   VaultSession session_;
@@ -98,6 +106,10 @@ class Program {
   std::string waylandError_;
   bool connected_ = false;
   std::unique_ptr<HotkeyService> noHotkeys_;
+  // KDE Plasma: the hotkey as a GlobalShortcuts portal shortcut.
+  std::unique_ptr<HotkeyService> portalHotkeys_;
+  // GNOME: the RemoteDesktop portal that quick login types through.
+  std::shared_ptr<RemoteDesktopPortal> remoteDesktop_;
   HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<Keyboard> keyboard_;
   std::function<bool(WindowId)>

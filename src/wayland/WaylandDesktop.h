@@ -12,10 +12,11 @@
 // There is no global key grab and no way to read the keyboard's state on
 // Wayland: the compositor's own binding starts quick login (murokey
 // --quick-login), so HotkeyService registrations fail, and KeysHeld
-// answers false.
+// answers false (unless a shortcut service tells, SetKeysHeld).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   // Asks the compositor to activate the window.
   bool BringToFront(WindowId window) override;
   bool KeysHeld(unsigned vk) override;
+  // Where a shortcut service knows whether its shortcut is still held (the
+  // GlobalShortcuts portal), KeysHeld asks it.
+  void SetKeysHeld(std::function<bool()> held) { keysHeld_ = std::move(held); }
 
   // HotkeyService: the compositor's binding does this job.
   std::uint32_t AddAtom(const std::string&) override { return 1; }
@@ -134,6 +138,7 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   WindowId nextId_ = 1;
   std::uint64_t activations_ = 0;
   std::string ownAppId_;
+  std::function<bool()> keysHeld_;
 };
 
 }  // namespace murokey

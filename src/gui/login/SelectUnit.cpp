@@ -11,6 +11,7 @@
 #include "core/login/QuickLogin.h"
 #include "core/vault/CodePage.h"
 #include "core/vault/VaultTree.h"
+#include "gui/login/RecordFilter.h"
 
 namespace murokey {
 namespace {
@@ -65,12 +66,17 @@ TSelectForm::TSelectForm(QIcon recordIcon, QWidget* parent)
   });
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // The filter line sits in the button row, left of the buttons.
+  filter_ = new RecordFilter(*this, *ListView, kRecordRole,
+                             QRect(16, kClientHeight - kButtonPanelHeight + 6, 180, 23));
+
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, &TSelectForm::ListViewChange);
   connect(ListView, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item, int) { ListViewDblClick(item); });
 }
 
 void TSelectForm::Fill(const VaultTree& tree) {
+  filter_->Reset();
   ListView->clear();
   QFont headerFont = ListView->font();
   headerFont.setBold(true);

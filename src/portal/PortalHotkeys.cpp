@@ -1,0 +1,147 @@
+#include "portal/PortalHotkeys.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QList>
+#include <QTimer>
+#include <xkbcommon/xkbcommon.h>
+
+#include "core/login/VirtualKeys.h"
+#include "portal/PortalRequest.h"
+
+namespace murokey {
+
+namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+// One entry of BindShortcuts' list: (s id, a{sv} properties).
+struct Shortcut {
+  QString id;
+  QVariantMap properties;
+};
+
+}  // namespace
+}  // namespace murokey
+
+Q_DECLARE_METATYPE(murokey::Shortcut)
+
+namespace murokey {
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
+  argument.beginStructure();
+  argument << shortcut.id << shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
+  argument.beginStructure();
+  argument >> shortcut.id >> shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+}  // namespace
+
+PortalHotkeys::PortalHotkeys(QDBusConnection bus) : bus_(std::move(bus)) {
+  qDBusRegisterMetaType<Shortcut>();
+  qDBusRegisterMetaType<QList<Shortcut>>();
+  bus_.connect(QLatin1String(portal::kService), QLatin1String(portal::kPath), kInterface,
+               QStringLiteral("Activated"), this,
+               SLOT(OnActivated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
+  bus_.connect(QLatin1String(portal::kService), QLatin1String(portal::kPath), kInterface,
+               QStringLiteral("Deactivated"), this,
+               SLOT(OnDeactivated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
+}
+
+PortalHotkeys::~PortalHotkeys() { portal::CloseSession(bus_, session_); }
+
+bool PortalHotkeys::Offered(const QDBusConnection& bus) {
+  return portal::InterfaceVersion(bus, kInterface) >= 1;
+}
+
+QString PortalHotkeys::Trigger(unsigned modifiers, unsigned vk) {
+  const std::uint32_t keysym = vk <= 0xFF ? KeysymForVirtualKey(static_cast<std::uint8_t>(vk)) : 0;
+  char name[64] = {};
+  if (keysym == 0 || xkb_keysym_get_name(keysym, name, sizeof name) <= 0) return {};
+  QString trigger;
+  if (modifiers & kHotkeyModControl) trigger += QStringLiteral("CTRL+");
+  if (modifiers & kHotkeyModAlt) trigger += QStringLiteral("ALT+");
+  if (modifiers & kHotkeyModShift) trigger += QStringLiteral("SHIFT+");
+  return trigger + QString::fromLatin1(name);
+}
+
+bool PortalHotkeys::RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) {
+  const QString trigger = Trigger(modifiers, vk);
+  if (trigger.isEmpty()) return false;
+  identifier_ = identifier;
+  registered_ = true;
+  wanted_ = trigger;
+  // The start-up registers the default and then the saved hotkey: one bind.
+  if (!pending_) {
+    pending_ = true;
+    QTimer::singleShot(0, this, &PortalHotkeys::BindNow);
+  }
+  return true;
+}
+
+void PortalHotkeys::UnregisterHotkey(std::uint32_t identifier) {
+  if (identifier == identifier_) {
+    registered_ = false;
+    held_ = false;
+  }
+}
+
+bool PortalHotkeys::OpenSession() {
+  if (!session_.isEmpty()) return true;
+  QVariantMap options;
+  options.insert(QStringLiteral("session_handle_token"), portal::NewToken());
+  const portal::Response created = portal::CallRequest(
+      bus_, kInterface, QStringLiteral("CreateSession"), {}, options, portal::kAnswerTimeoutMs);
+  session_ = created.Done() ? portal::SessionHandle(created.results) : QString();
+  if (session_.isEmpty()) {
+    error_ = created.error.isEmpty() ? "the portal made no shortcut session"
+                                     : created.error.toStdString();
+    return false;
+  }
+  return true;
+}
+
+void PortalHotkeys::BindNow() {
+  pending_ = false;
+  if (!registered_ || wanted_.isEmpty() || wanted_ == bound_) return;
+  error_.clear();
+  if (OpenSession()) {
+    Shortcut shortcut{QLatin1String(kShortcutId), {}};
+    shortcut.properties.insert(QStringLiteral("description"), tr("快速登录"));
+    shortcut.properties.insert(QStringLiteral("preferred_trigger"), wanted_);
+    const portal::Response bound = portal::CallRequest(
+        bus_, kInterface, QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session_)),
+         QVariant::fromValue(QList<Shortcut>{shortcut}), QString()},
+        {}, portal::kPersonTimeoutMs);
+    if (bound.Done()) {
+      bound_ = wanted_;
+    } else {
+      error_ = bound.error.isEmpty() ? "the desktop did not bind the shortcut"
+                                     : bound.error.toStdString();
+    }
+  }
+  emit bindDone();
+}
+
+void PortalHotkeys::OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                                const QVariantMap&) {
+  if (session.path() != session_ || id != QLatin1String(kShortcutId) || !registered_) return;
+  held_ = true;
+  NotifyPressed(identifier_);
+}
+
+void PortalHotkeys::OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
+                                  const QVariantMap&) {
+  if (session.path() == session_ && id == QLatin1String(kShortcutId)) held_ = false;
+}
+
+}  // namespace murokey

@@ -1,0 +1,86 @@
+// The quick-login hotkey as a shortcut of the GlobalShortcuts portal
+// (org.freedesktop.portal.GlobalShortcuts), where the desktop lets no
+// program grab a key (KDE Plasma on Wayland). One session for the run, one
+// shortcut "quick-login" in it, bound with the user's hotkey as the
+// preferred trigger; the desktop has the last word, and the user can change
+// the key in the desktop's own settings (System Settings, Shortcuts).
+//
+// A press of the shortcut (Activated) is reported as a press of the hotkey;
+// the shortcut counts as held until the portal says it was let go
+// (Deactivated), so quick login waits for that before it types.
+//
+// Registering only asks for a bind; it is made from the event loop, once,
+// after the registrations of the start-up have settled.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+#include <string>
+
+#include "platform/Hotkey.h"
+
+namespace murokey {
+
+class PortalHotkeys : public QObject, public HotkeyService {
+  Q_OBJECT
+ public:
+  // The shortcut's identifier within our session.
+  static constexpr char kShortcutId[] = "quick-login";
+
+  explicit PortalHotkeys(QDBusConnection bus = QDBusConnection::sessionBus());
+  ~PortalHotkeys() override;
+
+  // Whether the portal on `bus` offers GlobalShortcuts (its version is 1 or
+  // later).
+  static bool Offered(const QDBusConnection& bus = QDBusConnection::sessionBus());
+
+  // The trigger in the portal's notation (modifiers CTRL, ALT, SHIFT, then the
+  // key's keysym name: "CTRL+ALT+f"), empty for a key without a keysym.
+  static QString Trigger(unsigned modifiers, unsigned vk);
+
+  std::uint32_t AddAtom(const std::string&) override { return 1; }
+  void DeleteAtom(std::uint32_t) override {}
+  // Asks for the shortcut with this trigger; true unless the key has no
+  // trigger. Whether the desktop took it shows only in its settings.
+  bool RegisterHotkey(std::uint32_t identifier, unsigned modifiers, unsigned vk) override;
+  // Presses are ignored from now on (the portal cannot unbind).
+  void UnregisterHotkey(std::uint32_t identifier) override;
+
+  // Between the shortcut's Activated and its Deactivated.
+  bool Held() const { return held_; }
+  // The trigger last bound, and why the last bind failed (empty: it did not).
+  const QString& BoundTrigger() const { return bound_; }
+  const std::string& Error() const { return error_; }
+
+  // Binds now what was asked for, if not bound yet.
+  void BindNow();
+
+ signals:
+  // A bind was made (or failed: Error()).
+  void bindDone();
+
+ public slots:
+  // The portal's signals (public for QtDBus's slot lookup).
+  void OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                   const QVariantMap& options);
+  void OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                     const QVariantMap& options);
+
+ private:
+  bool OpenSession();
+
+  QDBusConnection bus_;
+  QString session_;
+  QString wanted_, bound_;
+  std::uint32_t identifier_ = 0;
+  bool registered_ = false;
+  bool pending_ = false;
+  bool held_ = false;
+  std::string error_;
+};
+
+}  // namespace murokey
