@@ -136,12 +136,15 @@ void PortalHotkeys::OnActivated(const QDBusObjectPath& session, const QString& i
                                 const QVariantMap&) {
   if (session.path() != session_ || id != QLatin1String(kShortcutId) || !registered_) return;
   held_ = true;
+  emit heldChanged(true);
   NotifyPressed(identifier_);
 }
 
 void PortalHotkeys::OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
                                   const QVariantMap&) {
-  if (session.path() == session_ && id == QLatin1String(kShortcutId)) held_ = false;
+  if (session.path() != session_ || id != QLatin1String(kShortcutId) || !held_) return;
+  held_ = false;
+  emit heldChanged(false);
 }
 
 }  // namespace murokey

@@ -62,6 +62,8 @@ class PortalHotkeys : public QObject, public HotkeyService {
  signals:
   // A bind was made (or failed: Error()).
   void bindDone();
+  // The shortcut was pressed (true) or let go (false).
+  void heldChanged(bool held);
 
  public slots:
   // The portal's signals (public for QtDBus's slot lookup).
