@@ -210,9 +210,10 @@ bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
   if (!qgetenv("XDG_CURRENT_DESKTOP").toUpper().contains("GNOME")) return false;
   auto portal = std::make_shared<RemoteDesktopPortal>();
   if (portal->Version() == 0) {
-    std::fprintf(stderr,
-                 "murokey: quick login is off: GNOME lets a program type only through the "
-                 "RemoteDesktop portal, and the session bus offers none (xdg-desktop-portal-gnome)\n");
+    std::fprintf(
+        stderr,
+        "murokey: quick login is off: GNOME lets a program type only through the "
+        "RemoteDesktop portal, and the session bus offers none (xdg-desktop-portal-gnome)\n");
     noHotkeys_ = std::make_unique<NoHotkeys>();
     hotkeys_ = noHotkeys_.get();
     return true;

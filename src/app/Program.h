@@ -78,8 +78,10 @@ class Program {
   template <class Form, class... Args>
   Form* Create(Form*& slot, Args&&... args);
   // The desktop and keyboard quick login works through: X11 when the program
-  // runs on an X display, Wayland when it runs on a wlroots compositor;
-  // without either the program runs without quick login.
+  // runs on an X display, Wayland when it runs on a wlroots compositor or on
+  // KWin (there with the GlobalShortcuts portal's hotkey where it is
+  // offered), the RemoteDesktop portal on GNOME; without any of them the
+  // program runs without quick login.
   void OpenDesktop();
   // Reads the settings file into the run's values and the quick-login
   // dialog, then shows the vault dialog with the last vault's path. A file

@@ -1,9 +1,11 @@
 #include "portal/PortalHotkeys.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QList>
 #include <QTimer>
+
 #include <xkbcommon/xkbcommon.h>
 
 #include "core/login/VirtualKeys.h"
@@ -49,11 +51,9 @@ PortalHotkeys::PortalHotkeys(QDBusConnection bus) : bus_(std::move(bus)) {
   qDBusRegisterMetaType<Shortcut>();
   qDBusRegisterMetaType<QList<Shortcut>>();
   bus_.connect(QLatin1String(portal::kService), QLatin1String(portal::kPath), kInterface,
-               QStringLiteral("Activated"), this,
-               SLOT(OnActivated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
+               QStringLiteral("Activated"), this, SLOT(OnActivated(QDBusMessage)));
   bus_.connect(QLatin1String(portal::kService), QLatin1String(portal::kPath), kInterface,
-               QStringLiteral("Deactivated"), this,
-               SLOT(OnDeactivated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
+               QStringLiteral("Deactivated"), this, SLOT(OnDeactivated(QDBusMessage)));
 }
 
 PortalHotkeys::~PortalHotkeys() { portal::CloseSession(bus_, session_); }
@@ -117,11 +117,11 @@ void PortalHotkeys::BindNow() {
     Shortcut shortcut{QLatin1String(kShortcutId), {}};
     shortcut.properties.insert(QStringLiteral("description"), tr("快速登录"));
     shortcut.properties.insert(QStringLiteral("preferred_trigger"), wanted_);
-    const portal::Response bound = portal::CallRequest(
-        bus_, kInterface, QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(QDBusObjectPath(session_)),
-         QVariant::fromValue(QList<Shortcut>{shortcut}), QString()},
-        {}, portal::kPersonTimeoutMs);
+    const portal::Response bound =
+        portal::CallRequest(bus_, kInterface, QStringLiteral("BindShortcuts"),
+                            {QVariant::fromValue(QDBusObjectPath(session_)),
+                             QVariant::fromValue(QList<Shortcut>{shortcut}), QString()},
+                            {}, portal::kPersonTimeoutMs);
     if (bound.Done()) {
       bound_ = wanted_;
     } else {
@@ -132,17 +132,22 @@ void PortalHotkeys::BindNow() {
   emit bindDone();
 }
 
-void PortalHotkeys::OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                const QVariantMap&) {
-  if (session.path() != session_ || id != QLatin1String(kShortcutId) || !registered_) return;
+bool PortalHotkeys::Ours(const QDBusMessage& signal) const {
+  const QVariantList args = signal.arguments();
+  return !session_.isEmpty() && args.size() >= 2 &&
+         qdbus_cast<QDBusObjectPath>(args.at(0)).path() == session_ &&
+         args.at(1).toString() == QLatin1String(kShortcutId);
+}
+
+void PortalHotkeys::OnActivated(const QDBusMessage& signal) {
+  if (!Ours(signal) || !registered_) return;
   held_ = true;
   emit heldChanged(true);
   NotifyPressed(identifier_);
 }
 
-void PortalHotkeys::OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                  const QVariantMap&) {
-  if (session.path() != session_ || id != QLatin1String(kShortcutId) || !held_) return;
+void PortalHotkeys::OnDeactivated(const QDBusMessage& signal) {
+  if (!Ours(signal) || !held_) return;
   held_ = false;
   emit heldChanged(false);
 }

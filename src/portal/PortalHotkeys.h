@@ -14,7 +14,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusObjectPath>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -66,13 +66,14 @@ class PortalHotkeys : public QObject, public HotkeyService {
   void heldChanged(bool held);
 
  public slots:
-  // The portal's signals (public for QtDBus's slot lookup).
-  void OnActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                   const QVariantMap& options);
-  void OnDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+  // The portal's signals Activated and Deactivated (session, shortcut id,
+  // timestamp, options); public for QtDBus's slot lookup.
+  void OnActivated(const QDBusMessage& signal);
+  void OnDeactivated(const QDBusMessage& signal);
 
  private:
+  // Whether a signal is about our shortcut in our session.
+  bool Ours(const QDBusMessage& signal) const;
   bool OpenSession();
 
   QDBusConnection bus_;

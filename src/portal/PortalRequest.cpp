@@ -67,26 +67,29 @@ Response CallRequest(const QDBusConnection& bus, const QString& interface, const
   QString path = RequestPath(bus, token);
   const auto listen = [&](const QString& at) {
     return connection.connect(QLatin1String(kService), at, QLatin1String(kRequestInterface),
-                              QStringLiteral("Response"), &receiver, SLOT(OnResponse(uint,QVariantMap)));
+                              QStringLiteral("Response"), &receiver,
+                              SLOT(OnResponse(uint, QVariantMap)));
   };
   if (!listen(path)) {
     failed.error = QStringLiteral("cannot listen for the portal's answer");
     return failed;
   }
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath), interface, method);
+  QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                                     interface, method);
   call.setArguments(arguments);
   const QDBusReply<QDBusObjectPath> handle = connection.call(call, QDBus::Block, kAnswerTimeoutMs);
   if (!handle.isValid()) {
     connection.disconnect(QLatin1String(kService), path, QLatin1String(kRequestInterface),
-                          QStringLiteral("Response"), &receiver, SLOT(OnResponse(uint,QVariantMap)));
+                          QStringLiteral("Response"), &receiver,
+                          SLOT(OnResponse(uint, QVariantMap)));
     failed.error = handle.error().message();
     return failed;
   }
   // A portal older than the handle_token option names the request itself.
   if (handle.value().path() != path && !receiver.response.answered) {
     connection.disconnect(QLatin1String(kService), path, QLatin1String(kRequestInterface),
-                          QStringLiteral("Response"), &receiver, SLOT(OnResponse(uint,QVariantMap)));
+                          QStringLiteral("Response"), &receiver,
+                          SLOT(OnResponse(uint, QVariantMap)));
     path = handle.value().path();
     listen(path);
   }
@@ -97,13 +100,12 @@ Response CallRequest(const QDBusConnection& bus, const QString& interface, const
     loop.exec();
   }
   connection.disconnect(QLatin1String(kService), path, QLatin1String(kRequestInterface),
-                        QStringLiteral("Response"), &receiver, SLOT(OnResponse(uint,QVariantMap)));
+                        QStringLiteral("Response"), &receiver, SLOT(OnResponse(uint, QVariantMap)));
   Response response = receiver.response;
   if (!response.answered) {
     // Nobody answered in time: the request is withdrawn.
-    connection.send(QDBusMessage::createMethodCall(QLatin1String(kService), path,
-                                                   QLatin1String(kRequestInterface),
-                                                   QStringLiteral("Close")));
+    connection.send(QDBusMessage::createMethodCall(
+        QLatin1String(kService), path, QLatin1String(kRequestInterface), QStringLiteral("Close")));
     response.error = QStringLiteral("the portal did not answer %1.%2").arg(interface, method);
   }
   return response;

@@ -11,7 +11,7 @@ namespace murokey {
 namespace {
 
 const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-constexpr unsigned kKeyboard = 1;         // device types
+constexpr unsigned kKeyboard = 1;             // device types
 constexpr unsigned kPersistUntilRevoked = 2;  // persist_mode
 // persist_mode and restore_token came with version 2.
 constexpr unsigned kPersistVersion = 2;
@@ -40,9 +40,9 @@ bool RemoteDesktopPortal::Open(const std::string& restoreToken) {
 
   QVariantMap sessionOptions;
   sessionOptions.insert(QStringLiteral("session_handle_token"), portal::NewToken());
-  const portal::Response created = portal::CallRequest(
-      bus_, kInterface, QStringLiteral("CreateSession"), {}, sessionOptions,
-      portal::kAnswerTimeoutMs);
+  const portal::Response created =
+      portal::CallRequest(bus_, kInterface, QStringLiteral("CreateSession"), {}, sessionOptions,
+                          portal::kAnswerTimeoutMs);
   if (!created.Done()) {
     return Fail(created.error.isEmpty() ? QStringLiteral("the portal made no session")
                                         : created.error);
@@ -62,9 +62,9 @@ bool RemoteDesktopPortal::Open(const std::string& restoreToken) {
       portal::CallRequest(bus_, kInterface, QStringLiteral("SelectDevices"), {session}, devices,
                           portal::kAnswerTimeoutMs);
   if (!selected.Done()) {
-    return Fail(selected.error.isEmpty() ? QStringLiteral("the portal gave no keyboard")
-                                         : selected.error,
-                selected.answered && selected.code == 1);
+    return Fail(
+        selected.error.isEmpty() ? QStringLiteral("the portal gave no keyboard") : selected.error,
+        selected.answered && selected.code == 1);
   }
 
   // The desktop may ask the user here.
@@ -89,9 +89,9 @@ bool RemoteDesktopPortal::Open(const std::string& restoreToken) {
 
 bool RemoteDesktopPortal::Keysym(std::uint32_t keysym, bool press) {
   if (session_.isEmpty()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(portal::kService),
-                                                     QLatin1String(portal::kPath), kInterface,
-                                                     QStringLiteral("NotifyKeyboardKeysym"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QLatin1String(portal::kService), QLatin1String(portal::kPath),
+                                     kInterface, QStringLiteral("NotifyKeyboardKeysym"));
   call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap()
        << static_cast<int>(keysym) << static_cast<uint>(press ? 1 : 0);
   const QDBusMessage reply = bus_.call(call, QDBus::Block, portal::kAnswerTimeoutMs);

@@ -63,8 +63,8 @@ TEST(KdeGlobalShortcuts, KdesPortalBindsTheQuickLoginShortcut) {
     return user.Command(full);
   };
   ChildProcess daemon(asUser({"dbus-daemon", "--session", "--nofork", "--address=" + bus}));
-  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(runtime / "bus") || !daemon.Running(); },
-                              10s, 10ms) &&
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(runtime / "bus") || !daemon.Running(); }, 10s,
+                              10ms) &&
               daemon.Running())
       << "the session bus did not start: " << daemon.ErrorOutput();
   ChildProcess kwin(asUser({(folder / "kwin_wayland").string(), "--virtual", "--no-lockscreen",
@@ -85,8 +85,7 @@ TEST(KdeGlobalShortcuts, KdesPortalBindsTheQuickLoginShortcut) {
       60s);
   ASSERT_TRUE(bound) << "no answer from the portal: " << client.Output() << client.ErrorOutput()
                      << "\nbus: " << daemon.ErrorOutput();
-  EXPECT_EQ(client.Output(), "offered 1\nbound CTRL+ALT+k\n")
-      << "bus: " << daemon.ErrorOutput();
+  EXPECT_EQ(client.Output(), "offered 1\nbound CTRL+ALT+k\n") << "bus: " << daemon.ErrorOutput();
 }
 
 }  // namespace

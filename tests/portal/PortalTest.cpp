@@ -17,19 +17,20 @@
 // the user whether Murokey may type, KDE's own binding dialog) needs a
 // person and is not covered here.
 #include <QApplication>
-#include <QGuiApplication>
-#include <QWidget>
-#include <functional>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+
 #include <xkbcommon/xkbcommon.h>
 
 #include "core/login/QuickLogin.h"
@@ -183,9 +184,8 @@ struct GnomeRig {
   std::function<void()> afterOpen;  // runs once the session is open
 
   explicit GnomeRig(const QDBusConnection& bus)
-      : portal(bus), keyboard(portal, [this](char32_t c) {
-          return FindLayoutKey(layout, 0, c).keycode != 0;
-        }) {
+      : portal(bus),
+        keyboard(portal, [this](char32_t c) { return FindLayoutKey(layout, 0, c).keycode != 0; }) {
     const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
     layout = xkb_keymap_new_from_names(xkb, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     Node* mail = tree.AddFolder("Mail");
@@ -236,9 +236,9 @@ struct GnomeRig {
   }
 };
 
-const std::vector<std::string> kSession{
-    "RemoteDesktop.CreateSession", "RemoteDesktop.SelectDevices types=1 persist_mode=2",
-    "RemoteDesktop.Start"};
+const std::vector<std::string> kSession{"RemoteDesktop.CreateSession",
+                                        "RemoteDesktop.SelectDevices types=1 persist_mode=2",
+                                        "RemoteDesktop.Start"};
 
 std::string Notice(const char* text) {
   return FromUtf8(kQuickLoginCaption) + ": " + FromUtf8(text);
@@ -252,12 +252,11 @@ TEST(GnomeQuickLogin, TheChosenLoginGoesOutAsKeysymsInOrder) {
     GnomeRig rig(stub.Bus());
     rig.QuickLogin(filter, Qt::Key_Return);
     ASSERT_TRUE(stub.WaitForCall("Session.Close")) << testing::PrintToString(stub.Calls());
-    EXPECT_EQ(stub.Calls(),
-              Concat(Concat({"RemoteDesktop.CreateSession",
-                             "RemoteDesktop.SelectDevices types=1 persist_mode=2",
-                             "RemoteDesktop.Start"},
-                            Keysyms(U"carol\ts~x\n")),
-                     {"Session.Close"}));
+    EXPECT_EQ(stub.Calls(), Concat(Concat({"RemoteDesktop.CreateSession",
+                                           "RemoteDesktop.SelectDevices types=1 persist_mode=2",
+                                           "RemoteDesktop.Start"},
+                                          Keysyms(U"carol\ts~x\n")),
+                                   {"Session.Close"}));
     EXPECT_TRUE(rig.messages.Messages().empty()) << testing::PrintToString(rig.messages.Messages());
   }
 }
@@ -351,8 +350,9 @@ TEST(GnomeQuickLogin, ThePermissionIsKeptForTheNextRun) {
     ReadSettings(path, saved);
     EXPECT_EQ(saved.RemoteDesktopToken, "token-" + std::to_string(run));
   }
-  ASSERT_TRUE(stub.WaitForCall("RemoteDesktop.SelectDevices types=1 persist_mode=2 "
-                               "restore_token=token-1"))
+  ASSERT_TRUE(
+      stub.WaitForCall("RemoteDesktop.SelectDevices types=1 persist_mode=2 "
+                       "restore_token=token-1"))
       << testing::PrintToString(stub.Calls());
   for (const std::string& call : stub.Calls()) {
     if (call.rfind("RemoteDesktop.SelectDevices", 0) == 0) selections.push_back(call);
@@ -391,8 +391,8 @@ TEST(PortalHotkeys, TriggersInThePortalsNotation) {
 }
 
 TEST(PortalHotkeys, OfferedOnlyWhereThePortalHasTheInterface) {
-  for (const auto& [option, offered] :
-       std::vector<std::pair<std::string, bool>>{{"--shortcuts=1", true}, {"--shortcuts=0", false}}) {
+  for (const auto& [option, offered] : std::vector<std::pair<std::string, bool>>{
+           {"--shortcuts=1", true}, {"--shortcuts=0", false}}) {
     StubPortal stub({option});
     EXPECT_EQ(PortalHotkeys::Offered(stub.Bus()), offered) << option;
   }
@@ -418,6 +418,7 @@ TEST(PortalHotkeys, TheHotkeyIsBoundAndItsPressesReported) {
 
   // Pressed: reported, and held until the portal says it was let go.
   stub.Shortcut("quick-login", true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !presses.empty(); }, 3000));
   EXPECT_EQ(presses, std::vector<std::uint32_t>{7});
   EXPECT_TRUE(hotkeys.Held());
   stub.Shortcut("quick-login", false);

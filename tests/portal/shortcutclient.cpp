@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
   if (!offered) return 2;
   murokey::PortalHotkeys hotkeys;
   QObject::connect(&hotkeys, &murokey::PortalHotkeys::bindDone, [&] {
-    Say(hotkeys.Error().empty() ? QStringLiteral("bound ") + hotkeys.BoundTrigger()
-                                : QStringLiteral("bind failed: %1")
-                                      .arg(QString::fromStdString(hotkeys.Error())));
+    Say(hotkeys.Error().empty()
+            ? QStringLiteral("bound ") + hotkeys.BoundTrigger()
+            : QStringLiteral("bind failed: %1").arg(QString::fromStdString(hotkeys.Error())));
   });
-  QObject::connect(&hotkeys, &murokey::PortalHotkeys::heldChanged,
-                   [](bool held) { Say(held ? QStringLiteral("pressed") : QStringLiteral("released")); });
+  QObject::connect(&hotkeys, &murokey::PortalHotkeys::heldChanged, [](bool held) {
+    Say(held ? QStringLiteral("pressed") : QStringLiteral("released"));
+  });
   hotkeys.RegisterHotkey(1, murokey::kHotkeyModControl | murokey::kHotkeyModAlt, 'K');
   return QCoreApplication::exec();
 }

@@ -63,8 +63,9 @@ class StubPortal : public QDBusVirtualObject {
                                : of == kShortcuts   ? shortcutsVersion
                                                     : 0;
       if (version == 0 || args.value(1).toString() != QLatin1String("version")) {
-        bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
-                                           QStringLiteral("no such interface")));
+        bus_.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                                     QStringLiteral("no such interface")));
       } else {
         bus_.send(message.createReply(QVariant::fromValue(QDBusVariant(version))));
       }
@@ -109,9 +110,7 @@ class StubPortal : public QDBusVirtualObject {
         .arg(SenderPart(message), options.value("session_handle_token").toString());
   }
 
-  static QVariantMap Options(const QVariant& value) {
-    return qdbus_cast<QVariantMap>(value);
-  }
+  static QVariantMap Options(const QVariant& value) { return qdbus_cast<QVariantMap>(value); }
 
   bool RemoteDesktop(const QDBusMessage& message) {
     const QString member = message.member();
@@ -119,7 +118,8 @@ class StubPortal : public QDBusVirtualObject {
     if (member == QLatin1String("CreateSession")) {
       Log(QStringLiteral("RemoteDesktop.CreateSession"));
       const QVariantMap options = Options(args.value(0));
-      Answer(message, options, 0, {{QStringLiteral("session_handle"), NewSession(message, options)}});
+      Answer(message, options, 0,
+             {{QStringLiteral("session_handle"), NewSession(message, options)}});
       return true;
     }
     if (member == QLatin1String("SelectDevices")) {
@@ -154,8 +154,9 @@ class StubPortal : public QDBusVirtualObject {
       const QString session = qdbus_cast<QDBusObjectPath>(args.value(0)).path();
       if (!started_.contains(session)) {
         Log(QStringLiteral("keysym for a session that was not started"));
-        bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                                           QStringLiteral("session not started")));
+        bus_.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                     QStringLiteral("session not started")));
         return true;
       }
       Log(QStringLiteral("keysym 0x%1 %2")
@@ -187,7 +188,8 @@ class StubPortal : public QDBusVirtualObject {
         list.beginStructure();
         list >> id >> properties;
         list.endStructure();
-        line += QStringLiteral(" %1 trigger=%2").arg(id, properties.value("preferred_trigger").toString());
+        line += QStringLiteral(" %1 trigger=%2")
+                    .arg(id, properties.value("preferred_trigger").toString());
       }
       list.endArray();
       Log(line);
@@ -224,8 +226,7 @@ int main(int argc, char** argv) {
     }
   }
   QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("stub"));
-  if (!bus.isConnected() ||
-      !bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
+  if (!bus.isConnected() || !bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
       !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
     std::fprintf(stderr, "stubportal: cannot serve on %s\n", address.toLocal8Bit().constData());
     return 1;

@@ -68,7 +68,8 @@ void RecordFilter::Apply(const QString& text) {
     bool any = false;
     for (int i = 0; i < group->childCount(); ++i) {
       QTreeWidgetItem* item = group->child(i);
-      const auto* record = reinterpret_cast<const Node*>(item->data(0, recordRole_).value<quintptr>());
+      const auto* record =
+          reinterpret_cast<const Node*>(item->data(0, recordRole_).value<quintptr>());
       const bool shown = wanted.isEmpty() || (record && Matches(*record, wanted));
       item->setHidden(!shown);
       if (shown && !first) first = item;
@@ -99,8 +100,8 @@ void RecordFilter::Step(int step) {
   }
   if (shown.empty()) return;
   const QList<QTreeWidgetItem*> selected = list_.selectedItems();
-  const auto at = selected.isEmpty() ? shown.end()
-                                     : std::find(shown.begin(), shown.end(), selected.front());
+  const auto at =
+      selected.isEmpty() ? shown.end() : std::find(shown.begin(), shown.end(), selected.front());
   long index = at == shown.end() ? (step > 0 ? -1 : static_cast<long>(shown.size()))
                                  : static_cast<long>(at - shown.begin());
   index = std::clamp(index + step, 0L, static_cast<long>(shown.size()) - 1);

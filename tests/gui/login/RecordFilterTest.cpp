@@ -134,8 +134,8 @@ TEST(SelectForm, ARefillEmptiesTheFilterAndShowsEveryRecord) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(line->geometry().intersects(list->geometry()));
   for (QAbstractButton* button : test::Control<QDialogButtonBox>(form, "Buttons")->buttons()) {
-    EXPECT_FALSE(line->geometry().intersects(
-        QRect(button->mapTo(&form, QPoint(0, 0)), button->size())))
+    EXPECT_FALSE(
+        line->geometry().intersects(QRect(button->mapTo(&form, QPoint(0, 0)), button->size())))
         << button->text().toStdString();
   }
   form.hide();
