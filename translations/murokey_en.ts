@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>murokey::PortalHotkeys</name>
+    <message>
+        <source>快速登录</source>
+        <translation>Murokey Quick Login</translation>
+    </message>
+</context>
+<context>
     <name>murokey::QuickLoginController</name>
     <message>
         <source>快速登录</source>
@@ -34,6 +41,10 @@
         <source>快速登录已取消: 密码中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制密码再粘贴。</source>
         <translation>Quick login cancelled: the password holds characters the current keyboard layout cannot type, and nothing was typed. Copy the password and paste it instead.</translation>
     </message>
+    <message>
+        <source>快速登录已取消: 桌面没有允许 Murokey 输入, 没有输入任何内容。</source>
+        <translation>Quick login cancelled: the desktop did not allow Murokey to type, and nothing was typed.</translation>
+    </message>
 </context>
 <context>
     <name>murokey::RecordActions</name>
@@ -46,6 +57,13 @@
         <translation>For quick login, the record&apos;s title must be part of the title of the web page or program. Murokey finds the record in any program or browser. For a new record of a Gmail account, for example, a title such as &quot;Gmail&quot; will do. Case does not matter: Gmail = gMail.
 
 For more, click the &quot;Quick Login&quot; button on the toolbar.</translation>
+    </message>
+</context>
+<context>
+    <name>murokey::RecordFilter</name>
+    <message>
+        <source>输入名称或用户名筛选</source>
+        <translation>Type a title or user name</translation>
     </message>
 </context>
 <context>

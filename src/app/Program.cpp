@@ -37,6 +37,14 @@
 #include "wayland/WaylandDesktop.h"
 #include "wayland/WaylandKeyboard.h"
 #endif
+#ifdef MUROKEY_HAVE_PORTAL
+#include <xkbcommon/xkbcommon.h>
+
+#include "portal/GnomeDesktop.h"
+#include "portal/PortalHotkeys.h"
+#include "portal/PortalKeyboard.h"
+#include "portal/RemoteDesktopPortal.h"
+#endif
 
 namespace murokey {
 
@@ -133,9 +141,22 @@ void Program::OpenDesktop() {
             programWindows_.main);
         ownWindow_ = [wayland](WindowId window) { return wayland->IsOwnWindow(window); };
         hotkeys_ = wayland;
+#ifdef MUROKEY_HAVE_PORTAL
+        // KWin grabs no key for a program: where the desktop's portal offers
+        // global shortcuts, the hotkey becomes one, held until it is let go.
+        if (!desktop->CanType() && PortalHotkeys::Offered()) {
+          auto shortcuts = std::make_unique<PortalHotkeys>();
+          PortalHotkeys* portal = shortcuts.get();
+          wayland->SetKeysHeld([portal] { return portal->Held(); });
+          hotkeys_ = portal;
+          portalHotkeys_ = std::move(shortcuts);
+        }
+#endif
         desktop_ = std::move(desktop);
         return;
       }
+      std::unique_ptr<Desktop> seat = std::move(desktop);
+      if (OpenGnomeDesktop(seat)) return;
       std::fprintf(stderr,
                    "murokey: quick login is off: this Wayland compositor lets no program see "
                    "the window in front or type into it (it lacks "
@@ -183,6 +204,60 @@ void Program::OpenDesktop() {
   hotkeys_ = noHotkeys_.get();
 }
 
+bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
+#ifdef MUROKEY_HAVE_PORTAL
+  if (!qgetenv("XDG_CURRENT_DESKTOP").toUpper().contains("GNOME")) return false;
+  auto portal = std::make_shared<RemoteDesktopPortal>();
+  if (portal->Version() == 0) {
+    std::fprintf(
+        stderr,
+        "murokey: quick login is off: GNOME lets a program type only through the "
+        "RemoteDesktop portal, and the session bus offers none (xdg-desktop-portal-gnome)\n");
+    noHotkeys_ = std::make_unique<NoHotkeys>();
+    hotkeys_ = noHotkeys_.get();
+    return true;
+  }
+  auto* seat = static_cast<WaylandDesktop*>(wayland.get());
+  // The portal drops a character the user's layout lacks. Which of several
+  // layouts is active is told only to a program with the focus, so a
+  // character must then be on every one of them.
+  auto onLayout = [seat](char32_t c) {
+    xkb_keymap* keymap = seat->SeatKeymap();
+    if (!keymap) return false;
+    for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts(keymap); ++layout) {
+      if (FindLayoutKey(keymap, layout, c).keycode == 0) return false;
+    }
+    return true;
+  };
+  watch_ = WatchDescriptor(
+      seat->Descriptor(), [seat] { seat->ProcessPendingEvents(); }, programWindows_.main);
+  keyboard_ = std::make_unique<PortalKeyboard>(*portal, onLayout);
+  desktop_ = std::make_unique<GnomeDesktop>();
+  ownWindow_ = GnomeDesktop::IsOwnWindow;
+  remoteDesktop_ = std::move(portal);
+  wayland_ = std::move(wayland);
+  // The trigger is a custom shortcut of the desktop running --quick-login.
+  noHotkeys_ = std::make_unique<NoHotkeys>();
+  hotkeys_ = noHotkeys_.get();
+  return true;
+#else
+  (void)wayland;
+  return false;
+#endif
+}
+
+void Program::SaveSettingsNow() {
+  Settings current = settings_;
+  if (programWindows_.quickLoginSettings)
+    programWindows_.quickLoginSettings->StoreSettings(current);
+  try {
+    MakePrivateFolders(folders_.settings);
+    WriteSettings(folders_.SettingsPath(), current);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "murokey: %s\n", error.what());
+  }
+}
+
 void Program::CreateWindows() {
   ProgramWindows& windows = programWindows_;
 
@@ -210,6 +285,16 @@ void Program::CreateWindows() {
     MainWindow* main = windows.main;
     quickLogin_->SetVaultLock([main] { return main->Locked(); }, [main] { return main->Unlock(); });
     if (ownWindow_) quickLogin_->SetOwnWindows(ownWindow_);
+#ifdef MUROKEY_HAVE_PORTAL
+    // GNOME: the desktop grants each run's typing, asking the user once.
+    if (std::shared_ptr<RemoteDesktopPortal> portal = remoteDesktop_) {
+      quickLogin_->SetTypingSession(
+          [this, portal] {
+            return OpenWithKeptPermission(*portal, settings_, [this] { SaveSettingsNow(); });
+          },
+          [portal] { portal->Close(); });
+    }
+#endif
   }
 
   // The whole vault selection runs in here, before the event loop.

@@ -23,6 +23,7 @@ namespace murokey {
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
+class RemoteDesktopPortal;
 class ScreenLockWatch;
 
 // In a Wayland session, asks Qt for its Wayland platform (falling back to
@@ -77,13 +78,22 @@ class Program {
   template <class Window, class... Args>
   Window* Create(Window*& slot, Args&&... args);
   // The desktop and keyboard quick login works through: X11 when the program
-  // runs on an X display, Wayland when it runs on a wlroots compositor;
-  // without either the program runs without quick login.
+  // runs on an X display, Wayland when it runs on a wlroots compositor or on
+  // KWin (there with the GlobalShortcuts portal's hotkey where it is
+  // offered), the RemoteDesktop portal on GNOME; without any of them the
+  // program runs without quick login.
   void OpenDesktop();
   // Reads the settings file into the run's values and the quick-login
   // dialog, then shows the vault dialog with the last vault's path. A file
   // that cannot be read is reported, and no vault dialog is shown.
   void ReadSettingsAndChooseVault();
+  // GNOME's Wayland session, where no protocol shows the window in front:
+  // quick login types through the RemoteDesktop portal after the record
+  // picker, with the seat's layout (from `wayland`, kept for it) to check a
+  // login against. False when this is no GNOME session.
+  bool OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland);
+  // Writes the settings as they stand (the portal handed out a new token).
+  void SaveSettingsNow();
 
   ProgramFolders folders_;
   VaultSession session_;
@@ -98,6 +108,10 @@ class Program {
   std::string waylandError_;
   bool connected_ = false;
   std::unique_ptr<HotkeyService> noHotkeys_;
+  // KDE Plasma: the hotkey as a GlobalShortcuts portal shortcut.
+  std::unique_ptr<HotkeyService> portalHotkeys_;
+  // GNOME: the RemoteDesktop portal that quick login types through.
+  std::shared_ptr<RemoteDesktopPortal> remoteDesktop_;
   HotkeyService* hotkeys_ = nullptr;  // desktop_, or noHotkeys_ without a desktop
   std::unique_ptr<Keyboard> keyboard_;
   std::function<bool(WindowId)>

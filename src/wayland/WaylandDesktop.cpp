@@ -64,11 +64,12 @@ struct WaylandListeners {
     }
   }
 
-  // The seat's keyboard, for the layout fake input types with.
+  // The seat's keyboard, for the layout that fake input (KWin) and the
+  // RemoteDesktop portal (GNOME) type with.
   static void SeatCapabilities(void* data, wl_seat* seat, std::uint32_t capabilities) {
     auto* desktop = static_cast<WaylandDesktop*>(data);
     const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (keyboard && !desktop->seatKeyboard_ && desktop->plasma_) {
+    if (keyboard && !desktop->seatKeyboard_) {
       desktop->seatKeyboard_ = wl_seat_get_keyboard(seat);
       wl_keyboard_add_listener(desktop->seatKeyboard_, &kKeyboard, desktop);
     }
@@ -365,6 +366,6 @@ bool WaylandDesktop::BringToFront(WindowId window) {
   return true;
 }
 
-bool WaylandDesktop::KeysHeld(std::uint32_t) { return false; }
+bool WaylandDesktop::KeysHeld(std::uint32_t) { return keysHeld_ && keysHeld_(); }
 
 }  // namespace murokey

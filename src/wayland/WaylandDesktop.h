@@ -12,10 +12,11 @@
 // There is no global key grab and no way to read the keyboard's state on
 // Wayland: the compositor's own binding starts quick login (murokey
 // --quick-login), so HotkeyService registrations fail, and KeysHeld
-// answers false.
+// answers false (unless a shortcut service tells, SetKeysHeld).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   // Asks the compositor to activate the window.
   bool BringToFront(WindowId window) override;
   bool KeysHeld(std::uint32_t keysym) override;
+  // Where a shortcut service knows whether its shortcut is still held (the
+  // GlobalShortcuts portal), KeysHeld asks it.
+  void SetKeysHeld(std::function<bool()> held) { keysHeld_ = std::move(held); }
 
   // HotkeyService: the compositor's binding does this job.
   HotkeyHandle RegisterHotkey(const KeyCombination&) override { return 0; }
@@ -132,6 +136,7 @@ class WaylandDesktop : public Desktop, public HotkeyService {
   WindowId nextId_ = 1;
   std::uint64_t activations_ = 0;
   std::string ownAppId_;
+  std::function<bool()> keysHeld_;
 };
 
 }  // namespace murokey

@@ -5,7 +5,8 @@
 // (murokey --quick-login, as a shortcut runs it) types the login of the
 // record matched by the active window's title into a Qt line edit, on the
 // seat's own layout; a login with characters the layout lacks is refused
-// whole, and a focus change while typing stops the rest.
+// whole, and a focus change while typing stops the rest. The program as it
+// runs on GNOME is tried here too, with a stand-in for the desktop's portal.
 //
 // KWin, its session bus and every client run as the unprivileged test user. Debian's
 // kwin_wayland carries a file capability that a container may refuse to
@@ -313,6 +314,120 @@ TEST_F(KdeSession, FocusMovedWhileTypingStopsTheRest) {
   const int through = static_cast<int>(user.size()) - 5;
   std::printf("keys that reached the other window after the focus moved: %d\n", through);
   RecordProperty("keys_let_through", through);
+}
+
+// The program as it runs on GNOME, in this session: a copy that KWin does not
+// know (so it is granted neither Plasma protocol), told by
+// XDG_CURRENT_DESKTOP that the desktop is GNOME, with the stand-in portal
+// (stubportal) on the session bus. Quick login opens the record list, the
+// record typed into its filter is chosen with Enter, and the login goes to
+// the portal as keysyms once the list has given the focus back; the
+// portal's restore token lands in the settings file and is offered again on
+// the next run. A login the seat's layout cannot type reaches the portal not
+// at all. (Mutter itself typing the keysyms is not covered.)
+TEST_F(KdeSession, OnGnomeThePickedLoginGoesThroughTheRemoteDesktopPortal) {
+  const fs::path copy = folder_ / "gnome";
+  fs::create_directories(copy);
+  fs::copy_file(program_, copy / "murokey");
+  {
+    VaultTree tree;
+    Node* web = tree.AddFolder("Web");
+    auto mail = std::make_unique<TItem>();
+    mail->Name = "alice";
+    mail->Password = "Pw+1!#{x}";
+    tree.AddRecord(web, "Example Mail", std::move(mail));
+    auto cyrillic = std::make_unique<TItem>();
+    cyrillic->Name = "bob";
+    cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
+    tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
+    test::WritePortableVault(copy, tree);
+  }
+  OwnTree(copy, uid_, gid_);
+  const std::vector<std::string> gnome{"XDG_CURRENT_DESKTOP=GNOME"};
+
+  ChildProcess portal(
+      AsUser({MUROKEY_STUB_PORTAL, "--address=unix:path=" + (runtime_ / "bus").string()}));
+  ASSERT_TRUE(portal.WaitForOutput(
+      [](const std::string& out) { return out.find("ready\n") != std::string::npos; }, 20s))
+      << portal.ErrorOutput();
+  auto target = StartTarget("Sign-in Form - Qt");
+  ASSERT_FALSE(HasFailure());
+  program_process_ = std::make_unique<ChildProcess>(AsUser({(copy / "murokey").string()}, gnome));
+  ASSERT_TRUE(Press({"wait-active", "\xE6\x95\xB0\xE6\x8D\xAE\xE5\xBA\x93", "type", "master", "key",
+                     "Return", "wait-window", "Murokey 3"}))
+      << "program: " << program_process_->ErrorOutput();
+  EXPECT_EQ(program_process_->ErrorOutput().find("quick login is off"), std::string::npos)
+      << program_process_->ErrorOutput();
+
+  // One quick login into the form: the record list, filtered and chosen.
+  const auto pick = [&](const std::string& filter) {
+    ASSERT_TRUE(Press({"activate", "Sign-in Form - Qt"}));
+    const auto r =
+        test::RunClient(AsUser({(copy / "murokey").string(), "--quick-login"}, gnome), 20s);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    // The list: "快速登录 - 手动选择".
+    ASSERT_TRUE(Press({"wait-active",
+                       "\xE5\xBF\xAB\xE9\x80\x9F\xE7\x99\xBB\xE5\xBD\x95 - "
+                       "\xE6\x89\x8B\xE5\x8A\xA8\xE9\x80\x89\xE6\x8B\xA9",
+                       "type", filter, "key", "Return"}))
+        << "windows:\n"
+        << Windows() << "program: " << program_process_->ErrorOutput();
+  };
+  const auto calls = [&] { return portal.Output().substr(portal.Output().find("ready\n") + 6); };
+  const auto closed = [&](int sessions) {
+    return portal.WaitForOutput(
+        [&](const std::string&) {
+          std::size_t count = 0;
+          for (std::size_t at = 0; (at = calls().find("Session.Close", at)) != std::string::npos;
+               ++at) {
+            ++count;
+          }
+          return count >= static_cast<std::size_t>(sessions);
+        },
+        20s);
+  };
+
+  pick("example");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(closed(1)) << calls() << "\nprogram: " << program_process_->ErrorOutput();
+  // alice, Tab, Pw+1!#{x}, Return: each key pressed and let go, in order.
+  std::string keys;
+  for (unsigned keysym : {0x61u, 0x6cu, 0x69u, 0x63u, 0x65u, 0xff09u, 0x50u, 0x77u, 0x2bu, 0x31u,
+                          0x21u, 0x23u, 0x7bu, 0x78u, 0x7du, 0xff0du}) {
+    char line[64];
+    std::snprintf(line, sizeof line, "keysym 0x%x down\nkeysym 0x%x up\n", keysym, keysym);
+    keys += line;
+  }
+  EXPECT_EQ(calls(),
+            "RemoteDesktop.CreateSession\n"
+            "RemoteDesktop.SelectDevices types=1 persist_mode=2\n"
+            "RemoteDesktop.Start\n" +
+                keys + "Session.Close\n");
+  EXPECT_NE(ReadFile(copy / "settings.xml").find("RemoteDesktopToken=\"token-1\""),
+            std::string::npos)
+      << ReadFile(copy / "settings.xml");
+
+  // пароль: not on the us layout, so not one call to the portal.
+  const std::string before = calls();
+  pick("cyrillic");
+  ASSERT_FALSE(HasFailure());
+  // The next run, typed, shows the refused one has ended.
+  pick("example");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(closed(2)) << calls() << "\nprogram: " << program_process_->ErrorOutput();
+  EXPECT_EQ(calls()
+                .substr(before.size())
+                .rfind("RemoteDesktop.CreateSession\n"
+                       "RemoteDesktop.SelectDevices types=1 persist_mode=2 "
+                       "restore_token=token-1\n",
+                       0),
+            0u)
+      << calls();
+  EXPECT_NE(ReadFile(copy / "settings.xml").find("RemoteDesktopToken=\"token-2\""),
+            std::string::npos)
+      << ReadFile(copy / "settings.xml");
+  // Nothing reached the form: the stand-in portal types nowhere.
+  EXPECT_EQ(target->Output().find("EDIT"), std::string::npos) << target->Output();
 }
 
 }  // namespace

@@ -165,6 +165,8 @@ void ReadSettings(const std::string& path, Settings& s) {
   ReadOptionalBoolean(root, "LockOnScreenLock", path, s.LockOnScreenLock);
   ReadOptionalCount(root, "IdleLockMinutes", Settings::kMaxIdleLockMinutes, path,
                     s.IdleLockMinutes);
+  if (root.attribute("RemoteDesktopToken"))
+    s.RemoteDesktopToken = root.attribute("RemoteDesktopToken").value();
 }
 
 std::string BuildSettingsDocument(const Settings& s) {
@@ -184,6 +186,8 @@ std::string BuildSettingsDocument(const Settings& s) {
     AppendAttribute(out, "LockOnScreenLock", s.LockOnScreenLock ? "True" : "False");
   if (s.IdleLockMinutes != defaults.IdleLockMinutes)
     AppendAttribute(out, "IdleLockMinutes", std::to_string(s.IdleLockMinutes));
+  if (!s.RemoteDesktopToken.empty())
+    AppendAttribute(out, "RemoteDesktopToken", s.RemoteDesktopToken);
   out += "/>";
   return out;
 }

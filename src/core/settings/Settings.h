@@ -28,6 +28,9 @@ struct Settings {
   // Minutes without input to the program's windows after which the vault
   // locks; 0: never.
   unsigned IdleLockMinutes = 0;
+  // The RemoteDesktop portal's restore token (GNOME): the user's permission
+  // for quick login to type, kept so that it is asked once. Empty: none.
+  std::string RemoteDesktopToken;
 
   static constexpr unsigned kDefaultClipboardClearDelay = 10;
   static constexpr unsigned kMaxClipboardClearDelay = 3600;
@@ -36,7 +39,8 @@ struct Settings {
 
 // Applies the file's attributes to s one after another in the order
 // LastFile, QuickLoginEnabled, QuickLoginHotkey, AutoSubmit, DefaultName,
-// FirstTip, then the security options (each optional). A missing file
+// FirstTip, then the security options and the portal's restore token (each
+// optional). A missing file
 // changes nothing. A file that is not well-formed,
 // lacks one of the four non-string attributes or holds a value that does not
 // convert throws std::runtime_error at that point, with the values before it

@@ -49,6 +49,10 @@ const char* const kQuickLoginUntypablePassword = QT_TRANSLATE_NOOP(
     "murokey::QuickLoginController",
     "快速登录已取消: 密码中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制密码再粘贴。");
 
+const char* const kQuickLoginNotAllowed =
+    QT_TRANSLATE_NOOP("murokey::QuickLoginController",
+                      "快速登录已取消: 桌面没有允许 Murokey 输入, 没有输入任何内容。");
+
 namespace {
 
 constexpr std::uint32_t kKeysymReturn = 0xFF0D;
@@ -184,6 +188,19 @@ void QuickLoginController::SetVaultLock(std::function<bool()> locked,
   unlock_ = std::move(unlock);
 }
 
+void QuickLoginController::SetTypingSession(std::function<bool()> open,
+                                            std::function<void()> close) {
+  openSession_ = std::move(open);
+  closeSession_ = std::move(close);
+}
+
+bool QuickLoginController::OpenTypingSession() {
+  if (!openSession_) return true;
+  sessionOpen_ = openSession_();
+  if (!sessionOpen_) Tell(kQuickLoginNotAllowed);
+  return sessionOpen_;
+}
+
 void QuickLoginController::Stop() {
   stopped_ = true;
   keyboard_.UndoTyping();
@@ -193,6 +210,14 @@ void QuickLoginController::DoQuickLogin() {
   if (running_) return;
   RunningFlag running(running_);
   stopped_ = false;
+  // A session the desktop granted for this run ends with it.
+  struct CloseSession {
+    QuickLoginController& run;
+    ~CloseSession() {
+      if (run.sessionOpen_ && run.closeSession_) run.closeSession_();
+      run.sessionOpen_ = false;
+    }
+  } closeSession{*this};
 
   const WindowId target = desktop_.ForegroundWindow();
   const std::uint32_t hotkeyKey = HotkeyCombination(quickLoginSettings_.QuickLoginHotkey()).keysym;
@@ -215,6 +240,7 @@ void QuickLoginController::DoQuickLogin() {
       Tell(untypable);
       return;
     }
+    if (!OpenTypingSession()) return;
     if (asked) {
       if (!WaitForRelease(hotkeyKey, true)) return;
       if (!HandBack(target)) {
@@ -244,6 +270,7 @@ void QuickLoginController::DoQuickLogin() {
       Tell(untypable);
       return;
     }
+    if (!OpenTypingSession()) return;
     if (!WaitForRelease(hotkeyKey, true)) return;
     // Our dialog took the focus; the target must take it back.
     if (!HandBack(target)) {

@@ -79,6 +79,13 @@ class QuickLoginController : public QObject {
   // open the target must take the focus back, as after the selection.
   void SetVaultLock(std::function<bool()> locked, std::function<bool()> unlock);
 
+  // Where typing needs a session the desktop grants (the RemoteDesktop
+  // portal): `open` is called once the login to type is known and checked,
+  // before the wait for the target, and tells whether typing is allowed;
+  // `close` ends the run's session, whatever way the run ends. Nothing is
+  // typed when `open` fails.
+  void SetTypingSession(std::function<bool()> open, std::function<void()> close);
+
   // Stops a run at its next key press and has the keyboard undo what typing
   // changed at once (the program is ending: SIGTERM, SIGHUP).
   void Stop();
@@ -96,6 +103,7 @@ class QuickLoginController : public QObject {
   // and after a dialog not Enter either.
   bool WaitForRelease(std::uint32_t hotkeyKey, bool afterDialog);
   bool HandBack(WindowId target);
+  bool OpenTypingSession();
   void TypeLogin(const std::string& script, WindowId target);
   // The notice naming the field of `item` that the keyboard cannot type
   // whole on the current layout, or null when all of it can be typed.
@@ -113,6 +121,9 @@ class QuickLoginController : public QObject {
   std::function<bool(WindowId)> ownWindow_;
   std::function<bool()> locked_;
   std::function<bool()> unlock_;
+  std::function<bool()> openSession_;
+  std::function<void()> closeSession_;
+  bool sessionOpen_ = false;
   int delayMs_ = 0;
   int releaseWaitMs_ = 3000;
   int activationWaitMs_ = 1000;
@@ -133,6 +144,9 @@ extern const char* const kQuickLoginOwnWindow;
 // user's own layout can be typed there); nothing was typed.
 extern const char* const kQuickLoginUntypableName;
 extern const char* const kQuickLoginUntypablePassword;
+// The desktop did not allow typing (its permission was refused, or it has
+// no way to type); nothing was typed.
+extern const char* const kQuickLoginNotAllowed;
 
 // Calls `process` whenever the descriptor has input, and also each time the
 // event loop is about to sleep, which catches events a library has already

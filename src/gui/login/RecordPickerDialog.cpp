@@ -11,6 +11,7 @@
 #include "core/login/QuickLogin.h"
 #include "core/text/CodePage.h"
 #include "core/vault/VaultTree.h"
+#include "gui/login/RecordFilter.h"
 
 namespace murokey {
 namespace {
@@ -65,6 +66,10 @@ RecordPickerDialog::RecordPickerDialog(QIcon recordIcon, QWidget* parent)
   });
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // The filter line sits in the button row, left of the buttons.
+  filter_ = new RecordFilter(*this, *recordList_, kRecordRole,
+                             QRect(16, kClientHeight - kButtonPanelHeight + 6, 180, 23));
+
   connect(recordList_, &QTreeWidget::itemSelectionChanged, this,
           &RecordPickerDialog::RecordSelectionChanged);
   connect(recordList_, &QTreeWidget::itemDoubleClicked, this,
@@ -72,6 +77,7 @@ RecordPickerDialog::RecordPickerDialog(QIcon recordIcon, QWidget* parent)
 }
 
 void RecordPickerDialog::Fill(const VaultTree& tree) {
+  filter_->Reset();
   recordList_->clear();
   QFont headerFont = recordList_->font();
   headerFont.setBold(true);

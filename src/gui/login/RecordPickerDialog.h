@@ -4,6 +4,7 @@
 //
 // The list shows one group per folder that holds records: a bold header row
 // with the folder's title (not selectable) followed by the folder's records.
+// Typing filters it by title or user name (RecordFilter).
 #pragma once
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QTreeWidgetItem;
 namespace murokey {
 
 class Node;
+class RecordFilter;
 class VaultTree;
 
 class RecordPickerDialog : public QDialog {
@@ -57,6 +59,7 @@ class RecordPickerDialog : public QDialog {
   QLabel* promptLabel_;
   QTreeWidget* recordList_;
   QDialogButtonBox* buttons_;
+  RecordFilter* filter_;
 };
 
 }  // namespace murokey

@@ -74,6 +74,40 @@ TEST_F(SecuritySettingsTest, ChangedValuesAreWrittenAfterTheOlderOnesAndReadBack
   }
 }
 
+TEST_F(SecuritySettingsTest, TheDesktopsPermissionToTypeIsKeptOnlyWhenThereIsOne) {
+  struct Case {
+    std::string token;  // the RemoteDesktop portal's restore token
+    std::string added;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"5f0c2a4e-0b1d-4b7e-9d35-1c2f3a4b5c6d",
+       " RemoteDesktopToken=\"5f0c2a4e-0b1d-4b7e-9d35-1c2f3a4b5c6d\""},
+      {"a<b&\"c", " RemoteDesktopToken=\"a&lt;b&amp;&quot;c\""},
+  };
+  for (const Case& c : cases) {
+    Settings written;
+    written.LastFile = "/v.vorq";
+    written.RemoteDesktopToken = c.token;
+    WriteSettings(path_, written);
+    std::string expected = kOlderFile;
+    expected.insert(expected.size() - 2, c.added);
+    EXPECT_EQ(ReadFile(path_), expected);
+    Settings read;
+    ReadSettings(path_, read);
+    EXPECT_EQ(read.RemoteDesktopToken, c.token);
+  }
+  // After the other options.
+  Settings both;
+  both.LastFile = "/v.vorq";
+  both.IdleLockMinutes = 5;
+  both.RemoteDesktopToken = "t";
+  WriteSettings(path_, both);
+  std::string expected = kOlderFile;
+  expected.insert(expected.size() - 2, " IdleLockMinutes=\"5\" RemoteDesktopToken=\"t\"");
+  EXPECT_EQ(ReadFile(path_), expected);
+}
+
 TEST_F(SecuritySettingsTest, ValuesThatDoNotConvertAreReportedWithTheOlderValuesApplied) {
   const std::pair<std::string, std::string> cases[] = {
       {" ClipboardClearDelay=\"-1\"", "'-1'"},
