@@ -11,15 +11,16 @@
 //
 // What the round trip cannot close: a focus change the compositor handles
 // after it answered and before our key arrives sends that key to the other
-// window. A compositor that was busy when our request came in (drawing a
-// frame, handling a client) answers late, and an input event that came
-// meanwhile (the user's Alt+Tab, a click) waits in its queue and is handled
-// right after the answer goes out, before our key can arrive: measured on
-// sway, one key in about one focus move of ten went to the other window
-// that way. So the guard asks again until an answer comes back at once
-// (kPromptAnswer), which leaves only the few microseconds between the
-// answer and our key; no key reached another window in a few hundred focus
-// moves since.
+// window. The compositor sends its answer only once it has handled
+// everything that was ready with our request (drawing a frame, another
+// client's requests); an input event that came meanwhile (the user's
+// Alt+Tab, a click) is handled right after the answer goes out, before our
+// key can arrive. On sway that let one key into the other window in about
+// one focus move of eight. So the guard first has the compositor handle our
+// last key, then asks again until an answer comes back at once
+// (kPromptAnswer): the compositor had nothing else to do, and what is left
+// is the few microseconds between its answer and our key. No key reached
+// another window in 280 focus moves since, on a loaded machine.
 //
 // A keyboard of this kind says how it sends a key (SendKey) and which key
 // types a character; named keys and control bytes mean the same on both.
