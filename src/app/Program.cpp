@@ -13,6 +13,7 @@
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/LoginUnit.h"
 #include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginNotice.h"
 #include "gui/login/SelectUnit.h"
 #include "gui/mainwindow/MainUnit.h"
 #include "gui/tools/PasswordGeneratorUnit.h"
@@ -84,6 +85,7 @@ Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
   // the hotkey back) before the keyboard and the desktop.
   screenLock_.reset();
+  offNotice_.reset();
   quickLogin_.reset();
   forms_ = Forms{};
   delete watch_;
@@ -146,6 +148,7 @@ void Program::OpenDesktop() {
     } else {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", waylandError_.c_str());
     }
+    quickLoginOff_ = true;
     noHotkeys_ = std::make_unique<NoHotkeys>();
     hotkeys_ = noHotkeys_.get();
     return;
@@ -182,6 +185,16 @@ void Program::OpenDesktop() {
 #endif
   noHotkeys_ = std::make_unique<NoHotkeys>();
   hotkeys_ = noHotkeys_.get();
+}
+
+void Program::TellQuickLoginOff() {
+  if (!quickLoginOff_ || toldQuickLoginOff_) return;
+  toldQuickLoginOff_ = true;
+  offNotice_ = std::make_unique<QuickLoginNotice>();
+  offNotice_->Show(FromQString(QCoreApplication::translate("murokey::QuickLoginController",
+                                                           kQuickLoginNoTyping)),
+                   FromQString(QCoreApplication::translate("murokey::QuickLoginController",
+                                                           kQuickLoginCaption)));
 }
 
 void Program::CreateWindows() {
