@@ -20,7 +20,7 @@
 // last key, then asks again until an answer comes back at once
 // (kPromptAnswer): the compositor had nothing else to do, and what is left
 // is the few microseconds between its answer and our key. No key reached
-// another window in 280 focus moves since, on a loaded machine.
+// another window in 300 focus moves since, on a loaded machine.
 //
 // A keyboard of this kind says how it sends a key (SendKey) and which key
 // types a character; named keys and control bytes mean the same on both.
