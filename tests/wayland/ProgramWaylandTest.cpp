@@ -218,8 +218,8 @@ TEST_F(ProgramWayland, TrayItemBringsBackTheMainWindowAndDialogsFloatOverIt) {
   ASSERT_TRUE(test::WaitUntil([&] { return !MainWindowShows(); }, 10s)) << sway_.Tree();
   EXPECT_TRUE(program->Running()) << program->ErrorOutput();
   auto click = sway_.StartClient(
-      {"gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
-       "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"},
+      {"dbus-send", "--session", "--print-reply", "--dest=" + item, "/StatusNotifierItem",
+       "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0"},
       {"DBUS_SESSION_BUS_ADDRESS=" + bus});
   EXPECT_EQ(click->Wait(10s), 0) << click->ErrorOutput();
   ASSERT_TRUE(test::WaitUntil([&] { return MainWindowShows(); }, 10s))

@@ -9,7 +9,7 @@
 //   NOTIFY <summary>|<body>       a notification
 //
 // A click on the icon is the item's Activate, which a test calls itself
-// (gdbus call ... org.kde.StatusNotifierItem.Activate 0 0).
+// (dbus-send ... org.kde.StatusNotifierItem.Activate int32:0 int32:0).
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
