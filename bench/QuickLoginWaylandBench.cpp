@@ -4,7 +4,7 @@
 // form. The time runs from the binding's release to the moment the form
 // reports the whole login: the compositor running the binding's command,
 // the window in front and its title read, one layout upload, the settle,
-// and one round trip per key event.
+// and the focus guard's round trips before each key press.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -121,6 +121,8 @@ void BM_ReleaseToLastKeyWayland(benchmark::State& state) {
   state.counters["form_ms"] = formMs / static_cast<double>(state.iterations());
   state.counters["uploads_per_login"] =
       static_cast<double>(keyboard.Uploads()) / static_cast<double>(state.iterations());
+  state.counters["guard_syncs_per_login"] =
+      static_cast<double>(keyboard.GuardSyncs()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReleaseToLastKeyWayland)
     ->ArgName("variant")

@@ -45,6 +45,10 @@
         <source>快速登录已取消: 桌面没有允许 Murokey 输入, 没有输入任何内容。</source>
         <translation>Quick login cancelled: the desktop did not allow Murokey to type, and nothing was typed.</translation>
     </message>
+    <message>
+        <source>快速登录在此桌面上不可用: 窗口合成器不让程序查看活动窗口或向其他窗口输入按键。Murokey 的其他功能照常可用, 请复制用户名和密码再粘贴。</source>
+        <translation>Quick login is not available on this desktop: the compositor lets no program see the window in front or type into other windows. Everything else in Murokey works; copy the user name and the password and paste them.</translation>
+    </message>
 </context>
 <context>
     <name>murokey::RecordActions</name>

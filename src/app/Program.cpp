@@ -12,6 +12,7 @@
 #include "core/text/CodePage.h"
 #include "gui/login/HotkeyEdit.h"
 #include "gui/login/QuickLoginController.h"
+#include "gui/login/QuickLoginNotice.h"
 #include "gui/login/QuickLoginSettingsDialog.h"
 #include "gui/login/RecordPickerDialog.h"
 #include "gui/mainwindow/MainWindow.h"
@@ -90,6 +91,7 @@ Program::~Program() {
   // Quick login goes before its dialogs, the dialogs (the login dialog gives
   // the hotkey back) before the keyboard and the desktop.
   screenLock_.reset();
+  offNotice_.reset();
   quickLogin_.reset();
   programWindows_ = ProgramWindows{};
   delete watch_;
@@ -166,6 +168,7 @@ void Program::OpenDesktop() {
     } else {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", waylandError_.c_str());
     }
+    quickLoginOff_ = true;
     noHotkeys_ = std::make_unique<NoHotkeys>();
     hotkeys_ = noHotkeys_.get();
     return;
@@ -213,6 +216,7 @@ bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
         stderr,
         "murokey: quick login is off: GNOME lets a program type only through the "
         "RemoteDesktop portal, and the session bus offers none (xdg-desktop-portal-gnome)\n");
+    quickLoginOff_ = true;
     noHotkeys_ = std::make_unique<NoHotkeys>();
     hotkeys_ = noHotkeys_.get();
     return true;
@@ -256,6 +260,16 @@ void Program::SaveSettingsNow() {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "murokey: %s\n", error.what());
   }
+}
+
+void Program::TellQuickLoginOff() {
+  if (!quickLoginOff_ || toldQuickLoginOff_) return;
+  toldQuickLoginOff_ = true;
+  offNotice_ = std::make_unique<QuickLoginNotice>();
+  offNotice_->Show(FromQString(QCoreApplication::translate("murokey::QuickLoginController",
+                                                           kQuickLoginNoTyping)),
+                   FromQString(QCoreApplication::translate("murokey::QuickLoginController",
+                                                           kQuickLoginCaption)));
 }
 
 void Program::CreateWindows() {

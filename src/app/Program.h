@@ -23,6 +23,7 @@ namespace murokey {
 class HotkeyService;
 class Keyboard;
 class QuickLoginController;
+class QuickLoginNotice;
 class RemoteDesktopPortal;
 class ScreenLockWatch;
 
@@ -74,6 +75,11 @@ class Program {
   // keyboard's bound keycodes are given back at once.
   void StopTyping();
 
+  // Quick login was asked for while it is off on this Wayland desktop: the
+  // first time, a notice that takes no focus says why; later requests
+  // change nothing.
+  void TellQuickLoginOff();
+
  private:
   template <class Window, class... Args>
   Window* Create(Window*& slot, Args&&... args);
@@ -121,6 +127,9 @@ class Program {
   std::vector<std::unique_ptr<QWidget>> windows_;
   std::unique_ptr<QuickLoginController> quickLogin_;
   std::unique_ptr<ScreenLockWatch> screenLock_;
+  bool quickLoginOff_ = false;  // the Wayland desktop offers no way to type
+  bool toldQuickLoginOff_ = false;
+  std::unique_ptr<QuickLoginNotice> offNotice_;
 };
 
 }  // namespace murokey

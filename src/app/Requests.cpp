@@ -22,10 +22,13 @@ void AnswerRequests(SingleInstance& instance, Program& program) {
     }
   });
   QObject::connect(&instance, &SingleInstance::quickLoginRequested, &instance, [&program] {
-    // Before the windows exist there is nothing to log in with.
+    // Before the windows exist there is nothing to log in with; on a
+    // desktop that offers no way to type, the user is told why, once.
     if (QuickLoginController* quickLogin = program.QuickLogin()) {
       QMetaObject::invokeMethod(quickLogin, &QuickLoginController::DoQuickLogin,
                                 Qt::QueuedConnection);
+    } else {
+      program.TellQuickLoginOff();
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "wayland/CompositorKeyboard.h"
 
+#include <chrono>
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "wayland/WaylandDesktop.h"
@@ -14,8 +16,8 @@ class CompositorFocusGuard : public KeyGuard {
       : keyboard_(keyboard), desktop_(desktop), window_(window) {}
   bool MayPress() override {
     // The compositor has handled our last key, and whatever it said before
-    // that (a focus change) is read now.
-    keyboard_.Sync();
+    // that (a focus change) is read now, and it was idle when it answered.
+    keyboard_.SyncWhileIdle();
     return desktop_.IsActivated(window_);
   }
 
@@ -45,6 +47,20 @@ std::unique_ptr<KeyGuard> CompositorKeyboard::FocusGuard(WindowId window) {
 void CompositorKeyboard::Sync() {
   desktop_.Roundtrip();
   unsynced_ = false;
+}
+
+void CompositorKeyboard::SyncWhileIdle() {
+  // The first round trip has the compositor handle our last key (and what
+  // the window does with it); only one after it, with nothing of ours
+  // before it, can come back at once.
+  Sync();
+  ++syncs_;
+  for (int i = 0; i < kMaxSyncs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    Sync();
+    ++syncs_;
+    if (std::chrono::steady_clock::now() - start < kPromptAnswer) return;
+  }
 }
 
 bool CompositorKeyboard::Sendable(std::uint32_t keysym) {

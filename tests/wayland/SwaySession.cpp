@@ -134,6 +134,10 @@ ClientResult SwaySession::Command(const std::string& command) {
   return RunClient({"swaymsg", "-s", ipc_, command}, 5s);
 }
 
+std::string SwaySession::Tree() {
+  return RunClient({"swaymsg", "-s", ipc_, "-t", "get_tree"}, 5s).out;
+}
+
 bool SwaySession::WaitForWindow(const std::string& appId, std::chrono::milliseconds timeout) {
   return WaitUntil(
       [&] { return Command("[app_id=" + Quoted("^" + appId + "$") + "] nop").exitStatus == 0; },

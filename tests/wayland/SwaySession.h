@@ -46,6 +46,8 @@ class SwaySession {
                                             const std::vector<std::string>& env = {});
   // A sway command; the exit status tells whether it matched and ran.
   ClientResult Command(const std::string& command);
+  // sway's tree of outputs, workspaces and windows (swaymsg -t get_tree).
+  std::string Tree();
   // Waits (bounded) until a window with this app id is mapped / focused.
   bool WaitForWindow(const std::string& appId, std::chrono::milliseconds timeout = 10s);
   bool WaitForFocus(const std::string& appId, std::chrono::milliseconds timeout = 10s);

@@ -390,10 +390,12 @@ std::optional<std::size_t> KeysSince(Session& s, Target& bystander, const std::s
 class WaylandFocusGuard : public WaylandQuickLogin {};
 
 // A client cannot make the focus check and the key one step on Wayland: a
-// focus change the compositor makes between our check and our key lets
-// that key through. One key in flight keeps it to that one key, and the
-// typing stops right after it. How often it happens is printed.
-TEST_F(WaylandFocusGuard, FocusMovedMidTypingStopsTypingWithAtMostOneKeyElsewhere) {
+// focus change the compositor makes between our check and our key would
+// let that key through. The guard checks only once the compositor answers
+// at once, so the moment in between is a few microseconds: twenty focus
+// moves, each while keys are going out, and not one key may reach the
+// other window. How many did is printed.
+TEST_F(WaylandFocusGuard, FocusMovedMidTypingStopsTypingWithNothingElsewhere) {
   Session& s = *session;
   Target& target = s.Start("qt", "qt-guarded");
   Target& bystander = s.Start("gtk", "gtk-bystander");
@@ -409,9 +411,9 @@ TEST_F(WaylandFocusGuard, FocusMovedMidTypingStopsTypingWithAtMostOneKeyElsewher
     ASSERT_TRUE(s.Sway().WaitForFocus("gtk-bystander"));
     const std::optional<std::size_t> keys = KeysSince(s, bystander, seen);
     ASSERT_TRUE(keys.has_value()) << "the user's key did not reach the bystander";
-    const std::size_t changes = *keys;
-    if (changes > 0) ++leaks;
-    EXPECT_LE(changes, 1u) << "more than one key reached the bystander";
+    if (*keys > 0) ++leaks;
+    EXPECT_EQ(*keys, 0u) << "keys reached the bystander: "
+                         << bystander.Received().substr(seen.size());
   }
   std::printf("focus moves that let a key through: %d of 20\n", leaks);
   RecordProperty("leaks_in_20", leaks);
@@ -440,7 +442,8 @@ TEST_F(WaylandFocusGuard, StopsWhenTheWindowClosesOrTheWorkspaceIsEmpty) {
     ASSERT_TRUE(s.Sway().Focus("gtk-witness"));
     const std::optional<std::size_t> keys = KeysSince(s, bystander, seen);
     ASSERT_TRUE(keys.has_value()) << "the user's key did not reach the witness";
-    EXPECT_LE(*keys, 1u) << "more than one key reached the witness";
+    EXPECT_EQ(*keys, 0u) << "keys reached the witness: "
+                         << bystander.Received().substr(seen.size());
     s.Sway().Command("[app_id=\"^qt-closing$\"] kill");
     ASSERT_TRUE(s.Sway().WaitForNoWindow("qt-closing"));
   }

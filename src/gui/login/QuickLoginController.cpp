@@ -45,6 +45,10 @@ const char* const kQuickLoginOwnWindow =
 const char* const kQuickLoginUntypableName = QT_TRANSLATE_NOOP(
     "murokey::QuickLoginController",
     "快速登录已取消: 用户名中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制用户名再粘贴。");
+const char* const kQuickLoginNoTyping = QT_TRANSLATE_NOOP(
+    "murokey::QuickLoginController",
+    "快速登录在此桌面上不可用: 窗口合成器不让程序查看活动窗口或向其他窗口输入按键。"
+    "Murokey 的其他功能照常可用, 请复制用户名和密码再粘贴。");
 const char* const kQuickLoginUntypablePassword = QT_TRANSLATE_NOOP(
     "murokey::QuickLoginController",
     "快速登录已取消: 密码中有当前键盘布局无法输入的字符, 没有输入任何内容。请复制密码再粘贴。");

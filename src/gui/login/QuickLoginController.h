@@ -147,6 +147,10 @@ extern const char* const kQuickLoginUntypablePassword;
 // The desktop did not allow typing (its permission was refused, or it has
 // no way to type); nothing was typed.
 extern const char* const kQuickLoginNotAllowed;
+// Quick login was asked for on a desktop that lets no program see the
+// window in front or type into it (a Wayland compositor without the
+// protocols for either); everything else works.
+extern const char* const kQuickLoginNoTyping;
 
 // Calls `process` whenever the descriptor has input, and also each time the
 // event loop is about to sleep, which catches events a library has already

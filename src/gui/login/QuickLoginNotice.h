@@ -7,6 +7,14 @@
 // a tray; otherwise a small note in the bottom right corner of the screen
 // that never takes the focus and goes away by itself after a while or when
 // clicked. Messages that arrive while it shows are added to it.
+//
+// On Wayland a client cannot keep the compositor from focusing a new window
+// of its own, nor place one: there the desktop's notification service
+// (org.freedesktop.Notifications on the session bus: mako, dunst, the
+// desktop's own) shows the message when there is one; otherwise the note is
+// a popup of the program's window in front of the others (a popup takes no
+// focus), in that window's bottom right corner; only with no window of the
+// program showing is it a window of its own, which the compositor may focus.
 #pragma once
 
 #include <QPointer>
@@ -41,8 +49,13 @@ class QuickLoginNotice : public MessageSink {
   void SetLifetime(int ms) { lifetimeMs_ = ms; }
 
  private:
+  // Through the desktop's notification service (Wayland); false when there
+  // is none.
+  bool Notify(const QString& title, const QString& body);
+
   TrayFinder tray_;
   std::unique_ptr<QLabel> note_;
+  unsigned notification_ = 0;  // the service's id of the last one, replaced by the next
   QTimer* timer_ = nullptr;
   int lifetimeMs_ = 8000;
 };
