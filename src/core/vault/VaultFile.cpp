@@ -24,6 +24,8 @@
 #include "core/vault/Utf8.h"
 #include "core/vault/VaultConstants.h"
 #include "core/vault/VaultTree.h"
+#include "core/vault/VaultXmlReader.h"
+#include "core/vault/VaultXmlWriter.h"
 
 namespace murokey {
 
@@ -43,74 +45,6 @@ void InitCipher(Rijndael& cipher, std::string_view password, const VaultKey& key
   std::array<uint8_t, 20> digest = VaultKeyDigest(password, key);
   cipher.Init(digest.data(), 160, key.iv.data());
   SecureWipe(digest.data(), digest.size());
-}
-
-// The escapes of an attribute value. Line breaks and tabs are written as
-// character references so that attribute normalisation on reading does not
-// turn them into spaces; other control characters likewise, so the value
-// comes back as it was.
-//
-// Returns false, having appended nothing, when checkUtf8 is set and the
-// text is not valid UTF-8.
-template <typename Out>
-bool AppendEscapedUtf8(Out& out, std::string_view text, bool checkUtf8) {
-  const size_t mark = out.size();
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t start = 0;
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = s[i];
-    if (c >= 0x80) {
-      if (checkUtf8) {
-        const size_t len = Utf8SequenceLength(s, i, n);
-        if (len == 0) {
-          out.resize(mark);
-          return false;
-        }
-        i += len;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (c >= 0x20 && c != '&' && c != '<' && c != '"') {
-      ++i;
-      continue;
-    }
-    out.append(text.data() + start, i - start);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      default: {
-        char numeric[8];
-        const int len = std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(c));
-        out.append(numeric, static_cast<size_t>(len));
-      }
-    }
-    start = ++i;
-  }
-  out.append(text.data() + start, n - start);
-  return true;
-}
-
-// Text of the code page, converted to UTF-8 on the way.
-template <typename Out>
-void AppendEscaped(Out& out, std::string_view local, bool utf8CodePage) {
-  if (utf8CodePage && AppendEscapedUtf8(out, local, true)) return;
-  std::string utf8 = ToUtf8(std::string(local));
-  AppendEscapedUtf8(out, utf8, false);
-  SecureClear(utf8);
-}
-
-template <typename Out>
-void AppendAttribute(Out& out, const char* name, std::string_view value, bool utf8CodePage) {
-  out += ' ';
-  out += name;
-  out += "=\"";
-  AppendEscaped(out, value, utf8CodePage);
-  out += '"';
 }
 
 // pugixml keeps the whole parsed document, passwords included; wipe its
@@ -629,47 +563,6 @@ bool DecryptFile(const std::string& path, std::string_view password, SecretStrin
   }
 }
 
-// Writes the document into out; a writer that passes it on in parts
-// (EncryptingWriter) may do so between records.
-template <typename Document>
-void AppendDocument(const VaultTree& tree, Document& out) {
-  const bool utf8 = SystemCodePageIsUtf8();
-  out += kRootStart;
-  bool first = true;
-  for (const Node* n = tree.AbsoluteNode(0); n != nullptr; n = tree.Next(n)) {
-    if (n->ImageIndex() != kFolderImage) continue;
-    if (first) {
-      out += "\r\n";
-      first = false;
-    }
-    out += "  <Folder";
-    AppendAttribute(out, "Name", n->Text(), utf8);
-    out += " Expand=\"";
-    out += n->Expanded() ? "True" : "False";
-    out += '"';
-    bool hasRecords = false;
-    for (int i = 0; i < n->ChildCount(); ++i) {
-      const Node* r = n->Child(i);
-      if (r->ImageIndex() != kRecordImage) continue;
-      if (!hasRecords) {
-        out += '>';
-        hasRecords = true;
-      }
-      static const TItem kEmpty;
-      const TItem& item = r->Data() != nullptr ? *r->Data() : kEmpty;
-      out += "<Record";
-      AppendAttribute(out, "Title", r->Text(), utf8);
-      AppendAttribute(out, "URL", item.URL, utf8);
-      AppendAttribute(out, "Name", item.Name, utf8);
-      AppendAttribute(out, "Password", item.Password, utf8);
-      AppendAttribute(out, "Note", item.Note, utf8);
-      out += "/>";
-      if constexpr (requires { out.RecordDone(); }) out.RecordDone();
-    }
-    out += hasRecords ? "</Folder>\r\n" : "/>\r\n";
-  }
-  out += "</Vorq>";
-}
 }  // namespace
 
 VaultKey VaultKey::Default() { return VaultKey{kDefaultVaultKeyConstant, kDefaultVaultIV}; }
@@ -722,9 +615,15 @@ bool ParseBoolean(const std::string& text, bool& value) {
 }
 
 std::string BuildDocument(const VaultTree& tree) {
-  std::string out;
-  AppendDocument(tree, out);
-  return out;
+  struct Collect final : DocumentSink {
+    std::string document;
+    size_t Take(char* text, size_t n, bool) override {
+      document.append(text, n);
+      return n;
+    }
+  } collect;
+  VaultXmlWriter(collect).Write(tree);
+  return std::move(collect.document);
 }
 
 namespace {
@@ -752,56 +651,31 @@ void WriteVaultFile(const VaultLocation& location, std::string_view password, co
   }
 }
 
-// The document writer of a save: the text goes into a buffer of secret
-// memory that is encrypted and written out whenever a record ends past
-// kChunk bytes, so a save holds a chunk of the document instead of all of
-// it. The cipher chain runs on from one chunk to the next (whole blocks go
-// out; the rest waits for the next chunk), and only the last part can end
-// in a partial block: the file is the same as encrypting the whole
+// The sink of a save: each part of the document is encrypted where it lies
+// and written out. The cipher chain runs on from one part to the next (whole
+// blocks go out; the rest waits for the next part), and only the last part
+// can end in a partial block: the file is the same as encrypting the whole
 // document at once.
-class EncryptingWriter {
+class EncryptingWriter final : public DocumentSink {
  public:
-  static constexpr size_t kChunk = 64 * 1024;
   static constexpr size_t kBlock = 16;
 
   EncryptingWriter(Rijndael& cipher, AtomicFileWriter& out, const std::string& path)
-      : cipher_(cipher), out_(out), path_(path) {
-    buffer_.reserve(kChunk + 4096);
-  }
+      : cipher_(cipher), out_(out), path_(path) {}
 
-  // What AppendDocument uses of a string.
-  EncryptingWriter& operator+=(std::string_view text) {
-    buffer_.append(text);
-    return *this;
-  }
-  EncryptingWriter& operator+=(char c) {
-    buffer_.append(1, c);
-    return *this;
-  }
-  void append(const char* text, size_t n) { buffer_.append(text, n); }
-  size_t size() const { return buffer_.size(); }
-  void resize(size_t n) { buffer_.resize(n); }
-  void RecordDone() {
-    if (buffer_.size() >= kChunk) Flush(buffer_.size() / kBlock * kBlock);
-  }
-  void Finish() { Flush(buffer_.size()); }
-
- private:
-  void Flush(size_t n) {
+  size_t Take(char* text, size_t n, bool last) override {
+    if (!last) n = n / kBlock * kBlock;
     written_ += n;
     CheckLength(written_, path_);
-    char* data = buffer_.data();
-    cipher_.Encrypt(data, data, static_cast<uint32_t>(n));
-    out_.Write(std::string_view(data, n));
-    const size_t rest = buffer_.size() - n;
-    std::memmove(data, data + n, rest);
-    buffer_.resize(rest);
+    cipher_.Encrypt(text, text, static_cast<uint32_t>(n));
+    out_.Write(std::string_view(text, n));
+    return n;
   }
 
+ private:
   Rijndael& cipher_;
   AtomicFileWriter& out_;
   const std::string& path_;
-  SecretString buffer_;
   size_t written_ = 0;
 };
 
@@ -825,12 +699,16 @@ void XMLToFile(std::string_view document, const VaultLocation& location, std::st
                const VaultKey& key) {
   CheckLength(document.size(), location.Path());
   WriteVaultFile(location, password, key, [&](Rijndael& cipher, AtomicFileWriter& out) {
+    // Encrypted in a copy in secret memory, a part at a time.
     EncryptingWriter writer(cipher, out, location.Path());
-    for (size_t at = 0; at < document.size(); at += EncryptingWriter::kChunk) {
-      writer += document.substr(at, EncryptingWriter::kChunk);
-      writer.RecordDone();
+    SecretString part;
+    part.resize(std::min(document.size(), VaultXmlWriter::kBuffer));
+    for (size_t at = 0; at < document.size(); at += part.size()) {
+      const size_t n = std::min(document.size() - at, part.size());
+      std::memcpy(part.data(), document.data() + at, n);
+      writer.Take(part.data(), n, at + n == document.size());
     }
-    writer.Finish();
+    if (document.empty()) writer.Take(part.data(), 0, true);
   });
 }
 
@@ -851,10 +729,25 @@ bool FileToXML(const std::string& path, std::string_view password, std::string& 
   return true;
 }
 
+namespace {
+
+// The program's own documents, in one pass (VaultXmlReader.h): false leaves
+// text as it was and tree unchanged.
+bool ReadDirectly(SecretString& text, VaultTree& tree) {
+  VaultTree fresh(tree.SharedCollator());
+  if (!VaultXmlReader(text, fresh).Read()) return false;
+  fresh.FinishBulk();
+  tree.TakeFrom(fresh);
+  return true;
+}
+
+}  // namespace
+
 void LoadTree(std::string_view document, VaultTree& tree) {
   // Parsed in a copy of its own, in place, so that no copy of the text
   // outside secret memory is made by the parser.
   SecretString text(document);
+  if (ReadDirectly(text, tree)) return;
   pugi::xml_document doc;
   try {
     ParseInPlace(doc, text.data(), text.size(), kVaultParse, false);
@@ -899,8 +792,7 @@ void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_vi
             const VaultKey& key) {
   WriteVaultFile(location, password, key, [&](Rijndael& cipher, AtomicFileWriter& out) {
     EncryptingWriter writer(cipher, out, location.Path());
-    AppendDocument(tree, writer);
-    writer.Finish();
+    VaultXmlWriter(writer).Write(tree);
   });
 }
 
@@ -938,6 +830,7 @@ bool OpenVault(const std::string& path, std::string_view password, VaultTree& tr
                const VaultKey& key, VaultFileStamp& stamp) {
   SecretString document;
   if (!DecryptFile(path, password, document, key, &stamp)) return false;
+  if (ReadDirectly(document, tree)) return true;
   // Parsed in place: the decrypted text is not copied once more, and the
   // tree keeps it for the records' fields.
   pugi::xml_document doc;

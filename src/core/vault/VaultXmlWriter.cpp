@@ -1,0 +1,200 @@
+#include "core/vault/VaultXmlWriter.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/vault/CodePage.h"
+#include "core/vault/Utf8.h"
+#include "core/vault/VaultTree.h"
+#include "core/vault/XmlText.h"
+
+namespace murokey {
+
+namespace {
+
+// The longest escape of one byte ("&quot;").
+constexpr std::size_t kMaxEscape = 6;
+// Values longer than this (in output, escaped at worst) are written in
+// pieces; shorter ones in one go, so that one found not to be UTF-8 can be
+// taken back.
+constexpr std::size_t kOneGo = VaultXmlWriter::kBuffer / 2;
+
+}  // namespace
+
+VaultXmlWriter::VaultXmlWriter(DocumentSink& sink)
+    : sink_(sink), utf8CodePage_(SystemCodePageIsUtf8()) {
+  buffer_.resize(kBuffer);
+  begin_ = buffer_.data();
+  at_ = begin_;
+  end_ = begin_ + kBuffer;
+}
+
+void VaultXmlWriter::Spill() {
+  const std::size_t n = static_cast<std::size_t>(at_ - begin_);
+  const std::size_t taken = sink_.Take(begin_, n, false);
+  const std::size_t rest = n - taken;
+  std::memmove(begin_, begin_ + taken, rest);
+  at_ = begin_ + rest;
+}
+
+void VaultXmlWriter::PutLong(std::string_view text) {
+  while (!text.empty()) {
+    Room(std::min(text.size(), kOneGo));
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(end_ - at_));
+    std::memcpy(at_, text.data(), n);
+    at_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  char* out = at_;
+  for (;;) {
+    const char* plain = SkipPlainXmlText(p, end, checkUtf8);
+    std::memcpy(out, p, static_cast<std::size_t>(plain - p));
+    out += plain - p;
+    p = plain;
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) {
+      const std::size_t i = static_cast<std::size_t>(p - text.data());
+      const std::size_t len = Utf8SequenceLength(s, i, text.size());
+      if (len == 0) return false;
+      std::memcpy(out, p, len);
+      out += len;
+      p += len;
+      continue;
+    }
+    switch (c) {
+      case '&': std::memcpy(out, "&amp;", 5), out += 5; break;
+      case '<': std::memcpy(out, "&lt;", 4), out += 4; break;
+      case '"': std::memcpy(out, "&quot;", 6), out += 6; break;
+      default:
+        // A control character, as a character reference: attribute
+        // normalisation on reading would turn a line break or tab written
+        // as it is into a space.
+        *out++ = '&';
+        *out++ = '#';
+        if (c >= 10) *out++ = static_cast<char>('0' + c / 10);
+        *out++ = static_cast<char>('0' + c % 10);
+        *out++ = ';';
+    }
+    ++p;
+  }
+  at_ = out;
+  return true;
+}
+
+void VaultXmlWriter::EscapeLong(std::string_view text) {
+  // Pieces may split a UTF-8 sequence: the text is checked, and escaping
+  // goes byte by byte.
+  constexpr std::size_t kPiece = kOneGo / kMaxEscape;
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    Room(piece.size() * kMaxEscape);
+    EscapeInPlace(piece, false);
+    text.remove_prefix(piece.size());
+  }
+}
+
+void VaultXmlWriter::PutEscaped(std::string_view value) {
+  if (utf8CodePage_) {
+    if (value.size() <= kOneGo / kMaxEscape) {
+      Room(value.size() * kMaxEscape);
+      if (EscapeInPlace(value, true)) return;
+    } else if (IsValidUtf8(value)) {
+      EscapeLong(value);
+      return;
+    }
+  }
+  // Text of another code page, or bytes that are not UTF-8 in a UTF-8 code
+  // page: converted first. The value may be a password: the copy is wiped.
+  std::string local(value);
+  std::string utf8 = ToUtf8(local);
+  SecureClear(local);
+  EscapeLong(utf8);
+  SecureClear(utf8);
+}
+
+void VaultXmlWriter::WriteRecord(const Node* record) {
+  static const TItem kEmpty;
+  const TItem& item = record->Data() != nullptr ? *record->Data() : kEmpty;
+  Put("<Record Title=\"");
+  PutEscaped(record->Text());
+  Put("\" URL=\"");
+  PutEscaped(item.URL);
+  Put("\" Name=\"");
+  PutEscaped(item.Name);
+  Put("\" Password=\"");
+  PutEscaped(item.Password);
+  Put("\" Note=\"");
+  PutEscaped(item.Note);
+  Put("\"/>");
+}
+
+void VaultXmlWriter::WriteFolder(const Node* folder, bool& descend) {
+  Put("  <Folder Name=\"");
+  PutEscaped(folder->Text());
+  Put(folder->Expanded() ? "\" Expand=\"True\"" : "\" Expand=\"False\"");
+  bool hasRecords = false;
+  descend = false;
+  for (int i = 0; i < folder->ChildCount(); ++i) {
+    const Node* r = folder->Child(i);
+    // A folder below this one is written after it, as its own folder.
+    if (r->ImageIndex() == kFolderImage || r->ChildCount() > 0) descend = true;
+    if (r->ImageIndex() != kRecordImage) continue;
+    if (!hasRecords) {
+      Put(">");
+      hasRecords = true;
+    }
+    WriteRecord(r);
+  }
+  Put(hasRecords ? "</Folder>\r\n" : "/>\r\n");
+}
+
+void VaultXmlWriter::Write(const VaultTree& tree) {
+  Put("<Vorq>");
+  bool first = true;
+  // Every folder in the tree's absolute order (a node, then its children),
+  // each with the records directly in it. Only nodes that hold a folder
+  // somewhere below them are walked into, and without recursion.
+  auto visit = [&](const Node* n) {
+    if (n->ImageIndex() != kFolderImage) return n->ChildCount() > 0;
+    if (first) {
+      Put("\r\n");
+      first = false;
+    }
+    bool descend = false;
+    WriteFolder(n, descend);
+    return descend;
+  };
+  struct Level {
+    const Node* parent;
+    int next;
+  };
+  std::vector<Level> stack;
+  for (int i = 0; i < tree.TopLevelCount(); ++i) {
+    const Node* top = tree.TopLevel(i);
+    if (!visit(top)) continue;
+    stack.push_back({top, 0});
+    while (!stack.empty()) {
+      Level& level = stack.back();
+      if (level.next == level.parent->ChildCount()) {
+        stack.pop_back();
+        continue;
+      }
+      const Node* child = level.parent->Child(level.next++);
+      if (visit(child)) stack.push_back({child, 0});
+    }
+  }
+  Put("</Vorq>");
+  const std::size_t n = static_cast<std::size_t>(at_ - begin_);
+  sink_.Take(begin_, n, true);
+  at_ = begin_;
+}
+
+}  // namespace murokey
