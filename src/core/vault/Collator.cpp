@@ -37,7 +37,8 @@ constexpr bool IsPlain(unsigned char c) {
 constexpr std::array<unsigned char, 256> kPlainFolded = [] {
   std::array<unsigned char, 256> folded{};
   for (int c = 0; c < 256; ++c) {
-    if (IsPlain(static_cast<unsigned char>(c))) folded[static_cast<size_t>(c)] = static_cast<unsigned char>(c | 0x20);
+    if (IsPlain(static_cast<unsigned char>(c)))
+      folded[static_cast<size_t>(c)] = static_cast<unsigned char>(c | 0x20);
   }
   return folded;
 }();

@@ -181,7 +181,9 @@ bool VaultXmlReader::DecodedValue(const char* stop, std::span<char>& value) {
 
 void VaultXmlReader::NewArenaBlock(std::size_t keep, std::size_t need) {
   SecretString block;
-  block.resize(std::max(kArenaBlock, need));
+  // Twice what is needed: a long value with many references moves a few
+  // times, not once for each reference.
+  block.resize(std::max(kArenaBlock, 2 * need));
   if (keep > 0) std::memcpy(block.data(), arena_, keep);
   arena_ = block.data();
   arenaLeft_ = block.size();

@@ -29,10 +29,10 @@ inline const char* SkipPlainXmlText(const char* p, const char* end, bool stopAtN
     __m128i x;
     std::memcpy(&x, p, sizeof x);
     // x <= 0x1F, unsigned: the larger of x and 0x1F is 0x1F.
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax),
-                     _mm_cmpeq_epi8(x, quote)),
-        _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, less)));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax),
+                                  _mm_cmpeq_epi8(x, quote)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, less)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
     if (stopAtNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(x));
     if (mask != 0) return p + __builtin_ctz(mask);
