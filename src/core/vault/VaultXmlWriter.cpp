@@ -19,6 +19,8 @@ constexpr std::size_t kMaxEscape = 6;
 // pieces; shorter ones in one go, so that one found not to be UTF-8 can be
 // taken back.
 constexpr std::size_t kOneGo = VaultXmlWriter::kBuffer / 2;
+// Escaping may store up to this many bytes past the end of what it writes.
+constexpr std::size_t kSlack = 16;
 
 }  // namespace
 
@@ -54,10 +56,30 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
   const char* const end = p + text.size();
   char* out = at_;
   for (;;) {
-    const char* plain = SkipPlainXmlText(p, end, checkUtf8);
-    std::memcpy(out, p, static_cast<std::size_t>(plain - p));
-    out += plain - p;
-    p = plain;
+    // Plain text is copied as it is found: sixteen bytes are stored at a
+    // time, whatever follows the plain part of them (kSlack).
+#if defined(__SSE2__)
+    unsigned mask = 0;
+    while (end - p >= 16) {
+      __m128i x;
+      std::memcpy(&x, p, sizeof x);
+      std::memcpy(out, &x, sizeof x);
+      mask = XmlValueSpecialMask(x, checkUtf8);
+      if (mask != 0) break;
+      p += 16;
+      out += 16;
+    }
+    if (mask != 0) {
+      const int plain = __builtin_ctz(mask);
+      p += plain;
+      out += plain;
+    } else {
+      while (p < end && !IsXmlValueSpecial(static_cast<unsigned char>(*p), checkUtf8))
+        *out++ = *p++;
+    }
+#else
+    while (p < end && !IsXmlValueSpecial(static_cast<unsigned char>(*p), checkUtf8)) *out++ = *p++;
+#endif
     if (p == end) break;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
@@ -92,10 +114,10 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
 void VaultXmlWriter::EscapeLong(std::string_view text) {
   // Pieces may split a UTF-8 sequence: the text is checked, and escaping
   // goes byte by byte.
-  constexpr std::size_t kPiece = kOneGo / kMaxEscape;
+  constexpr std::size_t kPiece = (kOneGo - kSlack) / kMaxEscape;
   while (!text.empty()) {
     const std::string_view piece = text.substr(0, kPiece);
-    Room(piece.size() * kMaxEscape);
+    Room(piece.size() * kMaxEscape + kSlack);
     EscapeInPlace(piece, false);
     text.remove_prefix(piece.size());
   }
@@ -104,7 +126,7 @@ void VaultXmlWriter::EscapeLong(std::string_view text) {
 void VaultXmlWriter::PutEscaped(std::string_view value) {
   if (utf8CodePage_) {
     if (value.size() <= kOneGo / kMaxEscape) {
-      Room(value.size() * kMaxEscape);
+      Room(value.size() * kMaxEscape + kSlack);
       if (EscapeInPlace(value, true)) return;
     } else if (IsValidUtf8(value)) {
       EscapeLong(value);

@@ -55,7 +55,7 @@ class VaultXmlWriter {
   // Writes value (text of the system code page) as UTF-8, escaped.
   void PutEscaped(std::string_view value);
   // Escapes UTF-8 text at at_, where there must be room for 6 bytes of
-  // output for each byte of text. With checkUtf8, returns false (at_ left
+  // output for each byte of text and 16 more. With checkUtf8, returns false (at_ left
   // where it was) when the text is not valid UTF-8.
   bool EscapeInPlace(std::string_view text, bool checkUtf8);
   // Escapes valid UTF-8 text of any length, handing full buffers on.

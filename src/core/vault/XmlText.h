@@ -17,24 +17,29 @@ inline bool IsXmlValueSpecial(unsigned char c, bool stopAtNonAscii) {
   return c < 0x20 || c == '"' || c == '&' || c == '<' || (stopAtNonAscii && c >= 0x80);
 }
 
+#if defined(__SSE2__)
+// Bit i set where x's byte i is special.
+inline unsigned XmlValueSpecialMask(__m128i x, bool stopAtNonAscii) {
+  const __m128i controlMax = _mm_set1_epi8(0x1F);
+  // x <= 0x1F, unsigned: the larger of x and 0x1F is 0x1F.
+  const __m128i special = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax),
+                   _mm_cmpeq_epi8(x, _mm_set1_epi8('"'))),
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+  if (stopAtNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(x));
+  return mask;
+}
+#endif
+
 // The first byte in [p, end) that IsXmlValueSpecial finds, or end. Reads
 // nothing outside [p, end).
 inline const char* SkipPlainXmlText(const char* p, const char* end, bool stopAtNonAscii) {
 #if defined(__SSE2__)
-  const __m128i controlMax = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i less = _mm_set1_epi8('<');
   while (end - p >= 16) {
     __m128i x;
     std::memcpy(&x, p, sizeof x);
-    // x <= 0x1F, unsigned: the larger of x and 0x1F is 0x1F.
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, controlMax), controlMax),
-                                  _mm_cmpeq_epi8(x, quote)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, less)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (stopAtNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(x));
+    const unsigned mask = XmlValueSpecialMask(x, stopAtNonAscii);
     if (mask != 0) return p + __builtin_ctz(mask);
     p += 16;
   }
