@@ -92,9 +92,9 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
       continue;
     }
     switch (c) {
-      case '&': std::memcpy(out, "&amp;", 5), out += 5; break;
-      case '<': std::memcpy(out, "&lt;", 4), out += 4; break;
-      case '"': std::memcpy(out, "&quot;", 6), out += 6; break;
+      case '&': out = std::copy_n("&amp;", 5, out); break;
+      case '<': out = std::copy_n("&lt;", 4, out); break;
+      case '"': out = std::copy_n("&quot;", 6, out); break;
       default:
         // A control character, as a character reference: attribute
         // normalisation on reading would turn a line break or tab written
