@@ -13,7 +13,8 @@ std::size_t EncryptingWriter::Take(char* text, std::size_t n, bool last) {
   if (!last) n = n / kBlock * kBlock;
   written_ += n;
   CheckVaultLength(written_, path_);
-  cipher_.Encrypt(text, text, static_cast<std::uint32_t>(n));
+  const auto bytes = TextBytes(text, n);
+  cipher_.Encrypt(bytes, bytes);
   out_.Write(std::string_view(text, n));
   return n;
 }

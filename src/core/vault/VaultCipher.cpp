@@ -50,7 +50,7 @@ void CheckVaultLength(size_t size, const std::string& path) {
 
 void InitVaultCipher(Rijndael& cipher, std::string_view password, const VaultKey& key) {
   std::array<uint8_t, 20> digest = VaultKeyDigest(password, key);
-  cipher.Init(digest.data(), 160, key.iv.data());
+  cipher.Init(digest, 160, key.iv);
   SecureWipe(digest.data(), digest.size());
 }
 
@@ -69,7 +69,7 @@ bool DecryptVaultFile(const std::string& path, std::string_view password, Secret
     const size_t first = std::min(size, kFirstPart);
     plain.resize(first);
     ReadExactly(file.fd, plain.data(), first, path);
-    cipher.Decrypt(plain.data(), plain.data(), static_cast<uint32_t>(first));
+    cipher.Decrypt(TextBytes(plain.data(), first), TextBytes(plain.data(), first));
     if (std::string_view(plain.data(), first).substr(0, kVaultRootStart.size()) !=
         kVaultRootStart) {
       plain.Wipe();
@@ -77,7 +77,8 @@ bool DecryptVaultFile(const std::string& path, std::string_view password, Secret
     }
     plain.resize(size);
     ReadExactly(file.fd, plain.data() + first, size - first, path);
-    cipher.Decrypt(plain.data() + first, plain.data() + first, static_cast<uint32_t>(size - first));
+    const auto rest = TextBytes(plain.data() + first, size - first);
+    cipher.Decrypt(rest, rest);
     return true;
   } catch (const VaultError&) {
     plain.Wipe();
