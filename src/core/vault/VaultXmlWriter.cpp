@@ -1,6 +1,7 @@
 #include "core/vault/VaultXmlWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,23 @@ constexpr std::size_t kMaxEscape = 6;
 constexpr std::size_t kOneGo = VaultXmlWriter::kBuffer / 2;
 // Escaping may store up to this many bytes past the end of what it writes.
 constexpr std::size_t kSlack = 16;
+
+// For each byte: kStopSpecial where IsXmlValueSpecial stops at it anyway,
+// kStopNonAscii where it stops only when asked to.
+constexpr unsigned char kStopSpecial = 1;
+constexpr unsigned char kStopNonAscii = 2;
+constexpr unsigned char kStopAny = kStopSpecial | kStopNonAscii;
+constexpr std::array<unsigned char, 256> kXmlClass = [] {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsXmlValueSpecial(byte, false))
+      classes[c] = kStopSpecial;
+    else if (IsXmlValueSpecial(byte, true))
+      classes[c] = kStopNonAscii;
+  }
+  return classes;
+}();
 
 }  // namespace
 
@@ -55,6 +73,10 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
   const char* p = text.data();
   const char* const end = p + text.size();
   char* out = at_;
+  const unsigned char stop = checkUtf8 ? kStopAny : kStopSpecial;
+  // Where the text has been copied as it is up to p: out[-(p - plain), 0)
+  // holds the same bytes as [plain, p).
+  const char* plain = p;
   for (;;) {
     // Plain text is copied as it is found: sixteen bytes are stored at a
     // time, whatever follows the plain part of them (kSlack).
@@ -69,16 +91,28 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
       p += 16;
       out += 16;
     }
+    if (mask == 0 && p < end && end - plain >= 16) {
+      // The last bytes, as the sixteen that end the text: the ones before p
+      // among them are out's last bytes already and are stored again.
+      const auto rest = static_cast<unsigned>(end - p);
+      __m128i x;
+      std::memcpy(&x, end - 16, sizeof x);
+      std::memcpy(out - (16 - rest), &x, sizeof x);
+      mask = XmlValueSpecialMask(x, checkUtf8) >> (16 - rest);
+      if (mask == 0) {
+        out += rest;
+        p = end;
+      }
+    }
     if (mask != 0) {
-      const int plain = __builtin_ctz(mask);
-      p += plain;
-      out += plain;
+      const int count = __builtin_ctz(mask);
+      p += count;
+      out += count;
     } else {
-      while (p < end && !IsXmlValueSpecial(static_cast<unsigned char>(*p), checkUtf8))
-        *out++ = *p++;
+      while (p < end && (kXmlClass[static_cast<unsigned char>(*p)] & stop) == 0) *out++ = *p++;
     }
 #else
-    while (p < end && !IsXmlValueSpecial(static_cast<unsigned char>(*p), checkUtf8)) *out++ = *p++;
+    while (p < end && (kXmlClass[static_cast<unsigned char>(*p)] & stop) == 0) *out++ = *p++;
 #endif
     if (p == end) break;
     const unsigned char c = static_cast<unsigned char>(*p);
@@ -89,6 +123,7 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
       std::memcpy(out, p, len);
       out += len;
       p += len;
+      plain = p;
       continue;
     }
     switch (c) {
@@ -106,6 +141,7 @@ bool VaultXmlWriter::EscapeInPlace(std::string_view text, bool checkUtf8) {
         *out++ = ';';
     }
     ++p;
+    plain = p;
   }
   at_ = out;
   return true;

@@ -13,7 +13,7 @@
 
 namespace murokey {
 
-inline bool IsXmlValueSpecial(unsigned char c, bool stopAtNonAscii) {
+constexpr bool IsXmlValueSpecial(unsigned char c, bool stopAtNonAscii) {
   return c < 0x20 || c == '"' || c == '&' || c == '<' || (stopAtNonAscii && c >= 0x80);
 }
 
