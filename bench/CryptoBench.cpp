@@ -78,11 +78,12 @@ void OurCbc(benchmark::State& state, bool encrypt, murokey::RijndaelEngine engin
   auto data = Data();
   murokey::Rijndael c;
   c.Init(kKey, 192, kIv);
+  const std::span<uint8_t> bytes = std::span(data).first(kBuf);
   for (auto _ : state) {
     if (encrypt)
-      c.Encrypt(data.data(), data.data(), kBuf);
+      c.Encrypt(bytes, bytes);
     else
-      c.Decrypt(data.data(), data.data(), kBuf);
+      c.Decrypt(bytes, bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBuf));

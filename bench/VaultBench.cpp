@@ -167,9 +167,10 @@ void BM_RawEncrypt(benchmark::State& state) {
   const auto digest = VaultKeyDigest(kPassword, key);
   for (auto _ : state) {
     Rijndael cipher;
-    cipher.Init(digest.data(), 160, key.iv.data());
+    cipher.Init(digest, 160, key.iv);
     std::string out(f.document.size(), '\0');
-    cipher.Encrypt(f.document.data(), out.data(), static_cast<uint32_t>(f.document.size()));
+    cipher.Encrypt(TextBytes(f.document.data(), f.document.size()),
+                   TextBytes(out.data(), out.size()));
     cipher.Wipe();
     benchmark::DoNotOptimize(out.data());
   }

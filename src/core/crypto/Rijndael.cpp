@@ -337,10 +337,10 @@ void Rijndael::Wipe() {
   BlockCipher::Wipe();
 }
 
-void Rijndael::ExpandKey(const void* key, uint32_t keyBits) {
+void Rijndael::ExpandKey(ConstBytes key, uint32_t keyBits) {
   uint8_t work[32] = {};
   uint32_t n = keyBits / 8;  // a trailing half byte is not used
-  if (n) std::memcpy(work, key, n);
+  if (n) std::memcpy(work, key.data(), n);
   uint32_t nk = n <= 16 ? 4 : n <= 24 ? 6 : 8;
   rounds_ = nk + 6;
 
@@ -366,23 +366,21 @@ void Rijndael::ExpandKey(const void* key, uint32_t keyBits) {
   SecureZero(w, sizeof w);
 }
 
-void Rijndael::EncryptBlock(const void* in, void* out) {
+void Rijndael::EncryptBlock(ConstBlock in, Block out) {
   CheckInitialized();
-  Use().encryptBlock(encKeys_, rounds_, static_cast<const uint8_t*>(in),
-                     static_cast<uint8_t*>(out));
+  Use().encryptBlock(encKeys_, rounds_, in.data(), out.data());
 }
 
-void Rijndael::DecryptBlock(const void* in, void* out) {
+void Rijndael::DecryptBlock(ConstBlock in, Block out) {
   CheckInitialized();
-  Use().decryptBlock(decKeys_, rounds_, static_cast<const uint8_t*>(in),
-                     static_cast<uint8_t*>(out));
+  Use().decryptBlock(decKeys_, rounds_, in.data(), out.data());
 }
 
-void Rijndael::EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+void Rijndael::EncryptCbcBlocks(const uint8_t* in, uint8_t* out, size_t blocks) {
   Use().encryptCbc(encKeys_, rounds_, in, out, blocks, chain_);
 }
 
-void Rijndael::DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) {
+void Rijndael::DecryptCbcBlocks(const uint8_t* in, uint8_t* out, size_t blocks) {
   Use().decryptCbc(decKeys_, rounds_, in, out, blocks, chain_);
 }
 
@@ -403,7 +401,7 @@ bool Rijndael::KnownAnswerTest() {
   bool ok = true;
   for (int k = 0; k < 3; ++k) {
     uint8_t enc[16], dec[16];
-    cipher.Init(key, 128 + 64 * k, nullptr);
+    cipher.Init(key, static_cast<uint32_t>(128 + 64 * k));
     cipher.EncryptBlock(plain, enc);
     ok = ok && std::memcmp(enc, kCipher[k], 16) == 0;
     cipher.DecryptBlock(enc, dec);

@@ -4,6 +4,7 @@
 // SHA-1 digest) AES-192, 200..256 AES-256; a trailing half byte is ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,15 +46,15 @@ class Rijndael : public BlockCipher {
 
   // Zeroes the key schedule, then the protocol's wipe.
   void Wipe() override;
-  void EncryptBlock(const void* in, void* out) override;
-  void DecryptBlock(const void* in, void* out) override;
+  void EncryptBlock(ConstBlock in, Block out) override;
+  void DecryptBlock(ConstBlock in, Block out) override;
 
  protected:
-  void ExpandKey(const void* key, uint32_t keyBits) override;
+  void ExpandKey(ConstBytes key, uint32_t keyBits) override;
   // The whole run goes to the active engine, which keeps the round keys in
   // registers and decrypts several blocks at once.
-  void EncryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override;
-  void DecryptCbcBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks) override;
+  void EncryptCbcBlocks(const uint8_t* in, uint8_t* out, std::size_t blocks) override;
+  void DecryptCbcBlocks(const uint8_t* in, uint8_t* out, std::size_t blocks) override;
 
   // 10, 12 or 14 when keyed, 0 when wiped.
   uint32_t rounds_ = 0;

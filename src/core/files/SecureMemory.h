@@ -130,6 +130,13 @@ class SecretString {
     data_ = n > 0 ? text : nullptr;
     size_ = n;
   }
+  // Lets go of a view without wiping the text it viewed.
+  void Unview() noexcept {
+    if (Borrowed()) {
+      data_ = nullptr;
+      size_ = 0;
+    }
+  }
   bool Borrowed() const noexcept { return data_ != nullptr && capacity_ == 0; }
   // A buffer of its own for at least n bytes (and the NUL), keeping the text.
   void Grow(std::size_t n);

@@ -2,6 +2,7 @@
 #include "core/text/Collator.h"
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ namespace {
 // these alone ("Gmail", "Web Mail Sites").
 constexpr char kPlainInOrder[] = " 0123456789abcdefghijklmnopqrstuvwxyz";
 
-bool IsPlain(unsigned char c) {
+constexpr bool IsPlain(unsigned char c) {
   return c == ' ' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
@@ -32,25 +33,40 @@ bool IsPlain(unsigned char c) {
 // ASCII does (see PlainOrderIsAscii). Nothing when either text holds any
 // other character, or when the two differ in letter case alone (a later
 // level decides that).
+// Each plain character folded to its lower case (the space and the digits
+// already are); 0 for every other byte.
+constexpr std::array<unsigned char, 256> kPlainFolded = [] {
+  std::array<unsigned char, 256> folded{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsPlain(static_cast<unsigned char>(c)))
+      folded[static_cast<size_t>(c)] = static_cast<unsigned char>(c | 0x20);
+  }
+  return folded;
+}();
+
+bool AllPlain(const unsigned char* s, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (kPlainFolded[s[i]] == 0) return false;
+  return true;
+}
+
 std::optional<int> ComparePlain(std::string_view a, std::string_view b) {
   const auto* x = reinterpret_cast<const unsigned char*>(a.data());
   const auto* y = reinterpret_cast<const unsigned char*>(b.data());
-  int order = 0;
   const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    if (!IsPlain(x[i]) || !IsPlain(y[i])) return std::nullopt;
-    // The space and the digits already have bit 5 set.
-    if (order == 0) {
-      const int fx = x[i] | 0x20;
-      const int fy = y[i] | 0x20;
-      if (fx != fy) order = fx < fy ? -1 : 1;
+  size_t i = 0;
+  // The common beginning, up to the first character that differs other
+  // than in case.
+  for (; i < common; ++i) {
+    const unsigned char fx = kPlainFolded[x[i]];
+    const unsigned char fy = kPlainFolded[y[i]];
+    if (fx == 0 || fy == 0) return std::nullopt;
+    if (fx != fy) {
+      if (!AllPlain(x, i + 1, a.size()) || !AllPlain(y, i + 1, b.size())) return std::nullopt;
+      return fx < fy ? -1 : 1;
     }
   }
-  for (size_t i = common; i < a.size(); ++i)
-    if (!IsPlain(x[i])) return std::nullopt;
-  for (size_t i = common; i < b.size(); ++i)
-    if (!IsPlain(y[i])) return std::nullopt;
-  if (order != 0) return order;
+  if (!AllPlain(x, common, a.size()) || !AllPlain(y, common, b.size())) return std::nullopt;
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   return std::nullopt;
 }

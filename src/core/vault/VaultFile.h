@@ -1,7 +1,13 @@
 // The vault file: an XML document (root Vorq, Folder and Record elements),
 // encrypted with Rijndael/AES-192 in CBC mode under the SHA-1 digest of the
-// master password and a fixed key constant. The file holds the encrypted
-// document bytes and nothing else.
+// master password and a fixed key constant (VaultCipher.h). The file holds
+// the encrypted document bytes and nothing else.
+//
+// The parts: VaultCipher (key and file body), VaultXmlWriter and
+// EncryptingWriter (the document as it is saved), VaultXmlReader (the
+// program's own documents in one pass), VaultXmlParser (any other document,
+// through pugixml), VaultImport (the checks of a document to import),
+// VaultFileStamp (what the file was when it was read or written).
 //
 // Writing goes through a temporary file in the vault's folder that replaces
 // the old file only when it is complete, so a failed save never destroys a
@@ -13,41 +19,22 @@
 // memory (SecureMemory.h).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "core/Error.h"
 #include "core/files/SecureMemory.h"
+#include "core/vault/VaultCipher.h"
+#include "core/vault/VaultError.h"
+#include "core/vault/VaultFileStamp.h"
 #include "core/vault/VaultLocation.h"
 
 namespace murokey {
 
 class VaultTree;
 
-// The fixed 4-byte key constant and 16-byte initialisation vector of a build.
-struct VaultKey {
-  std::array<std::uint8_t, 4> constant;
-  std::array<std::uint8_t, 16> iv;
-  // The build's values (CMake: MUROKEY_VAULT_KEY_CONSTANT, MUROKEY_VAULT_IV).
-  static VaultKey Default();
-};
-
-// Raised for files that cannot be read or written and for documents that
-// cannot be loaded. The message is meant for the user.
-class VaultError : public Error {
- public:
-  using Error::Error;
-};
-
 // How deep elements may nest in a vault document (the root counts as 1; a
 // vault needs 3). Deeper documents are refused before anything walks them.
 inline constexpr int kMaxDocumentDepth = 256;
-
-// The 20-byte key digest: SHA-1 over the password's bytes (system code page)
-// followed by the key constant.
-std::array<std::uint8_t, 20> VaultKeyDigest(std::string_view password, const VaultKey& key);
 
 // The vault document of the tree, byte for byte as it is written to the file.
 std::string BuildDocument(const VaultTree& tree);
@@ -101,30 +88,6 @@ void SaveDB(const VaultTree& tree, const std::string& path, std::string_view pas
             const VaultKey& key = VaultKey::Default());
 void SaveDB(const VaultTree& tree, const VaultLocation& location, std::string_view password,
             const VaultKey& key = VaultKey::Default());
-
-// What a vault file was when it was read or written, to tell later whether
-// another program has replaced or changed it since: its identity (device,
-// inode), size and times, and the last 32 bytes of the encrypted file. The
-// cipher chains every block into the next, so any change to the document
-// anywhere changes those bytes as well: they are a digest of the whole
-// vault for free.
-struct VaultFileStamp {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t mtimeNs = 0;
-  std::int64_t ctimeNs = 0;
-  std::array<std::uint8_t, 32> tail{};
-  bool operator==(const VaultFileStamp&) const = default;
-};
-
-// The stamp of the file at path as it is now (links followed); exists is
-// false when there is no file. Throws VaultError when it cannot be read.
-VaultFileStamp StampOf(const std::string& path);
-// The stamp of the file at a location resolved before; a link found there
-// now is refused (VaultError), not followed.
-VaultFileStamp StampOf(const VaultLocation& location);
 
 // FileToXML + LoadTree: false (tree unchanged) for a wrong password.
 // Throws VaultError for a file that cannot be read or a document that

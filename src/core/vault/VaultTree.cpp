@@ -285,6 +285,16 @@ void VaultTree::SortSiblings(std::vector<std::unique_ptr<Node>>& siblings) {
 
 void VaultTree::SortAll() { SortSiblings(roots_); }
 
+void VaultTree::AbandonBulk() {
+  SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
+                                          &TItem::Note};
+  for (Node* n = roots_.empty() ? nullptr : roots_.front().get(); n != nullptr; n = Next(n)) {
+    if (!n->hasData_) continue;
+    for (SecretString TItem::*member : members) (n->data_.*member).Unview();
+  }
+  Clear();
+}
+
 void VaultTree::FinishBulk() {
   Notify(&TreeObserver::AboutToReset);
   SortAll();

@@ -164,6 +164,10 @@ class VaultTree {
   // it (until Clear or the tree's content is replaced).
   void KeepText(SecretString&& text);
   void FinishBulk();
+  // Drops every node and all kept text, but leaves the text that fields
+  // view outside the kept text unwiped: for a load that gives up half way
+  // and hands its text, as it was, to another reader.
+  void AbandonBulk();
 
   // The six folders a new tree starts with.
   void AddBuiltInFolders();

@@ -40,18 +40,24 @@ struct Probe : Rijndael {
 
 const std::string kFF(32, 'f');
 
+// The bytes of a string, as the cipher takes them; a block is its first 16.
+BlockCipher::ConstBytes Bytes(const std::string& s) { return TextBytes(s.data(), s.size()); }
+BlockCipher::Bytes Bytes(std::string& s) { return TextBytes(s.data(), s.size()); }
+BlockCipher::ConstBlock BlockOf(const std::string& s) { return Bytes(s).first<16>(); }
+BlockCipher::Block BlockOf(std::string& s) { return Bytes(s).first<16>(); }
+
 std::string Crypt(Rijndael& c, bool encrypt, const std::string& in) {
   std::string out(in.size(), '\0');
   if (encrypt)
-    c.Encrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+    c.Encrypt(Bytes(in), Bytes(out));
   else
-    c.Decrypt(in.data(), out.data(), static_cast<uint32_t>(in.size()));
+    c.Decrypt(Bytes(in), Bytes(out));
   return out;
 }
 
 std::string Block(Rijndael& c, const std::string& in) {
   std::string out(16, '\0');
-  c.EncryptBlock(in.data(), out.data());
+  c.EncryptBlock(BlockOf(in), BlockOf(out));
   return out;
 }
 
@@ -130,14 +136,14 @@ TEST_P(RijndaelTest, Fips197AppendixC) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
     Probe aes;
-    aes.Init(key.data(), c.bits, nullptr);
+    aes.Init(Bytes(key), c.bits);
     EXPECT_EQ(aes.RoundCount(), c.rounds);
     std::string enc = Block(aes, plain);
     EXPECT_EQ(Hex(enc), c.cipher);
     std::string dec(16, '\0');
-    aes.DecryptBlock(enc.data(), dec.data());
+    aes.DecryptBlock(BlockOf(enc), BlockOf(dec));
     EXPECT_EQ(dec, plain);
-    aes.EncryptBlock(dec.data(), dec.data());  // in place
+    aes.EncryptBlock(BlockOf(dec), BlockOf(dec));  // in place
     EXPECT_EQ(dec, enc);
   }
   EXPECT_TRUE(Rijndael::KnownAnswerTest());
@@ -185,25 +191,25 @@ TEST_P(RijndaelTest, LongCbcRunsMatchOpenSsl) {
       const std::string cipher = OpenSslCbc(true, key, iv, plain);
       ASSERT_EQ(OpenSslCbc(false, key, iv, cipher), plain);
       Rijndael c;
-      c.Init(key.data(), bits, iv.data());
+      c.Init(Bytes(key), bits, BlockOf(iv));
       EXPECT_EQ(Hex(Crypt(c, true, plain)), Hex(cipher));
-      c.Init(key.data(), bits, iv.data());
+      c.Init(Bytes(key), bits, BlockOf(iv));
       EXPECT_EQ(Hex(Crypt(c, false, cipher)), Hex(plain));
 
-      c.Init(key.data(), bits, iv.data());
+      c.Init(Bytes(key), bits, BlockOf(iv));
       std::string buf = cipher;
-      const uint32_t head = static_cast<uint32_t>(16 * std::min<size_t>(3, blocks));
-      c.Decrypt(buf.data(), buf.data(), head);
-      c.Decrypt(buf.data() + head, buf.data() + head, static_cast<uint32_t>(buf.size()) - head);
+      const size_t head = 16 * std::min<size_t>(3, blocks);
+      c.Decrypt(Bytes(buf).first(head), Bytes(buf).first(head));
+      c.Decrypt(Bytes(buf).subspan(head), Bytes(buf).subspan(head));
       EXPECT_EQ(Hex(buf), Hex(plain));
       std::string cv(16, '\0');
-      c.GetChainValue(cv.data());
+      c.GetChainValue(BlockOf(cv));
       EXPECT_EQ(Hex(cv), Hex(cipher.substr(cipher.size() - 16)));
 
-      c.Init(key.data(), bits, iv.data());
+      c.Init(Bytes(key), bits, BlockOf(iv));
       buf = plain;
-      c.Encrypt(buf.data(), buf.data(), head);
-      c.Encrypt(buf.data() + head, buf.data() + head, static_cast<uint32_t>(buf.size()) - head);
+      c.Encrypt(Bytes(buf).first(head), Bytes(buf).first(head));
+      c.Encrypt(Bytes(buf).subspan(head), Bytes(buf).subspan(head));
       EXPECT_EQ(Hex(buf), Hex(cipher));
     }
   }
@@ -254,21 +260,21 @@ TEST_P(BlockModesTest, Sp80038aVectors) {
     Rijndael c;
     c.SetMode(v.mode);
 
-    c.Init(key.data(), bits, iv.data());
+    c.Init(Bytes(key), bits, BlockOf(iv));
     EXPECT_EQ(Hex(Crypt(c, true, plain)), v.cipher);
-    c.Init(key.data(), bits, iv.data());
+    c.Init(Bytes(key), bits, BlockOf(iv));
     EXPECT_EQ(Crypt(c, false, cipher), plain);
 
-    c.Init(key.data(), bits, iv.data());
+    c.Init(Bytes(key), bits, BlockOf(iv));
     std::string pieces;
     const size_t step = v.mode == CipherMode::kCfb8 ? 1 : 16;
     for (size_t pos = 0; pos < plain.size(); pos += step)
       pieces += Crypt(c, true, plain.substr(pos, step));
     EXPECT_EQ(Hex(pieces), v.cipher);
 
-    c.Init(key.data(), bits, iv.data());
+    c.Init(Bytes(key), bits, BlockOf(iv));
     std::string buf = cipher;
-    c.Decrypt(buf.data(), buf.data(), static_cast<uint32_t>(buf.size()));
+    c.Decrypt(Bytes(buf), Bytes(buf));
     EXPECT_EQ(buf, plain);
   }
 }
@@ -278,7 +284,7 @@ TEST_P(BlockModesTest, CbcTrailingPartialBlock) {
   const std::string key = Unhex(kKey128), iv = Unhex(kIv);
   const std::string msg = Unhex(kPlain).substr(0, 17);
   Rijndael ref;
-  ref.Init(key.data(), 128, iv.data());
+  ref.Init(Bytes(key), 128, BlockOf(iv));
   const std::string eIv = Block(ref, iv);
   std::string p1 = msg.substr(0, 16);
   for (int i = 0; i < 16; ++i) p1[i] ^= iv[i];
@@ -301,9 +307,9 @@ TEST_P(BlockModesTest, CbcTrailingPartialBlock) {
   Rijndael c;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.len);
-    c.Init(key.data(), 128, iv.data());
+    c.Init(Bytes(key), 128, BlockOf(iv));
     EXPECT_EQ(Hex(Crypt(c, true, msg.substr(0, k.len))), Hex(k.expected));
-    c.Init(key.data(), 128, iv.data());
+    c.Init(Bytes(key), 128, BlockOf(iv));
     EXPECT_EQ(Crypt(c, false, k.expected), msg.substr(0, k.len));
   }
 }
@@ -321,16 +327,16 @@ TEST_P(BlockModesTest, RoundTripEveryLengthAndSplitCalls) {
     c.SetMode(mode);
     for (size_t len = 0; len <= msg.size(); ++len) {
       const std::string m = msg.substr(0, len);
-      c.Init(key.data(), 192, nullptr);
+      c.Init(Bytes(key), 192);
       const std::string enc = Crypt(c, true, m);
       if (len >= 16) {
         EXPECT_NE(enc, m);
       }
-      c.Init(key.data(), 192, nullptr);
+      c.Init(Bytes(key), 192);
       ASSERT_EQ(Crypt(c, false, enc), m) << "length " << len;
       // Every call but the last must be whole blocks.
       const size_t head = len % 16 == 0 && len > 0 ? len - 16 : len - len % 16;
-      c.Init(key.data(), 192, nullptr);
+      c.Init(Bytes(key), 192);
       const std::string first = Crypt(c, true, m.substr(0, head));
       EXPECT_EQ(first + Crypt(c, true, m.substr(head)), enc);
     }
@@ -353,12 +359,12 @@ TEST_P(BlockModesTest, CtrCountsBigEndianAcrossTheWholeBlock) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.iv);
     const std::string iv = Unhex(k.iv);
-    c.Init(key.data(), 128, iv.data());
+    c.Init(Bytes(key), 128, BlockOf(iv));
     const std::string keystream = Block(c, iv);
     const std::string zeros(5, '\0');
     EXPECT_EQ(Crypt(c, true, zeros), keystream.substr(0, 5));  // a partial block counts too
     EXPECT_EQ(c.Chain(), k.next);
-    c.Init(key.data(), 128, iv.data());
+    c.Init(Bytes(key), 128, BlockOf(iv));
     EXPECT_EQ(Crypt(c, false, zeros), keystream.substr(0, 5));  // decrypt is the same
   }
 }
@@ -369,9 +375,9 @@ TEST_P(CipherTest, KeySizeRule) {
   Probe c;
   for (uint32_t bits : {0u, 2u, 6u, 130u, 260u}) {
     SCOPED_TRACE(bits);
-    c.Init(key.data(), 128, nullptr);  // keyed before: the failed Init leaves it wiped
+    c.Init(Bytes(key), 128);  // keyed before: the failed Init leaves it wiped
     try {
-      c.Init(key.data(), bits, nullptr);
+      c.Init(Bytes(key), bits);
       ADD_FAILURE() << "accepted";
     } catch (const CipherError& e) {
       EXPECT_STREQ(e.what(), "Invalid key size");
@@ -396,12 +402,12 @@ TEST_P(CipherTest, KeySizeRule) {
   const std::string block = Unhex(kPlain).substr(0, 16);
   for (const auto& a : accepted) {
     SCOPED_TRACE(a.bits);
-    c.Init(key.data(), a.bits, nullptr);
+    c.Init(Bytes(key), a.bits);
     EXPECT_EQ(c.RoundCount(), a.rounds);
     std::string padded = key.substr(0, a.usedBytes);
     padded.resize(a.standardBits / 8, '\0');
     Probe ref;
-    ref.Init(padded.data(), a.standardBits, nullptr);
+    ref.Init(Bytes(padded), a.standardBits);
     EXPECT_EQ(Hex(Block(c, block)), Hex(Block(ref, block)));
   }
 }
@@ -412,40 +418,40 @@ TEST_P(CipherTest, IvAndChainValue) {
   Probe c, twin;
 
   // A null IV is the encryption of the zero block.
-  c.Init(key.data(), 128, nullptr);
+  c.Init(Bytes(key), 128);
   const std::string eZero = Block(c, zero);
   EXPECT_EQ(c.Iv(), Hex(eZero));
   std::string cv(16, '\0');
-  c.GetChainValue(cv.data());
+  c.GetChainValue(BlockOf(cv));
   EXPECT_EQ(cv, eZero);
-  twin.Init(key.data(), 128, nullptr);
+  twin.Init(Bytes(key), 128);
   const std::string msg = Unhex(kPlain);
   EXPECT_EQ(Crypt(c, true, msg), Crypt(twin, true, msg));
 
   // The chain value follows the ciphertext; a 0-byte call changes nothing.
-  c.Init(key.data(), 128, iv.data());
-  c.GetChainValue(cv.data());
+  c.Init(Bytes(key), 128, BlockOf(iv));
+  c.GetChainValue(BlockOf(cv));
   EXPECT_EQ(cv, iv);
   const std::string c1 = Crypt(c, true, msg.substr(0, 16));
-  c.GetChainValue(cv.data());
+  c.GetChainValue(BlockOf(cv));
   EXPECT_EQ(cv, c1);
   Crypt(c, true, "");
-  c.GetChainValue(cv.data());
+  c.GetChainValue(BlockOf(cv));
   EXPECT_EQ(cv, c1);
   EXPECT_EQ(c.Iv(), Hex(iv));
 
   // SetIV restarts the chain.
-  c.SetIV(iv.data());
+  c.SetIV(BlockOf(iv));
   EXPECT_EQ(Crypt(c, true, msg.substr(0, 16)), c1);
   c.Reset();
-  c.GetChainValue(cv.data());
+  c.GetChainValue(BlockOf(cv));
   EXPECT_EQ(cv, iv);
 }
 
 TEST_P(CipherTest, WipedObjectRejectsEveryOperation) {
   const std::string key = Unhex(kKey128);
   Probe fresh, wiped;
-  wiped.Init(key.data(), 128, nullptr);
+  wiped.Init(Bytes(key), 128);
   wiped.SetMode(CipherMode::kOfb);
   wiped.Wipe();
   EXPECT_EQ(wiped.Mode(), CipherMode::kOfb);  // the mode survives
@@ -456,23 +462,64 @@ TEST_P(CipherTest, WipedObjectRejectsEveryOperation) {
     EXPECT_EQ(c->RoundCount(), 0u);
     EXPECT_TRUE(c->KeysZero());
     uint8_t buf[32] = {};
-    using Op = void (BlockCipher::*)(const void*, void*, uint32_t);
+    const BlockCipher::Block block(buf, 16);
+    using Op = void (BlockCipher::*)(BlockCipher::ConstBytes, BlockCipher::Bytes);
     for (Op op :
          {&BlockCipher::Encrypt, &BlockCipher::Decrypt, &BlockCipher::EncryptCbc,
           &BlockCipher::DecryptCbc, &BlockCipher::EncryptCfb8, &BlockCipher::DecryptCfb8,
           &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
           &BlockCipher::DecryptOfb, &BlockCipher::EncryptCtr, &BlockCipher::DecryptCtr}) {
-      for (uint32_t n : {0u, 16u}) ExpectNotInitialized([&] { (c->*op)(buf, buf, n); });
+      for (size_t n : {0u, 16u}) {
+        const BlockCipher::Bytes bytes(buf, n);
+        ExpectNotInitialized([&] { (c->*op)(bytes, bytes); });
+      }
     }
-    ExpectNotInitialized([&] { c->EncryptBlock(buf, buf); });
-    ExpectNotInitialized([&] { c->DecryptBlock(buf, buf); });
+    ExpectNotInitialized([&] { c->EncryptBlock(block, block); });
+    ExpectNotInitialized([&] { c->DecryptBlock(block, block); });
     ExpectNotInitialized([&] { c->Reset(); });
-    ExpectNotInitialized([&] { c->SetIV(buf); });
-    ExpectNotInitialized([&] { c->GetChainValue(buf); });
+    ExpectNotInitialized([&] { c->SetIV(block); });
+    ExpectNotInitialized([&] { c->GetChainValue(block); });
     EXPECT_EQ(c->Chain(), kFF);  // nothing changed on the way
   }
   // Through the mode dispatch too, the refusal is a cipher error.
-  EXPECT_THROW(fresh.Encrypt("", nullptr, 0), CipherError);
+  EXPECT_THROW(fresh.Encrypt({}, {}), CipherError);
+}
+
+// A key shorter than its size in bits is refused as a key of a size the
+// cipher does not take; an output of another length than the input is
+// refused by every mode, before anything is written.
+TEST_P(CipherTest, KeysAndOutputsOfTheWrongLengthAreRefused) {
+  const std::string key = Unhex(kKey128);
+  Rijndael c;
+  try {
+    c.Init(Bytes(key).first(15), 128);
+    ADD_FAILURE() << "a 15-byte key was taken for 128 bits";
+  } catch (const CipherError& e) {
+    EXPECT_STREQ(e.what(), "Invalid key size");
+  }
+  EXPECT_FALSE(c.Initialized());
+  c.Init(Bytes(key).first(15), 124);  // the half byte is not read
+  c.Init(Bytes(key), 128);
+  const std::string in(32, 'a');
+  using Op = void (BlockCipher::*)(BlockCipher::ConstBytes, BlockCipher::Bytes);
+  for (Op op :
+       {&BlockCipher::Encrypt, &BlockCipher::Decrypt, &BlockCipher::EncryptCbc,
+        &BlockCipher::DecryptCbc, &BlockCipher::EncryptCfb8, &BlockCipher::DecryptCfb8,
+        &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
+        &BlockCipher::DecryptOfb, &BlockCipher::EncryptCtr, &BlockCipher::DecryptCtr}) {
+    for (size_t length : {31u, 33u}) {
+      std::string out(length, 'b');
+      EXPECT_THROW((c.*op)(Bytes(in), Bytes(out)), CipherError) << length;
+      EXPECT_EQ(out, std::string(length, 'b'));
+    }
+  }
+  // The chain was left as it was: the same run as a fresh cipher's.
+  std::string out(32, '\0'), fresh(32, '\0');
+  c.Encrypt(Bytes(in), Bytes(out));
+  Rijndael twin;
+  twin.Init(Bytes(key), 128);
+  twin.Encrypt(Bytes(in), Bytes(fresh));
+  EXPECT_EQ(Hex(out), Hex(fresh));
 }
 
 // The first round key is the key itself; destroying a keyed cipher must not
@@ -485,7 +532,7 @@ TEST_P(CipherTest, DestroyingAKeyedCipherWipesTheKeySchedule) {
            std::string::npos;
   };
   auto* c = new (storage) Rijndael;
-  c->Init(key.data(), 192, nullptr);
+  c->Init(Bytes(key), 192);
   ASSERT_TRUE(contains());
   c->~Rijndael();
   EXPECT_FALSE(contains());
@@ -496,12 +543,12 @@ TEST_P(CipherTest, Base64RoundTripUsesCfb8WhateverTheMode) {
   const std::string msg = "attack at dawn, bring 17 bytes";
   Rijndael c, ref;
   c.SetMode(CipherMode::kCtr);
-  c.Init(key.data(), 128, iv.data());
+  c.Init(Bytes(key), 128, BlockOf(iv));
   ref.SetMode(CipherMode::kCfb8);
-  ref.Init(key.data(), 128, iv.data());
+  ref.Init(Bytes(key), 128, BlockOf(iv));
   const std::string text = c.EncryptToBase64(msg);
   EXPECT_EQ(text, Base64Encode(Crypt(ref, true, msg)));
-  c.Init(key.data(), 128, iv.data());
+  c.Init(Bytes(key), 128, BlockOf(iv));
   EXPECT_EQ(c.DecryptFromBase64(text), msg);
 }
 
@@ -513,7 +560,7 @@ TEST_P(CipherTest, PropertiesAreThoseOfTheAlgorithm) {
   EXPECT_EQ(c.BlockSize(), 128);
   EXPECT_EQ(c.Mode(), CipherMode::kCbc);
   const std::string key(33, 'k');
-  EXPECT_THROW(c.Init(key.data(), 264, nullptr), CipherError);  // still 256
+  EXPECT_THROW(c.Init(Bytes(key), 264), CipherError);  // still 256
   EXPECT_TRUE(c.SelfTest());
 }
 

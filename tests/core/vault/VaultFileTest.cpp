@@ -43,7 +43,7 @@ std::string ReferenceEncrypt(const std::string& plain, const std::string& passwo
                              const VaultKey& key) {
   Rijndael c;
   const auto digest = ReferenceDigest(password, key);
-  c.Init(digest.data(), 160, key.iv.data());
+  c.Init(digest, 160, key.iv);
   uint8_t chain[16];
   std::memcpy(chain, key.iv.data(), 16);
   std::string out;
@@ -80,9 +80,9 @@ TEST_F(VaultFileTest, EmptyVaultIsThirteenBytesOfEncryptedIvXorRootTags) {
 
   Rijndael c;
   const auto digest = ReferenceDigest("pass", key_);
-  c.Init(digest.data(), 160, key_.iv.data());
+  c.Init(digest, 160, key_.iv);
   uint8_t eiv[16];
-  c.EncryptBlock(key_.iv.data(), eiv);
+  c.EncryptBlock(key_.iv, eiv);
   const std::string plain = "<Vorq></Vorq>";
   for (size_t i = 0; i < 13; ++i) {
     EXPECT_EQ(static_cast<uint8_t>(file[i]), static_cast<uint8_t>(plain[i]) ^ eiv[i]) << i;
