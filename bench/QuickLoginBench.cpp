@@ -55,14 +55,14 @@ void FillTree(VaultTree& tree, int records) {
   for (char c = 'A'; c <= 'Z'; ++c)
     folders.push_back(tree.AppendUnsorted(nullptr, std::string("Folder ") + c, NodeKind::kFolder));
   for (int i = 0; i < records - 1; ++i) {
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     item->Name = "user" + std::to_string(i);
     item->Password = "pw" + std::to_string(rng());
     std::string title = std::string(kWords[rng() % 14]) + std::to_string(i);
     if (i % 3 == 0) title += " Portal";
     tree.AppendUnsorted(folders[rng() % folders.size()], title, NodeKind::kRecord, std::move(item));
   }
-  auto last = std::make_unique<TItem>();
+  auto last = std::make_unique<RecordData>();
   last->Name = "alice";
   last->Password = "secret";
   tree.AppendUnsorted(folders.back(), "zz Example Mail", NodeKind::kRecord, std::move(last));
@@ -256,7 +256,7 @@ void BM_ReleaseToLastKeyX11(benchmark::State& state) {
   const std::string user = "user@example.com";
   const std::string password = variant == 2 ? kCjkPassword16 : "Tq7!mZ2#rK9$wL4%";
   VaultTree tree(Collator::ForLocale("root"));
-  auto item = std::make_unique<TItem>();
+  auto item = std::make_unique<RecordData>();
   item->Name = user;
   item->Password = password;
   tree.AddRecord(tree.AddFolder("Web"), "Example Mail", std::move(item));

@@ -69,7 +69,7 @@ void BM_ReleaseToLastKeyWayland(benchmark::State& state) {
   WaylandDesktop desktop(sway.Socket().c_str());
   WaylandKeyboard keyboard(desktop);
   const std::filesystem::path triggers = sway.Folder() / "triggers";
-  TItem item;
+  RecordData item;
   item.Name = user;
   item.Password = password;
   const std::string script = LoginScript(item);

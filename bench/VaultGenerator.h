@@ -32,7 +32,7 @@ inline void FillVault(VaultTree& tree, int records, uint32_t seed = 42) {
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&<>\"'()*+,-./"
       ":;=?@[]^_{|}~";
   for (int i = 0; i < records; ++i) {
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     const std::string site = word() + std::to_string(i);
     item->URL = "https://www." + site + ".example.com/login";
     item->Name = "user" + std::to_string(pick(100000)) + "@example.org";

@@ -204,8 +204,8 @@ int Show(const Args& args) {
   OpenedVault vault;
   if (!Open(args[0], in, vault)) return Fail(kWrongPassword);
   const Node* record = RequireRecord(RequireFolder(*vault.tree, args[1]), args[2]);
-  static const TItem kEmpty;
-  const TItem& item = record->Data() != nullptr ? *record->Data() : kEmpty;
+  static const RecordData kEmpty;
+  const RecordData& item = record->Data() != nullptr ? *record->Data() : kEmpty;
   // Built in secret memory: the record's password is part of it.
   SecretString text;
   for (std::string_view part :
@@ -250,7 +250,7 @@ int Add(const Args& args) {
   Secret recordPassword(in.NextOrEmpty("Password of the record: "));
   return EditVault(path, password.value, {}, [&](VaultTree& tree) {
     Node* folder = RequireFolder(tree, positional[1]);
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     item->URL = hasUrl ? url : NewRecordUrl(folder->Text());
     item->Name = user;
     item->Note = note;

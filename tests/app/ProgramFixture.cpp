@@ -38,7 +38,7 @@ void WriteVault(const std::string& path, const std::string& password,
   for (const FolderSpec& f : folders) {
     Node* folder = tree.AddFolder(f.name);
     for (const RecordSpec& r : f.records) {
-      auto item = std::make_unique<TItem>();
+      auto item = std::make_unique<RecordData>();
       item->URL = r.url;
       item->Name = r.name;
       item->Password = r.password;

@@ -136,8 +136,8 @@ class StubPortal {
   std::unique_ptr<QDBusConnection> bus_;
 };
 
-std::unique_ptr<TItem> Item(std::string name, std::string password) {
-  auto item = std::make_unique<TItem>();
+std::unique_ptr<RecordData> Item(std::string name, std::string password) {
+  auto item = std::make_unique<RecordData>();
   item->Name = std::move(name);
   item->Password = std::move(password);
   return item;

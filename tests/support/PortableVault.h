@@ -26,7 +26,7 @@ inline void WritePortableVault(const std::filesystem::path& folder, const VaultT
 inline void WriteExampleMailVault(const std::filesystem::path& folder) {
   VaultTree tree;
   Node* web = tree.AddFolder("Web");
-  auto item = std::make_unique<TItem>();
+  auto item = std::make_unique<RecordData>();
   item->Name = "alice";
   item->Password = "pw+1";
   tree.AddRecord(web, "Example Mail", std::move(item));

@@ -24,7 +24,7 @@ inline std::unique_ptr<VaultTree> MakeTree(const std::vector<FolderRow>& folders
   for (const FolderRow& f : folders) {
     Node* folder = tree->AddFolder(f.name);
     for (const RecordRow& r : f.records) {
-      auto item = std::make_unique<TItem>();
+      auto item = std::make_unique<RecordData>();
       item->URL = r.url;
       item->Name = r.name;
       item->Password = r.password;

@@ -55,7 +55,7 @@ inline std::string Dump(const VaultTree& tree) {
     out.append(static_cast<size_t>(n->Level()) * 2, ' ');
     out += std::string(n->Kind() == NodeKind::kFolder ? "F" : "R") + (n->Expanded() ? "+" : "-") +
            "[" + n->Text() + "]";
-    if (const TItem* i = n->Data()) {
+    if (const RecordData* i = n->Data()) {
       out.append(" {").append(i->URL).append("|").append(i->Name).append("|");
       out.append(i->Password).append("|").append(i->Note).append("}");
     }
@@ -64,10 +64,10 @@ inline std::string Dump(const VaultTree& tree) {
   return out;
 }
 
-inline std::unique_ptr<TItem> Item(std::string url, std::string name, std::string password,
-                                   std::string note) {
-  return std::make_unique<TItem>(
-      TItem{std::move(url), std::move(name), std::move(password), std::move(note)});
+inline std::unique_ptr<RecordData> Item(std::string url, std::string name, std::string password,
+                                        std::string note) {
+  return std::make_unique<RecordData>(
+      RecordData{std::move(url), std::move(name), std::move(password), std::move(note)});
 }
 
 // Switches the process to the C.UTF-8 locale, so byte rules are those of UTF-8.

@@ -95,15 +95,15 @@ class KdeSession : public ::testing::Test {
 
     VaultTree tree;
     Node* web = tree.AddFolder("Web");
-    auto mail = std::make_unique<TItem>();
+    auto mail = std::make_unique<RecordData>();
     mail->Name = "alice";
     mail->Password = "Pw+1!#{x}";
     tree.AddRecord(web, "Example Mail", std::move(mail));
-    auto cyrillic = std::make_unique<TItem>();
+    auto cyrillic = std::make_unique<RecordData>();
     cyrillic->Name = "bob";
     cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
     tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
-    auto longer = std::make_unique<TItem>();
+    auto longer = std::make_unique<RecordData>();
     longer->Name = "carol";
     longer->Password = std::string(400, 'q');
     tree.AddRecord(web, "Long Form", std::move(longer));
@@ -332,11 +332,11 @@ TEST_F(KdeSession, OnGnomeThePickedLoginGoesThroughTheRemoteDesktopPortal) {
   {
     VaultTree tree;
     Node* web = tree.AddFolder("Web");
-    auto mail = std::make_unique<TItem>();
+    auto mail = std::make_unique<RecordData>();
     mail->Name = "alice";
     mail->Password = "Pw+1!#{x}";
     tree.AddRecord(web, "Example Mail", std::move(mail));
-    auto cyrillic = std::make_unique<TItem>();
+    auto cyrillic = std::make_unique<RecordData>();
     cyrillic->Name = "bob";
     cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
     tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));

@@ -152,7 +152,7 @@ class Session {
   // `pressing`, when given, is told before every key press is let through.
   SendKeysResult TypeLogin(WindowId target, const std::string& user, const std::string& password,
                            std::function<void()> pressing = {}) {
-    TItem item;
+    RecordData item;
     item.Name = user;
     item.Password = password;
     const std::string script = LoginScript(item);

@@ -94,7 +94,7 @@ class QuickLoginProgramTest : public test::ProgramX11Fixture {
   void WriteVault(const std::string& password) {
     VaultTree tree;
     Node* web = tree.AddFolder("Web");
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     item->Name = "alice";
     item->Password = password;
     tree.AddRecord(web, "Example Mail", std::move(item));

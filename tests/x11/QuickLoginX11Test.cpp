@@ -42,8 +42,8 @@ constexpr KeyCombination CtrlAlt(char letter) {
   return {static_cast<std::uint32_t>(letter), KeyModifiers::kCtrl | KeyModifiers::kAlt};
 }
 
-std::unique_ptr<TItem> Item(std::string name, std::string password) {
-  auto item = std::make_unique<TItem>();
+std::unique_ptr<RecordData> Item(std::string name, std::string password) {
+  auto item = std::make_unique<RecordData>();
   item->Name = std::move(name);
   item->Password = std::move(password);
   return item;

@@ -99,7 +99,7 @@ Node* FindQuickLoginRecord(const VaultTree& tree, const std::string& windowTitle
   return nullptr;
 }
 
-std::string LoginScript(const TItem& item) {
+std::string LoginScript(const RecordData& item) {
   return EscapeForSendKeys(item.Name) + "{TAB}" + EscapeForSendKeys(item.Password);
 }
 

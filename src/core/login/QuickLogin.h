@@ -11,7 +11,7 @@ namespace murokey {
 
 class Node;
 class VaultTree;
-struct TItem;
+struct RecordData;
 
 // The window title as quick login matches it: up to the first zero byte,
 // cut to the first 1023 bytes.
@@ -28,7 +28,7 @@ Node* FindQuickLoginRecord(const VaultTree& tree, const std::string& windowTitle
 // The keystroke script that logs in with a record: user name, Tab, password.
 // Both fields are escaped, so that + ^ % ~ ( ) { } in them are typed as
 // written rather than acting as script syntax.
-std::string LoginScript(const TItem& item);
+std::string LoginScript(const RecordData& item);
 // The script sent after the login when automatic submit is on.
 inline constexpr const char* kSubmitScript = "{ENTER}";
 

@@ -31,7 +31,7 @@ void ForEachListedFolder(const VaultTree& tree, Visit visit) {
 // string per line.
 template <typename Line>
 void BuildListing(const VaultTree& tree, const ReportLabels& labels, Line line) {
-  static const TItem kEmpty;
+  static const RecordData kEmpty;
   ForEachListedFolder(tree, [&](const Node* folder) {
     line("", "", "");
     line("[", folder->Text(), "]");
@@ -40,7 +40,7 @@ void BuildListing(const VaultTree& tree, const ReportLabels& labels, Line line) 
       const Node* record = folder->Child(i);
       // Every child of a folder is a record as the commands keep the tree;
       // anything else is listed with empty fields rather than dropped.
-      const TItem& item = record->HasData() ? *record->Data() : kEmpty;
+      const RecordData& item = record->HasData() ? *record->Data() : kEmpty;
       line(labels.title, record->Text(), "");
       line(labels.url, item.URL, "");
       line(labels.name, item.Name, "");

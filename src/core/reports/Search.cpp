@@ -103,7 +103,7 @@ class FoldedText {
 // would be a wait of its own; asked for together and ahead of time, the
 // waits overlap.
 inline void PrefetchFields(const Node* node) {
-  if (const TItem* item = node->Data()) {
+  if (const RecordData* item = node->Data()) {
     __builtin_prefetch(node->Text().data());
     __builtin_prefetch(item->URL.data());
     __builtin_prefetch(item->Name.data());
@@ -113,7 +113,7 @@ inline void PrefetchFields(const Node* node) {
 }
 
 bool RecordContains(const Node* node, std::string_view folded) {
-  const TItem* item = node->Data();
+  const RecordData* item = node->Data();
   if (!item) return false;
   PrefetchFields(node);
   return ContainsFolded(node->Text(), folded) || ContainsFolded(item->URL, folded) ||

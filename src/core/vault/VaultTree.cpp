@@ -89,7 +89,7 @@ Node* VaultTree::Insert(Node* parent, std::unique_ptr<Node> node) {
 }
 
 std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, NodeKind kind,
-                                          std::unique_ptr<TItem> item) const {
+                                          std::unique_ptr<RecordData> item) const {
   auto node = std::make_unique<Node>();
   node->text_.assign(text);
   node->kind_ = kind;
@@ -101,7 +101,7 @@ std::unique_ptr<Node> VaultTree::MakeNode(std::string_view text, NodeKind kind,
 }
 
 Node* VaultTree::AddNode(Node* parent, const std::string& text, NodeKind kind,
-                         std::unique_ptr<TItem> item) {
+                         std::unique_ptr<RecordData> item) {
   return Insert(parent, MakeNode(text, kind, std::move(item)));
 }
 
@@ -109,8 +109,9 @@ Node* VaultTree::AddFolder(const std::string& text) {
   return AddNode(nullptr, text, NodeKind::kFolder);
 }
 
-Node* VaultTree::AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item) {
-  if (!item) item = std::make_unique<TItem>();
+Node* VaultTree::AddRecord(Node* folder, const std::string& title,
+                           std::unique_ptr<RecordData> item) {
+  if (!item) item = std::make_unique<RecordData>();
   return AddNode(folder, title, NodeKind::kRecord, std::move(item));
 }
 
@@ -140,8 +141,8 @@ void VaultTree::SetExpanded(Node* node, bool expanded) {
   Notify(&TreeObserver::NodeExpandedChanged, node);
 }
 
-void VaultTree::SetField(Node* node, SecretString TItem::*field, std::string_view value) {
-  TItem* item = node->Data();
+void VaultTree::SetField(Node* node, SecretString RecordData::*field, std::string_view value) {
+  RecordData* item = node->Data();
   if (item == nullptr || item->*field == value) return;
   item->*field = value;
   Notify(&TreeObserver::NodeDataChanged, node);
@@ -170,7 +171,7 @@ void VaultTree::Delete(Node* node) {
   Notify(&TreeObserver::NodeAboutToBeRemoved, node);
   std::unique_ptr<Node> owned = Detach(node);
   Notify(&TreeObserver::NodeRemoved, parent, row);
-  // owned goes out of scope here: the node, its children and their TItems.
+  // owned goes out of scope here: the node, its children and their records' data.
 }
 
 void VaultTree::Clear() {
@@ -228,15 +229,15 @@ Node* VaultTree::AppendRecordViewing(Node* folder, std::string_view title,
                                      const std::span<char> (&fields)[4]) {
   Node* record = AppendUnsorted(folder, title, NodeKind::kRecord);
   record->hasData_ = true;
-  SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
-                                          &TItem::Note};
+  SecretString RecordData::*const members[] = {&RecordData::URL, &RecordData::Name,
+                                               &RecordData::Password, &RecordData::Note};
   for (int k = 0; k < 4; ++k)
     (record->data_.*members[k]).SetView(fields[k].data(), fields[k].size());
   return record;
 }
 
 Node* VaultTree::AppendUnsorted(Node* parent, std::string_view text, NodeKind kind,
-                                std::unique_ptr<TItem> item) {
+                                std::unique_ptr<RecordData> item) {
   auto& siblings = SiblingsOf(parent);
   std::unique_ptr<Node> node = MakeNode(text, kind, std::move(item));
   Node* raw = node.get();
@@ -286,11 +287,11 @@ void VaultTree::SortSiblings(std::vector<std::unique_ptr<Node>>& siblings) {
 void VaultTree::SortAll() { SortSiblings(roots_); }
 
 void VaultTree::AbandonBulk() {
-  SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
-                                          &TItem::Note};
+  SecretString RecordData::*const members[] = {&RecordData::URL, &RecordData::Name,
+                                               &RecordData::Password, &RecordData::Note};
   for (Node* n = roots_.empty() ? nullptr : roots_.front().get(); n != nullptr; n = Next(n)) {
     if (!n->hasData_) continue;
-    for (SecretString TItem::*member : members) (n->data_.*member).Unview();
+    for (SecretString RecordData::*member : members) (n->data_.*member).Unview();
   }
   Clear();
 }

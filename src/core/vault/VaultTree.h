@@ -1,7 +1,7 @@
 // The one in-memory vault: a tree of folder nodes and record nodes.
 //
 // Folders stand at the top level and carry no data; records are children of
-// folders and own a TItem. A node's kind (NodeKind) says which it is; the
+// folders and own a RecordData. A node's kind (NodeKind) says which it is; the
 // picture a view shows for a kind is the view's choice (ui/Icons.h). Siblings are always kept
 // in the order of the locale-aware comparison of their texts: a node takes its
 // sorted place when it is added, renamed or moved, so nothing ever needs a
@@ -29,7 +29,7 @@ enum class NodeKind { kFolder, kRecord };
 // The fields live in secret memory (SecureMemory.h) and are wiped when the
 // record goes or a field changes; those of a loaded vault are views of the
 // tree's loaded text rather than copies of it.
-struct TItem {
+struct RecordData {
   SecretString URL;
   SecretString Name;
   SecretString Password;
@@ -45,7 +45,7 @@ class Node {
   const std::string& Text() const { return text_; }
   NodeKind Kind() const { return kind_; }
   // The record's fields; null for folders.
-  TItem* Data() const { return hasData_ ? &data_ : nullptr; }
+  RecordData* Data() const { return hasData_ ? &data_ : nullptr; }
   bool HasData() const { return hasData_; }
   Node* Parent() const { return parent_; }
   // 0 for top-level nodes, 1 for their children, ...
@@ -65,8 +65,8 @@ class Node {
   mutable bool keyValid_ = false;
   NodeKind kind_ = NodeKind::kFolder;
   // Held in the node itself (one allocation per record instead of two);
-  // mutable because Data() hands out a writable TItem, as an owned pointer would.
-  mutable TItem data_;
+  // mutable because Data() hands out a writable RecordData, as an owned pointer would.
+  mutable RecordData data_;
   bool hasData_ = false;
   Node* parent_ = nullptr;
   bool expanded_ = false;
@@ -100,7 +100,7 @@ class TreeObserver {
   virtual void NodeMoved(Node* node) { (void)node; }
   // Text or kind changed.
   virtual void NodeChanged(Node* node) { (void)node; }
-  // A record's fields (its TItem) changed.
+  // A record's fields (its RecordData) changed.
   virtual void NodeDataChanged(Node* node) { (void)node; }
   // A folder was expanded or collapsed: a matter of the view, not of the
   // vault's content, although it is saved with it.
@@ -125,19 +125,19 @@ class VaultTree {
 
   // Adds a node under parent (null: top level) at its sorted place.
   Node* AddFolder(const std::string& text);
-  Node* AddRecord(Node* folder, const std::string& title, std::unique_ptr<TItem> item);
+  Node* AddRecord(Node* folder, const std::string& title, std::unique_ptr<RecordData> item);
   // General form: any kind, optional data.
   Node* AddNode(Node* parent, const std::string& text, NodeKind kind,
-                std::unique_ptr<TItem> item = nullptr);
+                std::unique_ptr<RecordData> item = nullptr);
 
   // Changes the text and moves the node to its sorted place.
   void SetText(Node* node, const std::string& text);
   void SetExpanded(Node* node, bool expanded);
-  // Sets one field of a record's TItem (&TItem::URL, ...); nothing for a
+  // Sets one field of a record's RecordData (&RecordData::URL, ...); nothing for a
   // folder. Field edits go through here so that observers hear of them.
-  void SetField(Node* node, SecretString TItem::*field, std::string_view value);
+  void SetField(Node* node, SecretString RecordData::*field, std::string_view value);
 
-  // Deletes the node with all its children, releasing their TItems.
+  // Deletes the node with all its children, releasing their records' data.
   void Delete(Node* node);
   // Deletes every node.
   void Clear();
@@ -155,7 +155,7 @@ class VaultTree {
   // FinishBulk then sorts every sibling list once (stable, so equal texts keep
   // their order) and sends one reset. Nothing else may run in between.
   Node* AppendUnsorted(Node* parent, std::string_view text, NodeKind kind,
-                       std::unique_ptr<TItem> item = nullptr);
+                       std::unique_ptr<RecordData> item = nullptr);
   // The vault load's record: its four fields (URL, Name, Password, Note)
   // are views of bytes in text handed to KeepText, not copies.
   Node* AppendRecordViewing(Node* folder, std::string_view title,
@@ -197,7 +197,7 @@ class VaultTree {
   void Renumber(std::vector<std::unique_ptr<Node>>& siblings, int from);
   void AdjustCounts(Node* parent, int delta);
   std::unique_ptr<Node> MakeNode(std::string_view text, NodeKind kind,
-                                 std::unique_ptr<TItem> item) const;
+                                 std::unique_ptr<RecordData> item) const;
   Node* Insert(Node* parent, std::unique_ptr<Node> node);
   std::unique_ptr<Node> Detach(Node* node);
   void SortSiblings(std::vector<std::unique_ptr<Node>>& siblings);

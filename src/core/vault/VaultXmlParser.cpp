@@ -192,9 +192,9 @@ void BuildTree(pugi::xml_document& doc, SecretString& text, VaultTree& tree) {
         if (viewable) {
           fresh.AppendRecordViewing(folder, values[0], fields);
         } else {
-          auto item = std::make_unique<TItem>();
-          SecretString TItem::*const members[] = {&TItem::URL, &TItem::Name, &TItem::Password,
-                                                  &TItem::Note};
+          auto item = std::make_unique<RecordData>();
+          SecretString RecordData::*const members[] = {&RecordData::URL, &RecordData::Name,
+                                                       &RecordData::Password, &RecordData::Note};
           for (int k = 0; k < 4; ++k) {
             std::string local = FromDocument(values[k + 1], utf8);
             (*item).*members[k] = local;

@@ -179,8 +179,8 @@ void VaultXmlWriter::PutEscaped(std::string_view value) {
 }
 
 void VaultXmlWriter::WriteRecord(const Node* record) {
-  static const TItem kEmpty;
-  const TItem& item = record->Data() != nullptr ? *record->Data() : kEmpty;
+  static const RecordData kEmpty;
+  const RecordData& item = record->Data() != nullptr ? *record->Data() : kEmpty;
   Put("<Record Title=\"");
   PutEscaped(record->Text());
   Put("\" URL=\"");

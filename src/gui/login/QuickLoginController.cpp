@@ -328,7 +328,7 @@ void QuickLoginController::TypeLogin(const std::string& script, WindowId target)
   if (result == SendKeysResult::kCancelled && !stopped_) Tell(kQuickLoginTargetLost);
 }
 
-const char* QuickLoginController::UntypableField(const TItem& item) {
+const char* QuickLoginController::UntypableField(const RecordData& item) {
   // Checked whole before the first key: a login is typed entirely or not
   // at all, never up to a character the desktop cannot type.
   const auto typable = [this](std::string_view field) {

@@ -32,7 +32,7 @@ class HotkeyService;
 class Keyboard;
 class MessageSink;
 class QuickLoginSettingsDialog;
-struct TItem;
+struct RecordData;
 class RecordPickerDialog;
 class VaultTree;
 
@@ -107,7 +107,7 @@ class QuickLoginController : public QObject {
   void TypeLogin(const std::string& script, WindowId target);
   // The notice naming the field of `item` that the keyboard cannot type
   // whole on the current layout, or null when all of it can be typed.
-  const char* UntypableField(const TItem& item);
+  const char* UntypableField(const RecordData& item);
   void Tell(const char* textUtf8);
 
   const VaultTree& tree_;

@@ -436,7 +436,7 @@ void MainWindow::ShowFields(Node* node) {
     button->SetImageIndex(record ? image : image + 1);
   filling_ = true;
   if (record) {
-    const TItem& item = *node->Data();
+    const RecordData& item = *node->Data();
     titleEdit_->setText(ToQString(node->Text()));
     addressEdit_->setText(ToQString(item.URL));
     userNameEdit_->setText(ToQString(item.Name));
@@ -466,19 +466,19 @@ void MainWindow::TitleEdited() {
 void MainWindow::AddressEdited() {
   Node* node = SelectedRecord();
   if (!node || !Editing(addressEdit_)) return;
-  Vault().SetField(node, &TItem::URL, FromQString(addressEdit_->text()));
+  Vault().SetField(node, &RecordData::URL, FromQString(addressEdit_->text()));
 }
 
 void MainWindow::UserNameEdited() {
   Node* node = SelectedRecord();
   if (!node || !Editing(userNameEdit_)) return;
-  Vault().SetField(node, &TItem::Name, FromQString(userNameEdit_->text()));
+  Vault().SetField(node, &RecordData::Name, FromQString(userNameEdit_->text()));
 }
 
 void MainWindow::PasswordEdited() {
   Node* node = SelectedRecord();
   if (!node || !Editing(passwordEdit_)) return;
-  Vault().SetField(node, &TItem::Password, SecretFromQString(passwordEdit_->text()));
+  Vault().SetField(node, &RecordData::Password, SecretFromQString(passwordEdit_->text()));
 }
 
 void MainWindow::NoteEdited() {
@@ -488,7 +488,7 @@ void MainWindow::NoteEdited() {
   // spaces. The field ends lines with "\n" alone; the note keeps its own.
   QString text = noteEdit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  Vault().SetField(node, &TItem::Note, KeepLineEnds(node->Data()->Note, FromQString(text)));
+  Vault().SetField(node, &RecordData::Note, KeepLineEnds(node->Data()->Note, FromQString(text)));
 }
 
 void MainWindow::OfferDefaultUserName() {
@@ -514,7 +514,7 @@ void MainWindow::NewRecord() {
   Node* parent = !selected                ? Vault().AbsoluteNode(0)
                  : selected->Level() == 1 ? selected->Parent()
                                           : selected;
-  auto item = std::make_unique<TItem>();
+  auto item = std::make_unique<RecordData>();
   item->URL = NewRecordUrl(parent->Text());
   item->Name = settings_.DefaultName;
   Node* record =

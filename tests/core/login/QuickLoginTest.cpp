@@ -17,8 +17,8 @@
 namespace murokey {
 namespace {
 
-std::unique_ptr<TItem> Item(std::string name, std::string password) {
-  auto item = std::make_unique<TItem>();
+std::unique_ptr<RecordData> Item(std::string name, std::string password) {
+  auto item = std::make_unique<RecordData>();
   item->Name = std::move(name);
   item->Password = std::move(password);
   return item;
@@ -126,14 +126,14 @@ TEST(QuickLoginScript, FieldsAreEscapedSoTheyAreTypedAsWritten) {
       {"Mixed Case", "P@ss W0rd!", "Mixed Case\tP@ss W0rd!"},
   };
   for (const Case& c : cases) {
-    const std::string script = LoginScript(TItem{"http://x", c.name, c.password, ""});
+    const std::string script = LoginScript(RecordData{"http://x", c.name, c.password, ""});
     FakeKeyboard keyboard;
     RecordingMessageSink messages;
     EXPECT_TRUE(SendKeys(script, true, keyboard, messages)) << script;
     EXPECT_EQ(keyboard.TypedText(), c.typed) << script;
     EXPECT_TRUE(messages.Messages().empty()) << script;
   }
-  EXPECT_EQ(LoginScript(TItem{"", "u+", "{", ""}), "u{+}{TAB}{{}");
+  EXPECT_EQ(LoginScript(RecordData{"", "u+", "{", ""}), "u{+}{TAB}{{}");
 }
 
 TEST(QuickLoginHotkey, SplitAndMake) {

@@ -219,7 +219,7 @@ TEST_F(SecretCopies, ADeletedRecordsPasswordIsGoneOnceAnotherVaultIsOpen) {
   {
     VaultTree tree(test::RootCollator());
     Node* folder = tree.AddFolder("Mail");
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     item->Name = "alice";
     item->Password = secret.Plain();
     tree.AddRecord(folder, "Gmail", std::move(item));

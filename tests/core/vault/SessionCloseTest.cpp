@@ -27,7 +27,7 @@ TEST(SessionCloseTest, CloseForgetsTreeFileAndPasswordAndTheVaultOpensAgain) {
   {
     VaultTree tree(RootCollator());
     Node* mail = tree.AddFolder("Mail");
-    auto item = std::make_unique<TItem>();
+    auto item = std::make_unique<RecordData>();
     item->Password = "s3cret";
     tree.AddRecord(mail, "Gmail", std::move(item));
     SaveDB(tree, path, "pw12", TestKey());

@@ -488,8 +488,8 @@ TEST_F(VaultFileTest, LoadedFieldsTakeEditsAndOutliveTheTreeTheyCameFrom) {
   Node* folder = loaded.TopLevel(0);
   Node* a = folder->Child(0);
   Node* b = folder->Child(1);
-  const TItem copy = *a->Data();
-  loaded.SetField(a, &TItem::Password, "a much longer password than before");
+  const RecordData copy = *a->Data();
+  loaded.SetField(a, &RecordData::Password, "a much longer password than before");
   a->Data()->Note += " and more";
   const SecretString moved = std::move(b->Data()->Password);
   EXPECT_EQ(b->Data()->Password, "");

@@ -132,7 +132,7 @@ TEST(VaultTree, DeleteAndClearReleaseNodesAndItems) {
   EXPECT_EQ(tree.Count(), 0);
   EXPECT_EQ(tree.TopLevelCount(), 0);
   EXPECT_EQ(tree.AbsoluteNode(0), nullptr);
-  // Leaks of the released TItems would fail the sanitizer build.
+  // Leaks of the released records' data would fail the sanitizer build.
 }
 
 TEST(VaultTree, MoveTakesTheSortedPlaceAndRefusesCycles) {

@@ -89,8 +89,8 @@ std::string ReferenceDocument(const VaultTree& tree) {
       if (r->Kind() != NodeKind::kRecord) continue;
       if (!hasRecords) out += '>';
       hasRecords = true;
-      const TItem empty;
-      const TItem& item = r->Data() != nullptr ? *r->Data() : empty;
+      const RecordData empty;
+      const RecordData& item = r->Data() != nullptr ? *r->Data() : empty;
       out += "<Record";
       ReferenceAttribute(out, "Title", r->Text());
       ReferenceAttribute(out, "URL", item.URL);
@@ -247,7 +247,7 @@ TEST_F(VaultXmlTest, ReaderBuildsTheTreeTheParserBuilds) {
     if (loaded.TopLevel(i)->Text() == "Web Mail Sites") record = loaded.TopLevel(i)->Child(0);
   ASSERT_NE(record, nullptr);
   const std::string before = record->Data()->Name.c_str();
-  loaded.SetField(record, &TItem::Password, "changed & longer than before");
+  loaded.SetField(record, &RecordData::Password, "changed & longer than before");
   EXPECT_EQ(record->Data()->Password, "changed & longer than before");
   EXPECT_EQ(record->Data()->Name, before);
 }

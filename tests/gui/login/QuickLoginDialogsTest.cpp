@@ -46,8 +46,8 @@ constexpr KeyCombination CtrlAlt(char key) {
   return {static_cast<std::uint32_t>(key), KeyModifiers::kCtrl | KeyModifiers::kAlt};
 }
 
-std::unique_ptr<TItem> Item(std::string name, std::string password, std::string url = "") {
-  auto item = std::make_unique<TItem>();
+std::unique_ptr<RecordData> Item(std::string name, std::string password, std::string url = "") {
+  auto item = std::make_unique<RecordData>();
   item->URL = std::move(url);
   item->Name = std::move(name);
   item->Password = std::move(password);

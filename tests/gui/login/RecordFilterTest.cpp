@@ -22,8 +22,8 @@
 namespace murokey {
 namespace {
 
-std::unique_ptr<TItem> Login(std::string name) {
-  auto item = std::make_unique<TItem>();
+std::unique_ptr<RecordData> Login(std::string name) {
+  auto item = std::make_unique<RecordData>();
   item->Name = std::move(name);
   item->Password = "pw";
   return item;
