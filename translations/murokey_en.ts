@@ -270,6 +270,28 @@ finds the record and types the user name and password.</translation>
         <translation>OK</translation>
     </message>
     <message>
+        <source>设置 GNOME 快捷键</source>
+        <translation>Set up the GNOME shortcut</translation>
+    </message>
+    <message>
+        <source>已设置 GNOME 快捷键 %1 (%2), 它运行:
+%3</source>
+        <translation>The GNOME shortcut %1 (%2) is set up. It runs:
+%3</translation>
+    </message>
+    <message>
+        <source>无法设置 GNOME 快捷键: 找不到 GNOME 的键盘快捷键设置 (gnome-settings-daemon).</source>
+        <translation>Cannot set up the GNOME shortcut: GNOME&apos;s keyboard shortcut settings (gnome-settings-daemon) are not installed.</translation>
+    </message>
+    <message>
+        <source>无法设置 GNOME 快捷键: 热键 %1 没有 GNOME 可以使用的按键.</source>
+        <translation>Cannot set up the GNOME shortcut: the hotkey %1 has no key GNOME can use.</translation>
+    </message>
+    <message>
+        <source>无法设置 GNOME 快捷键: GNOME 的设置不允许更改自定义快捷键.</source>
+        <translation>Cannot set up the GNOME shortcut: GNOME&apos;s settings do not allow changing custom shortcuts.</translation>
+    </message>
+    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>

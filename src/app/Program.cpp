@@ -290,6 +290,11 @@ void Program::CreateWindows() {
   // settings are read into its controls.
   OpenDesktop();
   Create(windows.quickLoginSettings, *hotkeys_);
+#ifdef MUROKEY_HAVE_PORTAL
+  // GNOME: quick login starts from a custom shortcut of the desktop, which
+  // the settings dialog offers to set up.
+  if (remoteDesktop_) windows.quickLoginSettings->OfferGnomeShortcut();
+#endif
   Create(windows.recordPicker, Icon(kRecordIcon));
   if (desktop_ && keyboard_) {
     quickLogin_ = std::make_unique<QuickLoginController>(

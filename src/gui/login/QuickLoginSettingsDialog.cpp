@@ -1,14 +1,17 @@
 #include "gui/login/QuickLoginSettingsDialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "core/login/QuickLogin.h"
 #include "core/settings/Settings.h"
+#include "gui/login/GnomeShortcut.h"
 #include "gui/login/HotkeyEdit.h"
 #include "platform/Hotkey.h"
+#include "ui/Messages.h"
 #include "ui/Translation.h"
 
 namespace murokey {
@@ -107,6 +110,45 @@ QuickLoginSettingsDialog::QuickLoginSettingsDialog(HotkeyService& hotkeys, QWidg
 }
 
 QuickLoginSettingsDialog::~QuickLoginSettingsDialog() { GiveHotkeyBack(); }
+
+void QuickLoginSettingsDialog::OfferGnomeShortcut(const std::string& schemaDir) {
+  if (gnomeShortcutButton_ != nullptr) return;
+  auto shortcut = std::make_unique<GnomeShortcut>(schemaDir);
+  if (!shortcut->Available()) return;
+  gnomeShortcut_ = std::move(shortcut);
+  gnomeShortcutButton_ = buttons_->addButton(tr("设置 GNOME 快捷键"), QDialogButtonBox::ActionRole);
+  gnomeShortcutButton_->setObjectName(QStringLiteral("gnomeShortcutButton"));
+  connect(gnomeShortcutButton_, &QPushButton::clicked, this,
+          &QuickLoginSettingsDialog::SetUpGnomeShortcut);
+}
+
+void QuickLoginSettingsDialog::SetUpGnomeShortcut() {
+  if (!gnomeShortcut_) return;
+  const std::uint16_t hotkey = hotkeyEdit_->HotKey();
+  const std::string executable = QCoreApplication::applicationFilePath().toStdString();
+  switch (gnomeShortcut_->Write(hotkey, executable)) {
+    case GnomeShortcutResult::kWritten:
+      Messages::Information(
+          tr("已设置 GNOME 快捷键 %1 (%2), 它运行:\n%3")
+              .arg(hotkeyEdit_->text(), QString::fromStdString(GnomeShortcut::Accelerator(hotkey)),
+                   QString::fromStdString(GnomeShortcut::Command(executable))),
+          this);
+      return;
+    case GnomeShortcutResult::kNoSchema:
+      Messages::Error(tr("无法设置 GNOME 快捷键: 找不到 GNOME 的键盘快捷键设置 "
+                         "(gnome-settings-daemon)."),
+                      this);
+      return;
+    case GnomeShortcutResult::kNoKey:
+      Messages::Error(
+          tr("无法设置 GNOME 快捷键: 热键 %1 没有 GNOME 可以使用的按键.").arg(hotkeyEdit_->text()),
+          this);
+      return;
+    case GnomeShortcutResult::kNotWritable:
+      Messages::Error(tr("无法设置 GNOME 快捷键: GNOME 的设置不允许更改自定义快捷键."), this);
+      return;
+  }
+}
 
 void QuickLoginSettingsDialog::TakeHotkey() { RegisterQuickLoginHotkey(hotkeyEdit_->HotKey()); }
 

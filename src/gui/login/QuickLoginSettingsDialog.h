@@ -6,15 +6,19 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "platform/Hotkey.h"
 
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
+class QPushButton;
 
 namespace murokey {
 
+class GnomeShortcut;
 class HotkeyEdit;
 struct Settings;
 
@@ -43,6 +47,12 @@ class QuickLoginSettingsDialog : public QDialog {
   // Writes the three values back from the controls.
   void StoreSettings(Settings& settings) const;
 
+  // GNOME, where quick login starts from a custom shortcut of the desktop:
+  // adds the button that sets that shortcut up, if GNOME's settings for
+  // custom shortcuts are installed. schemaDir: where to look for them,
+  // empty for the system's schemas.
+  void OfferGnomeShortcut(const std::string& schemaDir = {});
+
  public slots:
   // Either check box clicked: register the shown hotkey when the hotkey switch is
   // ticked, else free it.
@@ -50,6 +60,9 @@ class QuickLoginSettingsDialog : public QDialog {
   // The user entered a new hotkey: it is registered at once, whether or not
   // ticked.
   void HotkeyChanged();
+  // The GNOME shortcut button clicked: writes the shortcut for the shown
+  // hotkey and tells the user what was set, or why not.
+  void SetUpGnomeShortcut();
 
  private:
   void TakeHotkey();
@@ -74,6 +87,9 @@ class QuickLoginSettingsDialog : public QDialog {
   HotkeyEdit* hotkeyEdit_;
   QCheckBox* autoSubmitCheck_;
   QDialogButtonBox* buttons_;
+  // Only on GNOME with its settings installed, else null.
+  QPushButton* gnomeShortcutButton_ = nullptr;
+  std::unique_ptr<GnomeShortcut> gnomeShortcut_;
 };
 
 }  // namespace murokey
