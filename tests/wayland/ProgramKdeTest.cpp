@@ -54,6 +54,21 @@ void OwnTree(const fs::path& root, uid_t uid, gid_t gid) {
   }
 }
 
+// The folder "Web" with a login typeable on the us layout ("Example Mail")
+// and one it cannot type ("Cyrillic Site").
+Node* AddWebLogins(VaultTree& tree) {
+  Node* web = tree.AddFolder("Web");
+  auto mail = std::make_unique<RecordData>();
+  mail->Name = "alice";
+  mail->Password = "Pw+1!#{x}";
+  tree.AddRecord(web, "Example Mail", std::move(mail));
+  auto cyrillic = std::make_unique<RecordData>();
+  cyrillic->Name = "bob";
+  cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
+  tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
+  return web;
+}
+
 // The program installed into a prefix with a vault beside it (portable use):
 // master password "master"; records "Example Mail" (alice / Pw+1!#{x}) and
 // "Cyrillic Site" (bob / пароль, not on the us layout).
@@ -94,15 +109,7 @@ class KdeSession : public ::testing::Test {
     std::ofstream(entry) << text;
 
     VaultTree tree;
-    Node* web = tree.AddFolder("Web");
-    auto mail = std::make_unique<RecordData>();
-    mail->Name = "alice";
-    mail->Password = "Pw+1!#{x}";
-    tree.AddRecord(web, "Example Mail", std::move(mail));
-    auto cyrillic = std::make_unique<RecordData>();
-    cyrillic->Name = "bob";
-    cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
-    tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
+    Node* web = AddWebLogins(tree);
     auto longer = std::make_unique<RecordData>();
     longer->Name = "carol";
     longer->Password = std::string(400, 'q');
@@ -331,15 +338,7 @@ TEST_F(KdeSession, OnGnomeThePickedLoginGoesThroughTheRemoteDesktopPortal) {
   fs::copy_file(program_, copy / "murokey");
   {
     VaultTree tree;
-    Node* web = tree.AddFolder("Web");
-    auto mail = std::make_unique<RecordData>();
-    mail->Name = "alice";
-    mail->Password = "Pw+1!#{x}";
-    tree.AddRecord(web, "Example Mail", std::move(mail));
-    auto cyrillic = std::make_unique<RecordData>();
-    cyrillic->Name = "bob";
-    cyrillic->Password = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";  // пароль
-    tree.AddRecord(web, "Cyrillic Site", std::move(cyrillic));
+    AddWebLogins(tree);
     test::WritePortableVault(copy, tree);
   }
   OwnTree(copy, uid_, gid_);

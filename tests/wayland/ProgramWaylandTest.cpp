@@ -57,6 +57,18 @@ class ProgramWayland : public ::testing::Test {
 
   const fs::path& Folder() const { return sway_.Folder(); }
 
+  // A foot terminal titled "Example Mail - foot" in front, whatever reaches it
+  // written to `typed` as it came.
+  std::unique_ptr<ChildProcess> StartFootTarget(const fs::path& typed) {
+    auto foot =
+        sway_.StartClient({"foot", "--app-id=foot-target", "--title=Example Mail - foot", "--",
+                           "sh", "-c", "stty raw -echo; exec cat > " + typed.string()},
+                          {"LANG=C.UTF-8"});
+    EXPECT_TRUE(sway_.WaitForFocus("foot-target")) << foot->ErrorOutput();
+    EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(typed); }, 10s));
+    return foot;
+  }
+
   // Starts the program in the session, with no platform chosen for it, and
   // opens the vault through the start-up dialog.
   // `env` ("NAME=value") goes on top of the session's.
@@ -129,11 +141,8 @@ TEST_F(ProgramWayland, TheBindingTypesTheMatchedLoginIntoFoot) {
       << program->ErrorOutput();
 
   const fs::path typed = Folder() / "foot.typed";
-  auto foot = sway_.StartClient({"foot", "--app-id=foot-target", "--title=Example Mail - foot",
-                                 "--", "sh", "-c", "stty raw -echo; exec cat > " + typed.string()},
-                                {"LANG=C.UTF-8"});
-  ASSERT_TRUE(sway_.WaitForFocus("foot-target")) << foot->ErrorOutput();
-  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(typed); }, 10s));
+  auto foot = StartFootTarget(typed);
+  ASSERT_FALSE(HasFailure());
 
   ASSERT_TRUE(Press(sway_, {"Control_L+Alt_L+f"}));
   std::string received;
@@ -170,11 +179,8 @@ TEST_F(ProgramWayland, WithoutAWayToTypeTheBindingSaysSoOnceAndTheFocusStays) {
       << program->ErrorOutput();
 
   const fs::path typed = Folder() / "foot.typed";
-  auto foot = sway_.StartClient({"foot", "--app-id=foot-target", "--title=Example Mail - foot",
-                                 "--", "sh", "-c", "stty raw -echo; exec cat > " + typed.string()},
-                                {"LANG=C.UTF-8"});
-  ASSERT_TRUE(sway_.WaitForFocus("foot-target")) << foot->ErrorOutput();
-  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(typed); }, 10s));
+  auto foot = StartFootTarget(typed);
+  ASSERT_FALSE(HasFailure());
 
   ASSERT_TRUE(Press(sway_, {"Control_L+Alt_L+f"}));
   EXPECT_TRUE(desk_->WaitForOutput(
