@@ -96,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(Engines, CipherTest, ::testing::ValuesIn(AvailableRijnd
 // The engines follow what the processor says it has (the kernel's view of
 // the CPUID flags), so a broken check cannot quietly leave the hardware
 // engines untested.
+// Every mode's encryption and decryption, for the checks all of them share.
+using ModeOp = void (BlockCipher::*)(BlockCipher::ConstBytes, BlockCipher::Bytes);
+const ModeOp kEveryModeOp[] = {
+    &BlockCipher::Encrypt,         &BlockCipher::Decrypt,         &BlockCipher::EncryptCbc,
+    &BlockCipher::DecryptCbc,      &BlockCipher::EncryptCfb8,     &BlockCipher::DecryptCfb8,
+    &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
+    &BlockCipher::DecryptOfb,      &BlockCipher::EncryptCtr,      &BlockCipher::DecryptCtr};
+
 TEST(RijndaelEngines, FollowTheProcessor) {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line, flags;
@@ -463,12 +471,7 @@ TEST_P(CipherTest, WipedObjectRejectsEveryOperation) {
     EXPECT_TRUE(c->KeysZero());
     uint8_t buf[32] = {};
     const BlockCipher::Block block(buf, 16);
-    using Op = void (BlockCipher::*)(BlockCipher::ConstBytes, BlockCipher::Bytes);
-    for (Op op :
-         {&BlockCipher::Encrypt, &BlockCipher::Decrypt, &BlockCipher::EncryptCbc,
-          &BlockCipher::DecryptCbc, &BlockCipher::EncryptCfb8, &BlockCipher::DecryptCfb8,
-          &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
-          &BlockCipher::DecryptOfb, &BlockCipher::EncryptCtr, &BlockCipher::DecryptCtr}) {
+    for (ModeOp op : kEveryModeOp) {
       for (size_t n : {0u, 16u}) {
         const BlockCipher::Bytes bytes(buf, n);
         ExpectNotInitialized([&] { (c->*op)(bytes, bytes); });
@@ -501,12 +504,7 @@ TEST_P(CipherTest, KeysAndOutputsOfTheWrongLengthAreRefused) {
   c.Init(Bytes(key).first(15), 124);  // the half byte is not read
   c.Init(Bytes(key), 128);
   const std::string in(32, 'a');
-  using Op = void (BlockCipher::*)(BlockCipher::ConstBytes, BlockCipher::Bytes);
-  for (Op op :
-       {&BlockCipher::Encrypt, &BlockCipher::Decrypt, &BlockCipher::EncryptCbc,
-        &BlockCipher::DecryptCbc, &BlockCipher::EncryptCfb8, &BlockCipher::DecryptCfb8,
-        &BlockCipher::EncryptCfbBlock, &BlockCipher::DecryptCfbBlock, &BlockCipher::EncryptOfb,
-        &BlockCipher::DecryptOfb, &BlockCipher::EncryptCtr, &BlockCipher::DecryptCtr}) {
+  for (ModeOp op : kEveryModeOp) {
     for (size_t length : {31u, 33u}) {
       std::string out(length, 'b');
       EXPECT_THROW((c.*op)(Bytes(in), Bytes(out)), CipherError) << length;
