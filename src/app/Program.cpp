@@ -125,6 +125,10 @@ void Program::ConnectDesktop() {
 
 void Program::OpenDesktop() {
   ConnectDesktop();
+  // Until a backend takes the hotkey (and where none can), registrations go
+  // nowhere.
+  noHotkeys_ = std::make_unique<NoHotkeys>();
+  hotkeys_ = noHotkeys_.get();
 #ifdef MUROKEY_HAVE_WAYLAND
   if (QGuiApplication::platformName() == QLatin1String("wayland")) {
     if (std::unique_ptr<WaylandDesktop> desktop{static_cast<WaylandDesktop*>(wayland_.release())}) {
@@ -169,8 +173,6 @@ void Program::OpenDesktop() {
       std::fprintf(stderr, "murokey: quick login is off: %s\n", waylandError_.c_str());
     }
     quickLoginOff_ = true;
-    noHotkeys_ = std::make_unique<NoHotkeys>();
-    hotkeys_ = noHotkeys_.get();
     return;
   }
 #endif
@@ -203,8 +205,6 @@ void Program::OpenDesktop() {
 #else
   std::fprintf(stderr, "murokey: quick login is off: this build has no X11 support\n");
 #endif
-  noHotkeys_ = std::make_unique<NoHotkeys>();
-  hotkeys_ = noHotkeys_.get();
 }
 
 bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
@@ -217,8 +217,6 @@ bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
         "murokey: quick login is off: GNOME lets a program type only through the "
         "RemoteDesktop portal, and the session bus offers none (xdg-desktop-portal-gnome)\n");
     quickLoginOff_ = true;
-    noHotkeys_ = std::make_unique<NoHotkeys>();
-    hotkeys_ = noHotkeys_.get();
     return true;
   }
   auto* seat = static_cast<WaylandDesktop*>(wayland.get());
@@ -240,9 +238,8 @@ bool Program::OpenGnomeDesktop(std::unique_ptr<Desktop>& wayland) {
   ownWindow_ = GnomeDesktop::IsOwnWindow;
   remoteDesktop_ = std::move(portal);
   wayland_ = std::move(wayland);
-  // The trigger is a custom shortcut of the desktop running --quick-login.
-  noHotkeys_ = std::make_unique<NoHotkeys>();
-  hotkeys_ = noHotkeys_.get();
+  // The trigger is a custom shortcut of the desktop running --quick-login,
+  // so the hotkey stays with noHotkeys_.
   return true;
 #else
   (void)wayland;

@@ -132,6 +132,12 @@ void BlockCipher::DecryptCbcBlocks(const uint8_t* src, uint8_t* dst, size_t bloc
 // A trailing partial block in CBC is xored with the encryption of the
 // chaining value, in both directions, so any length round-trips without
 // padding.
+void BlockCipher::XorPartialBlock(const uint8_t* in, uint8_t* out, size_t count) {
+  if (count == 0) return;
+  EncryptBlock(chain_, chain_);
+  XorN(out, in, chain_, count);
+}
+
 void BlockCipher::EncryptCbc(ConstBytes in, Bytes out) {
   CheckRun(in, out);
   const uint8_t* src = in.data();
@@ -139,10 +145,7 @@ void BlockCipher::EncryptCbc(ConstBytes in, Bytes out) {
   const size_t count = in.size();
   const size_t whole = count & ~size_t{15};
   EncryptCbcBlocks(src, dst, count / 16);
-  if (const size_t r = count % 16) {
-    EncryptBlock(chain_, chain_);
-    XorN(dst + whole, src + whole, chain_, r);
-  }
+  XorPartialBlock(src + whole, dst + whole, count % 16);
 }
 
 void BlockCipher::DecryptCbc(ConstBytes in, Bytes out) {
@@ -152,10 +155,7 @@ void BlockCipher::DecryptCbc(ConstBytes in, Bytes out) {
   const size_t count = in.size();
   const size_t whole = count & ~size_t{15};
   DecryptCbcBlocks(src, dst, count / 16);
-  if (const size_t r = count % 16) {
-    EncryptBlock(chain_, chain_);
-    XorN(dst + whole, src + whole, chain_, r);
-  }
+  XorPartialBlock(src + whole, dst + whole, count % 16);
 }
 
 void BlockCipher::EncryptCfb8(ConstBytes in, Bytes out) {
@@ -200,10 +200,7 @@ void BlockCipher::EncryptCfbBlock(ConstBytes in, Bytes out) {
     Xor16(chain_, chain_, src);
     std::memcpy(dst, chain_, 16);
   }
-  if (const size_t r = count % 16) {
-    EncryptBlock(chain_, chain_);
-    XorN(dst, src, chain_, r);
-  }
+  XorPartialBlock(src, dst, count % 16);
 }
 
 void BlockCipher::DecryptCfbBlock(ConstBytes in, Bytes out) {
@@ -218,10 +215,7 @@ void BlockCipher::DecryptCfbBlock(ConstBytes in, Bytes out) {
     Xor16(dst, saved, chain_);
     std::memcpy(chain_, saved, 16);
   }
-  if (const size_t r = count % 16) {
-    EncryptBlock(chain_, chain_);
-    XorN(dst, src, chain_, r);
-  }
+  XorPartialBlock(src, dst, count % 16);
 }
 
 void BlockCipher::EncryptOfb(ConstBytes in, Bytes out) {
@@ -233,10 +227,7 @@ void BlockCipher::EncryptOfb(ConstBytes in, Bytes out) {
     EncryptBlock(chain_, chain_);
     Xor16(dst, src, chain_);
   }
-  if (const size_t r = count % 16) {
-    EncryptBlock(chain_, chain_);
-    XorN(dst, src, chain_, r);
-  }
+  XorPartialBlock(src, dst, count % 16);
 }
 
 void BlockCipher::DecryptOfb(ConstBytes in, Bytes out) { EncryptOfb(in, out); }

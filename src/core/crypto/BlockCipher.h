@@ -127,6 +127,9 @@ class BlockCipher {
  private:
   // The first half of Init: the checks and the key schedule.
   void SetKey(ConstBytes key, uint32_t keyBits);
+  // The last `count` (< 16) bytes of a run in CBC, CFB and OFB: xored with the
+  // encryption of the chaining value, which becomes the chaining value.
+  void XorPartialBlock(const uint8_t* in, uint8_t* out, std::size_t count);
 
   bool initialized_ = false;
   CipherMode mode_ = CipherMode::kCbc;

@@ -165,8 +165,8 @@ void ReadSettings(const std::string& path, Settings& s) {
   ReadOptionalBoolean(root, "LockOnScreenLock", path, s.LockOnScreenLock);
   ReadOptionalCount(root, "IdleLockMinutes", Settings::kMaxIdleLockMinutes, path,
                     s.IdleLockMinutes);
-  if (root.attribute("RemoteDesktopToken"))
-    s.RemoteDesktopToken = root.attribute("RemoteDesktopToken").value();
+  if (const pugi::xml_attribute token = root.attribute("RemoteDesktopToken"))
+    s.RemoteDesktopToken = token.value();
 }
 
 std::string BuildSettingsDocument(const Settings& s) {
